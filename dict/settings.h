@@ -1,0 +1,10 @@
+// The viewer's settings, read from the configuration file.
+#pragma once
+
+struct settings_rec {
+    unsigned char separator;   // ends the headword of a dictionary line; default '/'
+    int english_only;          // definitions drawn byte by byte in the half-width font
+};
+
+extern settings_rec settings;
+void reset_settings();         // the defaults: '/' and off

@@ -1,0 +1,7 @@
+// The reverse-video title line (row 0) and status line (row 11).
+#pragma once
+
+extern const char version_string[];   // "Ver 0.3"
+
+void draw_title_line();
+void draw_status_line();
