@@ -1,0 +1,17 @@
+// Reads the video memory back as characters: each cell whose bits are a
+// glyph of the fonts (or the inverse of one) becomes that character.
+// The terminal frontend draws with it and tests read the screen with it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct screen_cell {
+    uint32_t ch;        // Unicode code point; 0xFFFD when no glyph matches
+    uint8_t width;      // 1 half width, 2 first cell of a full-width pair, 0 its second cell
+    uint8_t reversed;   // 1 when the cell is the inverse of the glyph
+};
+
+void init_screen_reader();     // builds the glyph lookup from the fonts; idempotent
+void read_screen_row(const unsigned char* video, int row, screen_cell out[80]);
+// The row as UTF-8 (reverse video not marked); returns its length.
+size_t screen_row_utf8(const unsigned char* video, int row, char* out, size_t out_size);
