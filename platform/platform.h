@@ -25,6 +25,10 @@ plat_file plat_create(const char* dos_path);      // create or empty; PLAT_NO_FI
 int plat_read_byte(plat_file f);                  // 0..255, or -1 at the end of the file (or a read error)
 size_t plat_read(plat_file f, void* buf, size_t n);   // bytes read; 0 at the end of the file (or a read error)
 int plat_read4(plat_file f, unsigned char out[4]);    // 0 when 4 bytes were read, else -1
+// Zero-copy read: points *data at up to max bytes from the current
+// position (valid until the next call on f or its close) and advances
+// past them.  Returns the count; 0 at the end of the file.
+size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
 int plat_write(plat_file f, const void* buf, size_t n);  // 0 when all n bytes were written, else -1
 int plat_seek(plat_file f, int64_t pos);          // from the start; 0 ok, -1 failed
 int64_t plat_seek_end(plat_file f);               // seeks to the end and returns the size, -1 failed
