@@ -1,0 +1,77 @@
+// Video mode switching and the two glyph transfers between a bitmap and
+// video memory.
+//
+// Video memory is the 16,384-byte buffer of mode 6: even scan lines in
+// the first bank at offset (y / 2) * 80, odd scan lines in the second
+// bank at 0x2000 + (y / 2) * 80, 80 bytes (640 pixels) a line, most
+// significant bit leftmost.  A glyph is placed on a byte column (the low
+// three bits of x are ignored) and covers 8 scan-line pairs.
+//
+// Every byte is clipped on its own: a byte whose scan line lies outside
+// 0-199 or whose byte column lies outside 0-79 is not written, and reads
+// as 0.  Text that wraps below row 11, or a glyph at the right edge,
+// therefore loses the parts that fall off the screen and never touches
+// memory outside the buffer (not even the undisplayed bytes 8000-8191
+// of a bank).
+#include "hanscreen/video.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+const int bytes_per_line = 80;
+const int lines_per_bank = 100;     // 200 scan lines in two banks
+const int odd_bank = 0x2000;
+
+// Offset of the byte at bank line `line` (scan line / 2) and byte
+// column `column`, or -1 when that byte is off the screen.
+int video_offset(int bank, int line, int column) {
+    if (line < 0 || line >= lines_per_bank) return -1;
+    if (column < 0 || column >= bytes_per_line) return -1;
+    return bank + line * bytes_per_line + column;
+}
+
+// Calls visit(offset, glyph_index) for every byte of a glyph in the
+// order put_glyph stores them; offset is -1 for a clipped byte.
+template <typename Visit>
+void walk_glyph(int x, int y, int width, Visit visit) {
+    const int column = x / 8;      // truncates toward zero, like the hardware address
+    const int first_line = y / 2;
+    for (int i = 0; i < 8; ++i) {
+        const int line = first_line + i;
+        if (width == 1) {
+            visit(video_offset(0, line, column), 2 * i);
+            visit(video_offset(odd_bank, line, column), 2 * i + 1);
+        } else {
+            visit(video_offset(0, line, column), 4 * i);
+            visit(video_offset(0, line, column + 1), 4 * i + 1);
+            visit(video_offset(odd_bank, line, column), 4 * i + 2);
+            visit(video_offset(odd_bank, line, column + 1), 4 * i + 3);
+        }
+    }
+}
+
+}  // namespace
+
+void set_graphics_mode() { plat_set_video_mode(6); }
+void set_text_mode() { plat_set_video_mode(3); }
+
+// Stores (does not merge) the 16 (width 1) or 32 (any other width) bytes
+// of the glyph with its top-left corner at (x, y).  Always returns 0.
+int put_glyph(int16_t x, int16_t y, const unsigned char* glyph, int16_t width) {
+    unsigned char* video = plat_video_memory();
+    walk_glyph(x, y, width, [&](int offset, int k) {
+        if (offset >= 0) video[offset] = glyph[k];
+    });
+    return 0;
+}
+
+// Fills the 16 or 32 bytes at buffer from the same addresses put_glyph
+// writes, clipped bytes as 0.  Always returns 0.
+int get_glyph(int16_t x, int16_t y, unsigned char* buffer, int16_t width) {
+    const unsigned char* video = plat_video_memory();
+    walk_glyph(x, y, width, [&](int offset, int k) {
+        buffer[k] = offset >= 0 ? video[offset] : 0;
+    });
+    return 0;
+}
