@@ -1,0 +1,14 @@
+// kalmor: the dictionary viewer.  It takes no arguments.
+#include <cstdio>
+
+#include "platform/frontend.h"
+#include "viewer/viewer.h"
+
+int main() {
+    char why[512];
+    if (use_best_frontend(why, sizeof why) != 0) {
+        std::fprintf(stderr, "kalmor: %s\n", why);
+        return 1;
+    }
+    kalmor_main();
+}

@@ -1,0 +1,237 @@
+// The viewer's entry: start-up in text mode, the command loop in
+// graphics mode, and the shut-down back in text mode.
+#include "viewer/viewer.h"
+
+#include <cstring>
+
+#include "dict/lookup.h"
+#include "dict/settings.h"
+#include "haninput/automaton.h"
+#include "haninput/line_editor.h"
+#include "hanscreen/codes.h"
+#include "hanscreen/render.h"
+#include "hanscreen/text_state.h"
+#include "hanscreen/video.h"
+#include "hanscreen/windows.h"
+#include "platform/platform.h"
+#include "viewer/config.h"
+#include "viewer/fatal_error.h"
+#include "viewer/help_history.h"
+#include "viewer/title_status.h"
+
+viewer_rec viewer;
+
+namespace {
+
+const char text_path[] = "a:\\kalmor\\kalmor.txt";
+const char index_path[] = "a:\\kalmor\\kalmor.idx";
+
+const char prompt_text[] = "\xb0\xcb\xbb\xf6\xb4\xdc\xbe\xee  : ";   // "검색단어  : "
+const char searched_label[] = "\xc3\xa3\xb4\xc2 \xb4\xdc\xbe\xee : ";  // "찾는 단어 : "
+const char found_label[] = "\xc3\xa3\xc0\xba \xb4\xdc\xbe\xee : ";     // "찾은 단어 : "
+const char nearest_label[] = "\xb1\xd9\xc1\xa2 \xb4\xdc\xbe\xee : ";   // "근접 단어 : "
+
+const int16_t WORD_COLUMN = 12;     // the labels take columns 0-11
+const int16_t WORD_MAX = 50;        // bytes of the search word, and the width rows 2-3 are blanked to
+const int16_t LAST_COLUMN = 79;
+
+// The definition box: frame on columns 0-79, rows 4-10; text inside.
+const int16_t BOX_LEFT = 0, BOX_TOP = 4, BOX_RIGHT = 79, BOX_BOTTOM = 10;
+const int16_t PAGE_LEFT = 1, PAGE_TOP = 5, PAGE_RIGHT = 78, PAGE_BOTTOM = 9;
+const int16_t FRAME_STYLE = 1;
+const int16_t PAGE_PAST_END = 1;
+
+const uint16_t KEY_ENTER = 13;
+const uint16_t KEY_ESC = 27;
+const uint16_t KEY_F1 = 314;
+const uint16_t KEY_F3 = 316;
+const uint16_t KEY_UP = 327;
+const uint16_t KEY_LEFT = 330;
+const uint16_t KEY_RIGHT = 332;
+const uint16_t KEY_DOWN = 335;
+
+void print_wait_banner() {
+    plat_console_puts("\n\n\n\n");
+    plat_console_puts("       Wait... ^^;\n");
+}
+
+void print_exit_banner() {
+    plat_console_puts("kalmor dictionary for 200LX  ");
+    plat_console_puts(version_string);
+    plat_console_puts("\n");
+}
+
+void draw_spaces_ascii(int count) {
+    for (int i = 0; i < count; i++) draw_ascii_here(" ");
+}
+
+// The longest prefix of a Johab string, in whole characters, that takes
+// at most cells cells (a code of two bytes takes two cells, as draw_text
+// draws it, also a lead byte that ends the string).  Returns its length.
+size_t fitting_prefix(const char* text, size_t cells) {
+    size_t i = 0;
+    while (text[i] != '\0') {
+        size_t step = ((unsigned char)text[i] >= 0x80) ? 2 : 1;
+        if (i + step > cells) break;
+        if (step == 2 && text[i + 1] == '\0') {
+            i += 1;
+            break;
+        }
+        i += step;
+    }
+    return i;
+}
+
+void redraw_page() {
+    text_state.johab_input = 1;
+    show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, viewer.current_page);
+}
+
+// Rows 1-3 and page 0 of the definition after Enter, Up or Down; empties
+// the search word.
+void show_lookup() {
+    draw_text(0, 1, " ");
+    for (int i = 0; i < 79; i++) draw_text_here(" ");
+
+    text_state.johab_input = 0;
+    draw_text(0, 2, searched_label);
+    text_state.johab_input = 1;
+    draw_text(WORD_COLUMN, 2, viewer.search_word);
+    draw_spaces_ascii(WORD_MAX - (int)std::strlen(viewer.search_word));
+
+    if (viewer.search_word[0] != '\0') add_to_history(viewer.search_word);
+
+    text_state.johab_input = 0;
+    draw_text(0, 3, viewer.last_search_result < 0 ? nearest_label : found_label);
+    text_state.johab_input = 1;
+    // A headword longer than the row is cut at the last whole character
+    // that fits, so it never wraps into the definition frame; the
+    // headword buffer itself is left as it is.
+    char shown[HEADWORD_SIZE];
+    size_t length = fitting_prefix(lookup.headword, (size_t)(LAST_COLUMN - WORD_COLUMN + 1));
+    std::memcpy(shown, lookup.headword, length);
+    shown[length] = '\0';
+    draw_text_here(shown);
+    if ((int)length < WORD_MAX) draw_spaces_ascii(WORD_MAX - (int)length);
+
+    viewer.current_page = 0;
+    text_state.johab_input = 1;
+    if (show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, 0) == PAGE_PAST_END)
+        clear_cells(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM);
+
+    viewer.search_word[0] = '\0';
+}
+
+void start_up() {
+    print_wait_banner();
+    read_config();
+    lookup.text_file = plat_open_read(text_path);
+    if (lookup.text_file == PLAT_NO_FILE) fatal_error(1, "");
+    lookup.index_file = plat_open_read(index_path);
+    if (lookup.index_file == PLAT_NO_FILE) fatal_error(3, index_path);
+
+    set_graphics_mode();
+    init_text_state();
+    clear_attributes();
+    draw_title_line();
+
+    // A failed seek gives -1, which divides to no entries.
+    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
+
+    for (char*& slot : search_history) {
+        slot = static_cast<char*>(plat_alloc(HISTORY_SLOT_SIZE));
+        if (slot == nullptr) fatal_error(98, "");
+        slot[0] = '\0';
+    }
+    init_headword_cache();
+
+    clear_cells(BOX_LEFT, BOX_TOP, BOX_RIGHT, BOX_BOTTOM);
+    draw_frame(BOX_LEFT, BOX_TOP, BOX_RIGHT, BOX_BOTTOM, FRAME_STYLE);
+
+    viewer.current_page = 0;
+    lookup.definition[0] = '\0';
+    viewer.last_search_result = 0;
+    viewer.running = 1;
+    viewer.search_word[0] = '\0';
+}
+
+void run_command(uint16_t key) {
+    switch (key) {
+    case KEY_ENTER:
+        trim_spaces(viewer.search_word);
+        upper_ascii(viewer.search_word);
+        viewer.last_search_result = find_entry(viewer.search_word);
+        show_lookup();
+        break;
+    case KEY_UP:
+        if (lookup.current_entry > 0) {
+            lookup.current_entry--;
+            read_entry(lookup.current_entry);
+        }
+        show_lookup();
+        break;
+    case KEY_DOWN:
+        if (lookup.current_entry + 1 < lookup.entry_count) {
+            lookup.current_entry++;
+            read_entry(lookup.current_entry);
+        }
+        show_lookup();
+        break;
+    case KEY_ESC:
+        viewer.running = 0;
+        break;
+    case KEY_F1:
+        show_help();
+        break;
+    case KEY_F3:
+        pick_history_word(viewer.search_word);
+        break;
+    case KEY_LEFT:
+        if (viewer.current_page > 0) viewer.current_page--;
+        redraw_page();
+        break;
+    case KEY_RIGHT:
+        viewer.current_page++;
+        text_state.johab_input = 1;
+        if (show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition,
+                           viewer.current_page) == PAGE_PAST_END &&
+            viewer.current_page > 0)
+            viewer.current_page--;
+        break;
+    default:   // F4-F10: editing goes on with the word as it is
+        break;
+    }
+}
+
+[[noreturn]] void shut_down() {
+    plat_close(lookup.index_file);
+    plat_close(lookup.text_file);
+    lookup.index_file = PLAT_NO_FILE;
+    lookup.text_file = PLAT_NO_FILE;
+    set_text_mode();
+    plat_console_clear();
+    print_exit_banner();
+    plat_exit(0);
+}
+
+}  // namespace
+
+void reset_viewer() {
+    std::memset(&viewer, 0, sizeof viewer);
+    reset_settings();
+    reset_lookup();
+    reset_text_state();
+    reset_automaton_rec();
+    idle_count = 0;
+    reset_history();
+}
+
+void kalmor_main() {
+    start_up();
+    while (viewer.running) {
+        text_state.johab_input = 0;
+        draw_text(0, 1, prompt_text);
+        run_command(edit_line(viewer.search_word, WORD_COLUMN, 1, WORD_MAX));
+    }
+    shut_down();
+}
