@@ -1,0 +1,497 @@
+// The text console backend: standard output for text, standard input for
+// keys.  Used by kalmidx and by the viewer's text-mode phases.
+//
+// Output is KS code; on a UTF-8 locale it is transcoded with iconv.
+// Input from a terminal is read without echo and without waiting for a
+// line, and the escape sequences of the cursor and function keys become
+// the two-byte form of the PC keyboard (0, scan code).  The terminal's
+// settings are put back at every exit: plat_exit, a return from main and
+// the signals that end a program.  Input that is not a terminal is taken
+// byte for byte; at its end no key is ever waiting again.
+#include "platform/console.h"
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <clocale>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+// ------------------------------------------------------ key sequences
+
+// Scan codes of the PC keyboard for the keys that terminals send as
+// escape sequences.
+const unsigned char SCAN_F1 = 59, SCAN_F2 = 60, SCAN_F3 = 61, SCAN_F4 = 62, SCAN_F5 = 63,
+                    SCAN_F6 = 64, SCAN_F7 = 65, SCAN_F8 = 66, SCAN_F9 = 67, SCAN_F10 = 68,
+                    SCAN_F11 = 133, SCAN_F12 = 134, SCAN_HOME = 71, SCAN_UP = 72,
+                    SCAN_PGUP = 73, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_END = 79,
+                    SCAN_DOWN = 80, SCAN_PGDN = 81, SCAN_INSERT = 82, SCAN_DELETE = 83;
+
+// Final byte of "ESC [ ... x" or "ESC O ... x" -> scan code.
+struct final_key {
+    unsigned char final_byte;
+    unsigned char scan;
+};
+static const final_key final_keys[] = {
+    {'A', SCAN_UP},   {'B', SCAN_DOWN}, {'C', SCAN_RIGHT}, {'D', SCAN_LEFT},
+    {'H', SCAN_HOME}, {'F', SCAN_END},
+    {'P', SCAN_F1},   {'Q', SCAN_F2},   {'R', SCAN_F3},    {'S', SCAN_F4},   // vt100 PF1-PF4, xterm
+};
+
+// Number of "ESC [ n ~" -> scan code (vt220, rxvt, xterm, Linux console).
+struct tilde_key {
+    int number;
+    unsigned char scan;
+};
+static const tilde_key tilde_keys[] = {
+    {1, SCAN_HOME},   {7, SCAN_HOME},   // 7, 8: rxvt
+    {4, SCAN_END},    {8, SCAN_END},
+    {2, SCAN_INSERT}, {3, SCAN_DELETE}, {5, SCAN_PGUP}, {6, SCAN_PGDN},
+    {11, SCAN_F1},    {12, SCAN_F2},    {13, SCAN_F3},  {14, SCAN_F4},  {15, SCAN_F5},
+    {17, SCAN_F6},    {18, SCAN_F7},    {19, SCAN_F8},  {20, SCAN_F9},  {21, SCAN_F10},
+    {23, SCAN_F11},   {24, SCAN_F12},
+};
+
+// "ESC [ [ x": the Linux console's F1-F5.
+static const final_key linux_function_keys[] = {
+    {'A', SCAN_F1}, {'B', SCAN_F2}, {'C', SCAN_F3}, {'D', SCAN_F4}, {'E', SCAN_F5},
+};
+
+// "ESC O x" from the numeric keypad in application mode: the character
+// the key shows.
+static const char keypad_chars[] = "j*k+l,m-n.o/p0q1r2s3t4u5v6w7x8y9X=M\r";
+
+// A sequence longer than this is no key; it is dropped as noise.
+const size_t MAX_SEQUENCE = 32;
+
+static int scan_of_final(const final_key* table, size_t count, unsigned char c) {
+    for (size_t i = 0; i < count; i++)
+        if (table[i].final_byte == c) return table[i].scan;
+    return -1;
+}
+
+static unsigned char plain_key(unsigned char c) {
+    if (c == 127) return 8;    // the Backspace of most terminals
+    if (c == 10) return 13;    // Enter arrives as a line feed
+    return c;
+}
+
+static int lone_escape(unsigned char out[2], size_t* used) {
+    out[0] = 27;
+    *used = 1;
+    return 1;
+}
+
+static int extended(int scan, size_t len, unsigned char out[2], size_t* used) {
+    *used = len;
+    if (scan < 0) return 0;    // a key without a code: swallowed
+    out[0] = 0;
+    out[1] = (unsigned char)scan;
+    return 2;
+}
+
+int console_decode_key(const unsigned char* in, size_t n, int more_may_come,
+                       unsigned char out[2], size_t* used) {
+    *used = 0;
+    if (n == 0) return 0;
+    if (in[0] != 27) {
+        out[0] = plain_key(in[0]);
+        *used = 1;
+        return 1;
+    }
+    if (n == 1) return more_may_come ? 0 : lone_escape(out, used);
+    unsigned char kind = in[1];
+    if (kind != '[' && kind != 'O') return lone_escape(out, used);   // Esc, then another key
+
+    size_t i = 2;
+    if (kind == '[' && n > 2 && in[2] == '[') {
+        if (n == 3) return more_may_come ? 0 : lone_escape(out, used);
+        return extended(scan_of_final(linux_function_keys, sizeof linux_function_keys / sizeof *linux_function_keys, in[3]),
+                        4, out, used);
+    }
+    // Parameters (digits and ';'), then one final byte.
+    int first_number = -1;
+    bool in_first = true;
+    while (i < n && in[i] >= 0x30 && in[i] <= 0x3F) {
+        if (in[i] >= '0' && in[i] <= '9' && in_first) {
+            if (first_number < 0) first_number = 0;
+            if (first_number < 10000) first_number = first_number * 10 + (in[i] - '0');
+        } else {
+            in_first = false;
+        }
+        i++;
+        if (i > MAX_SEQUENCE) {
+            *used = i;
+            return 0;
+        }
+    }
+    while (i < n && in[i] >= 0x20 && in[i] <= 0x2F) {   // intermediate bytes
+        i++;
+        if (i > MAX_SEQUENCE) {
+            *used = i;
+            return 0;
+        }
+    }
+    if (i == n) return more_may_come ? 0 : lone_escape(out, used);
+    unsigned char c = in[i];
+    if (c < 0x40 || c > 0x7E) return lone_escape(out, used);   // not a sequence after all
+    size_t len = i + 1;
+
+    if (c == '~') {
+        int scan = -1;
+        for (const tilde_key& t : tilde_keys)
+            if (t.number == first_number) scan = t.scan;
+        return extended(scan, len, out, used);
+    }
+    if (kind == 'O') {
+        for (size_t k = 0; keypad_chars[k]; k += 2)
+            if ((unsigned char)keypad_chars[k] == c) {
+                out[0] = plain_key((unsigned char)keypad_chars[k + 1]);
+                *used = len;
+                return 1;
+            }
+    }
+    return extended(scan_of_final(final_keys, sizeof final_keys / sizeof *final_keys, c), len, out, used);
+}
+
+// --------------------------------------------------------- transcoder
+
+size_t console_ks_to_utf8(const char* in, size_t n, int at_end, std::string* out) {
+    static iconv_t cd = (iconv_t)-1;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        cd = iconv_open("UTF-8", "EUC-KR");
+    }
+    if (cd == (iconv_t)-1) {
+        out->append(in, n);
+        return n;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char buf[1024];
+    char* src = const_cast<char*>(in);
+    size_t left = n;
+    while (left > 0) {
+        char* dst = buf;
+        size_t room = sizeof buf;
+        size_t r = iconv(cd, &src, &left, &dst, &room);
+        out->append(buf, (size_t)(dst - buf));
+        if (r != (size_t)-1) break;
+        if (errno == E2BIG) continue;
+        if (errno == EINVAL && !at_end && left == 1) break;   // a lead byte waiting for its trail
+        // No KS character here: the byte goes out as it is.
+        out->push_back(*src);
+        src++;
+        left--;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return n - left;
+}
+
+// ------------------------------------------------------------- output
+
+static int out_mode = -1;        // -1 not yet known, 0 raw bytes, 1 UTF-8
+static char carry = 0;           // a lead byte held back for its trail byte
+static bool have_carry = false;
+
+static bool locale_is_utf8() {
+    const char* old = setlocale(LC_CTYPE, nullptr);
+    char saved[256] = "C";
+    if (old) snprintf(saved, sizeof saved, "%s", old);
+    bool utf8 = false;
+    if (setlocale(LC_CTYPE, "")) {
+        const char* cs = nl_langinfo(CODESET);
+        utf8 = cs && (strcmp(cs, "UTF-8") == 0 || strcmp(cs, "utf8") == 0 || strcmp(cs, "UTF8") == 0);
+    }
+    setlocale(LC_CTYPE, saved);
+    return utf8;
+}
+
+static void console_write(const char* bytes, size_t n) {
+    if (out_mode < 0) out_mode = locale_is_utf8() ? 1 : 0;
+    if (out_mode == 0) {
+        fwrite(bytes, 1, n, stdout);
+    } else {
+        std::string text;
+        std::string out;
+        if (have_carry) {
+            text.push_back(carry);
+            have_carry = false;
+        }
+        text.append(bytes, n);
+        size_t done = console_ks_to_utf8(text.data(), text.size(), 0, &out);
+        if (done < text.size()) {
+            carry = text[done];
+            have_carry = true;
+        }
+        fwrite(out.data(), 1, out.size(), stdout);
+    }
+    fflush(stdout);
+}
+
+static void flush_carry() {
+    if (have_carry) {
+        fputc(carry, stdout);
+        have_carry = false;
+    }
+    fflush(stdout);
+}
+
+static void console_clear() {
+    flush_carry();
+    if (isatty(STDOUT_FILENO)) fputs("\x1b[2J\x1b[H", stdout);
+    fflush(stdout);
+}
+
+// ---------------------------------------------------------- terminal
+
+static bool keyboard_started = false;
+static bool tty_in = false;
+static bool raw_set = false;
+static struct termios saved_termios;
+
+static void restore_terminal() {
+    if (raw_set) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+        raw_set = false;
+    }
+}
+
+static void set_raw_terminal() {
+    struct termios t = saved_termios;
+    t.c_lflag &= ~(ICANON | ECHO);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) raw_set = true;
+}
+
+// A signal that ends the program: the terminal is put back, then the
+// signal takes its default course.  A stop gives the terminal back too
+// and takes it again on continuing.
+static void on_signal(int sig) {
+    int e = errno;
+    restore_terminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    if (sig == SIGTSTP) {
+        // Continued: take the terminal again.
+        signal(SIGTSTP, on_signal);
+        set_raw_terminal();
+    }
+    errno = e;
+}
+
+static void catch_signal(int sig) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0) return;
+    if (old.sa_handler != SIG_DFL) return;    // ignored or handled by someone else
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+static void start_keyboard() {
+    if (keyboard_started) return;
+    keyboard_started = true;
+    tty_in = isatty(STDIN_FILENO);
+    if (!tty_in || tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
+        tty_in = false;
+        return;
+    }
+    atexit(restore_terminal);
+    catch_signal(SIGINT);
+    catch_signal(SIGTERM);
+    catch_signal(SIGHUP);
+    catch_signal(SIGQUIT);
+    catch_signal(SIGTSTP);
+    set_raw_terminal();
+}
+
+// ---------------------------------------------------------- keyboard
+
+// Bytes read from standard input wait in raw_bytes until they are
+// decoded into key bytes, which wait in key_bytes.
+const size_t RAW_CAPACITY = 256;
+const size_t KEY_CAPACITY = 2 * RAW_CAPACITY;
+// A lone Esc is told from the start of a sequence by this silence.
+const long ESCAPE_WAIT_MS = 30;
+// key_waiting looks at standard input at most every LOOK_CALLS calls or
+// LOOK_MS milliseconds (the clock is read every CLOCK_CALLS calls), so a
+// tight loop pays almost nothing and a key is still seen within 50 ms.
+const long LOOK_CALLS = 4096;
+const long CLOCK_CALLS = 16;
+const long LOOK_MS = 2;
+const int IDLE_MS = 5;           // one empty poll: 201 of them make about a second
+
+static unsigned char raw_bytes[RAW_CAPACITY];
+static size_t raw_len = 0;
+static long raw_time = 0;        // when the last raw bytes came
+static unsigned char key_bytes[KEY_CAPACITY];
+static size_t key_head = 0, key_tail = 0;
+static bool input_done = false;
+static long calls_since_look = 0;
+static long last_look = 0;
+static bool look_first = true;
+
+static long now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+static size_t keys_queued() { return key_tail - key_head; }
+
+static void push_key(unsigned char b) {
+    if (key_head > 0 && key_tail == KEY_CAPACITY) {
+        memmove(key_bytes, key_bytes + key_head, key_tail - key_head);
+        key_tail -= key_head;
+        key_head = 0;
+    }
+    key_bytes[key_tail++] = b;
+}
+
+static void decode_raw() {
+    size_t at = 0;
+    bool complete = input_done || (raw_len > 0 && now_ms() - raw_time >= ESCAPE_WAIT_MS);
+    while (at < raw_len && KEY_CAPACITY - keys_queued() >= 2) {
+        if (!tty_in) {
+            push_key(raw_bytes[at++]);
+            continue;
+        }
+        unsigned char out[2];
+        size_t used = 0;
+        int r = console_decode_key(raw_bytes + at, raw_len - at, !complete, out, &used);
+        if (used == 0) break;
+        at += used;
+        for (int k = 0; k < r; k++) push_key(out[k]);
+    }
+    memmove(raw_bytes, raw_bytes + at, raw_len - at);
+    raw_len -= at;
+}
+
+// Waits up to timeout_ms (-1: without end) for standard input and takes
+// what has come.
+static void take_input(int timeout_ms) {
+    if (input_done || raw_len == RAW_CAPACITY) return;
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, timeout_ms);
+    if (r < 0) return;   // a signal; the caller loops
+    if (r == 0) return;
+    if (p.revents & POLLNVAL) {
+        input_done = true;
+        return;
+    }
+    ssize_t got = read(STDIN_FILENO, raw_bytes + raw_len, RAW_CAPACITY - raw_len);
+    if (got > 0) {
+        raw_len += (size_t)got;
+        raw_time = now_ms();
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        input_done = true;
+    }
+}
+
+static void look() {
+    calls_since_look = 0;
+    look_first = false;
+    take_input(0);
+    decode_raw();
+    last_look = now_ms();
+}
+
+static int console_key_waiting() {
+    if (keys_queued()) return 1;
+    start_keyboard();
+    if (raw_len) decode_raw();   // an Esc whose wait may be over
+    if (keys_queued()) return 1;
+    if (input_done) return 0;
+    calls_since_look++;
+    if (look_first || calls_since_look >= LOOK_CALLS ||
+        (calls_since_look % CLOCK_CALLS == 0 && now_ms() - last_look >= LOOK_MS))
+        look();
+    return keys_queued() > 0;
+}
+
+static int console_read_key_byte() {
+    start_keyboard();
+    fflush(stdout);
+    while (!keys_queued()) {
+        decode_raw();
+        if (keys_queued()) break;
+        if (input_done) {
+            if (raw_len == 0) return -1;
+            continue;   // decode_raw finishes the rest now
+        }
+        int timeout = -1;
+        if (raw_len) {
+            long left = ESCAPE_WAIT_MS - (now_ms() - raw_time);
+            timeout = left > 0 ? (int)left : 0;
+        }
+        take_input(timeout);
+    }
+    look_first = true;   // the next waiting test looks at once
+    return key_bytes[key_head++];
+}
+
+static int console_shift_flags() { return 0; }
+
+static int console_input_ended() {
+    start_keyboard();
+    return input_done && raw_len == 0 && keys_queued() == 0;
+}
+
+static void console_idle() {
+    start_keyboard();
+    if (keys_queued()) return;
+    if (input_done) {
+        poll(nullptr, 0, IDLE_MS);
+        return;
+    }
+    take_input(IDLE_MS);
+    decode_raw();
+    look_first = true;
+}
+
+static void console_time_of_day(int* h, int* m, int* s) {
+    time_t t = time(nullptr);
+    struct tm tm;
+    if (!localtime_r(&t, &tm)) {
+        *h = *m = *s = 0;
+        return;
+    }
+    *h = tm.tm_hour;
+    *m = tm.tm_min;
+    *s = tm.tm_sec;
+}
+
+static void console_set_video_mode(int) {}
+
+static void console_before_exit(int) {
+    flush_carry();
+    restore_terminal();
+}
+
+static const plat_backend console_backend = {
+    "console",
+    console_set_video_mode,
+    console_key_waiting,
+    console_read_key_byte,
+    console_shift_flags,
+    console_input_ended,
+    console_idle,
+    console_time_of_day,
+    console_write,
+    console_clear,
+    console_before_exit,
+};
+
+const plat_backend* plat_console_backend() { return &console_backend; }

@@ -1,0 +1,149 @@
+// Interface dispatch: the installed backend, the video memory of mode 6,
+// memory blocks, allocation faults, the process exit and the key wait.
+// Files live in host_files.cpp, the text console in console.cpp.
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// The file layer's part of the fault counters and of the exit.
+void plat_reset_file_faults();
+void plat_flush_all_files();
+
+// ------------------------------------------------------------ backends
+
+static const plat_backend* current_backend = nullptr;
+
+static const plat_backend* backend() {
+    if (!current_backend) current_backend = plat_console_backend();
+    return current_backend;
+}
+
+void plat_use_backend(const plat_backend* b) {
+    current_backend = b ? b : plat_console_backend();
+}
+
+const plat_backend* plat_current_backend() { return backend(); }
+
+// --------------------------------------------------------------- video
+
+// Guard zones on both sides of the buffer hold a fixed pattern, so that a
+// stray write past either end of the 16 KiB is noticed by
+// plat_video_guard_intact.  The pattern varies with the position, so a
+// run of any single byte value never matches it.
+const int VIDEO_GUARD_SIZE = 4096;
+
+static constexpr unsigned char guard_byte(int i) {
+    return (unsigned char)((i * 167 + 0x5B) ^ (i >> 8));
+}
+
+struct video_area {
+    unsigned char bytes[VIDEO_GUARD_SIZE + VIDEO_MEMORY_SIZE + VIDEO_GUARD_SIZE];
+};
+
+static constexpr video_area make_video_area() {
+    video_area a{};
+    for (int i = 0; i < VIDEO_GUARD_SIZE; i++) {
+        a.bytes[i] = guard_byte(i);
+        a.bytes[VIDEO_GUARD_SIZE + VIDEO_MEMORY_SIZE + i] = guard_byte(VIDEO_GUARD_SIZE + i);
+    }
+    return a;
+}
+
+alignas(64) static video_area video = make_video_area();
+static int video_mode = 3;
+
+unsigned char* plat_video_memory() { return video.bytes + VIDEO_GUARD_SIZE; }
+
+void plat_set_video_mode(int mode) {
+    video_mode = mode;
+    if (mode == 6) memset(plat_video_memory(), 0, VIDEO_MEMORY_SIZE);
+    backend()->set_video_mode(mode);
+}
+
+int plat_video_mode() { return video_mode; }
+
+int plat_video_guard_intact() {
+    for (int i = 0; i < VIDEO_GUARD_SIZE; i++) {
+        if (video.bytes[i] != guard_byte(i)) return 0;
+        if (video.bytes[VIDEO_GUARD_SIZE + VIDEO_MEMORY_SIZE + i] != guard_byte(VIDEO_GUARD_SIZE + i))
+            return 0;
+    }
+    return 1;
+}
+
+// -------------------------------------------------------------- memory
+
+static long alloc_calls = 0;
+static long alloc_fail_at = 0;   // value of alloc_calls that fails; 0: none
+
+void* plat_alloc(size_t n) {
+    alloc_calls++;
+    if (alloc_fail_at != 0 && alloc_calls == alloc_fail_at) {
+        alloc_fail_at = 0;
+        return nullptr;
+    }
+    return malloc(n ? n : 1);
+}
+
+void plat_free(void* p) { free(p); }
+
+void plat_fail_alloc_at(long n) { alloc_fail_at = n > 0 ? alloc_calls + n : 0; }
+
+long plat_alloc_calls() { return alloc_calls; }
+
+void plat_reset_faults() {
+    alloc_calls = 0;
+    alloc_fail_at = 0;
+    plat_reset_file_faults();
+}
+
+// ------------------------------------------------------------- console
+
+void plat_console_write(const char* ks_bytes, size_t n) {
+    if (n) backend()->console_write(ks_bytes, n);
+}
+
+void plat_console_puts(const char* ks_text) { plat_console_write(ks_text, strlen(ks_text)); }
+
+void plat_console_clear() { backend()->console_clear(); }
+
+// ------------------------------------------------------------ keyboard
+
+int plat_key_waiting() { return backend()->key_waiting(); }
+int plat_read_key_byte() { return backend()->read_key_byte(); }
+int plat_shift_flags() { return backend()->shift_flags(); }
+int plat_input_ended() { return backend()->input_ended(); }
+void plat_idle() { backend()->idle(); }
+
+int plat_wait_key() {
+    const plat_backend* b = backend();
+    while (!b->key_waiting()) {
+        if (b->input_ended()) return -1;
+        b->idle();
+    }
+    return b->read_key_byte();
+}
+
+// --------------------------------------------------------------- clock
+
+void plat_time_of_day(int* hours, int* minutes, int* seconds) {
+    int h = 0, m = 0, s = 0;
+    backend()->time_of_day(&h, &m, &s);
+    if (hours) *hours = h;
+    if (minutes) *minutes = m;
+    if (seconds) *seconds = s;
+}
+
+// ------------------------------------------------------------- process
+
+// Buffered file writes are completed first, as the host system would do
+// for open handles at the end of a program; then the terminal or window
+// is given back and the process ends.
+void plat_exit(int status) {
+    plat_flush_all_files();
+    fflush(stdout);
+    backend()->before_exit(status);
+    exit(status);
+}
