@@ -1,0 +1,58 @@
+// The index file format and the rule that decides which offsets go in it.
+//
+// An index file is a sequence of 32-bit little-endian signed integers and
+// nothing else: integer n, at byte 4n, is the byte position in the
+// dictionary text file of the first byte greater than 13 of line n.
+//
+// The offset rule, byte by byte, with p the position of the byte and l the
+// count of bytes greater than 13 since the last line break:
+//   - CR or LF: l = 0; if it is the last byte of the file, emit p;
+//   - a byte greater than 13: if l == 0, emit p; then l += 1;
+//   - any other byte (0-9, 11, 12): nothing.
+// Both CR and LF end a line here.  The "last byte" case is left to
+// finish_offset_scan, so a scan can be fed the file in blocks of any size
+// without knowing its length in advance.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+const int INDEX_ENTRY_SIZE = 4;     // bytes of one index integer
+
+// A text file must be smaller than this for every offset to fit a signed
+// 32-bit integer: 2 GiB, the first position that does not fit.
+const int64_t MAX_TEXT_FILE_SIZE = int64_t(1) << 31;
+
+// Stores offset at out[0..3], least significant byte first.
+void put_index_offset(unsigned char* out, int32_t offset);
+// The offset stored at in[0..3].
+int32_t get_index_offset(const unsigned char* in);
+
+// The state of one pass of the offset rule.  Plain data: copy it to fork a
+// scan, zero it (reset_offset_scanner) to start one.
+struct offset_scanner {
+    int64_t position;       // p: position of the next byte to be fed
+    int32_t line_length;    // l: bytes > 13 since the last line break (saturates at INT32_MAX)
+    int last_byte;          // the last byte fed, -1 before the first
+};
+
+void reset_offset_scanner(offset_scanner* s);   // p = 0, l = 0, no byte seen
+
+// The most offsets one scan call can emit for n bytes: a line start needs a
+// break before it, except possibly at the first byte of the block.
+inline size_t max_offsets_for(size_t n) { return n / 2 + 1; }
+
+// Feeds n bytes at position s->position through the offset rule and writes
+// each offset emitted as INDEX_ENTRY_SIZE bytes (put_index_offset) to out,
+// which must hold max_offsets_for(n) entries.  Returns the number of
+// offsets written.  Offsets are truncated to 32 bits: the caller keeps the
+// text below MAX_TEXT_FILE_SIZE.  Vectorised where the host allows.
+size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out);
+
+// The same, one byte at a time: the rule as stated above.  Gives exactly
+// the results of scan_offsets; kept as its reference and for tests.
+size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out);
+
+// To be called once after the last byte of the file has been fed: writes
+// the one extra offset (the position of that last byte) when it is CR or
+// LF, and returns 1; else writes nothing and returns 0.  Leaves s unchanged.
+size_t finish_offset_scan(const offset_scanner* s, unsigned char* out);
