@@ -1,0 +1,144 @@
+// The key reader and the one-line editor of the search word.
+#include "haninput/line_editor.h"
+
+#include <cstring>
+
+#include "haninput/automaton.h"
+#include "hanscreen/effects.h"
+#include "hanscreen/render.h"
+#include "hanscreen/text_state.h"
+#include "platform/platform.h"
+#include "viewer/title_status.h"
+
+uint16_t idle_count = 0;
+
+// Empty polls between status-line redraws: the count must pass this
+// before a redraw, so redraws come every 201 polls (about a second with
+// the platform's wait of a few ms a poll).
+static const uint16_t IDLE_REDRAW_AFTER = 200;
+
+static const uint16_t KEY_BACKSPACE = 8;
+static const uint16_t KEY_ENTER = 13;
+static const uint16_t KEY_ESC = 27;
+static const uint16_t KEY_F1 = 314;
+static const uint16_t KEY_F10 = 323;
+static const uint16_t KEY_UP = 327;
+static const uint16_t KEY_LEFT = 330;
+static const uint16_t KEY_RIGHT = 332;
+static const uint16_t KEY_DOWN = 335;
+static const uint16_t EXTENDED_BASE = 255;   // key code of an extended key = 255 + scan code
+
+// Blocks until a key arrives and returns its key code; redraws the status
+// line while it waits.  On the host, input can end for good (end of a
+// script or of standard input, a closed window); read_key then answers
+// Esc, so every caller leaves through its normal way out.
+uint16_t read_key() {
+    while (!plat_key_waiting()) {
+        if (plat_input_ended()) return KEY_ESC;
+        if (idle_count > IDLE_REDRAW_AFTER) {
+            idle_count = 0;
+            draw_status_line();
+        }
+        idle_count++;
+        plat_idle();
+    }
+    int byte = plat_read_key_byte();
+    if (byte < 0) return KEY_ESC;
+    if (byte != 0) return static_cast<uint16_t>(byte);
+    int scan = plat_read_key_byte();
+    if (scan < 0) return KEY_ESC;
+    return static_cast<uint16_t>(EXTENDED_BASE + scan);
+}
+
+static bool is_johab(uint16_t value) { return (value & 0x8000) != 0; }
+
+static bool ends_editing(uint16_t key) {
+    return key == KEY_ENTER || key == KEY_ESC || key == KEY_UP || key == KEY_LEFT ||
+           key == KEY_RIGHT || key == KEY_DOWN || (key >= KEY_F1 && key <= KEY_F10);
+}
+
+// Removes the last character: a lead byte of 0x80 or above and its trail
+// byte, or one byte.  A lead byte with no trail before the NUL counts as
+// one character, so the walk never passes the terminator.
+static void delete_last_char(char* buffer) {
+    int i = 0;
+    int last = -1;
+    while (buffer[i] != '\0') {
+        last = i;
+        if (static_cast<unsigned char>(buffer[i]) >= 0x80 && buffer[i + 1] != '\0')
+            i += 2;
+        else
+            i += 1;
+    }
+    if (last >= 0) buffer[last] = '\0';
+}
+
+// The whole line: text, blanks to column + max_length, then the syllable
+// under composition in reverse video or the cursor of the input mode.
+static void draw_line(const char* buffer, int len, int16_t column, int16_t row, int16_t max_length,
+                      uint16_t pending) {
+    text_state.johab_input = 1;
+    draw_text(column, row, buffer);
+    for (int c = column + len; c <= column + max_length; c++)
+        draw_text(static_cast<int16_t>(c), row, " ");
+    int16_t at = static_cast<int16_t>(column + len);
+    if (is_johab(pending)) {
+        char syllable[3] = {static_cast<char>(pending >> 8), static_cast<char>(pending & 0xFF), '\0'};
+        save_attributes();
+        text_state.attributes |= reverse;
+        text_state.johab_input = 1;
+        draw_text(at, row, syllable);
+        restore_attributes();
+    } else {
+        draw_text(at, row, automaton.hangul_mode ? "|" : "_");
+    }
+}
+
+// Edits buffer (NUL-terminated, room for max_length + 1 bytes) at
+// (column, row) until a key the caller acts on; returns that key.  The
+// text never grows past max_length bytes; what does not fit is dropped.
+// Leaves johab_input at 1 and the attribute mask as it was.
+uint16_t edit_line(char* buffer, int16_t column, int16_t row, int16_t max_length) {
+    idle_count = 0;
+    reset_automaton();
+    uint16_t pending = 0;
+    for (;;) {
+        int len = static_cast<int>(std::strlen(buffer));
+        draw_line(buffer, len, column, row, max_length, pending);
+
+        uint16_t key;
+        if (pending != 0 && !is_johab(pending)) {
+            key = pending;   // passed on by the automaton after its commit
+            pending = 0;
+        } else {
+            key = read_key();
+            int shift = plat_shift_flags() & 3;
+            uint32_t step = hangul_automaton(key, shift);
+            key = static_cast<uint16_t>(step & 0xFFFF);
+            pending = static_cast<uint16_t>(step >> 16);
+        }
+
+        if (key >= 32 && key <= 122) {
+            if (len < max_length) {
+                buffer[len] = static_cast<char>(key);
+                buffer[len + 1] = '\0';
+            }
+        } else if (is_johab(key)) {
+            if (len < max_length - 1) {
+                buffer[len] = static_cast<char>(key >> 8);
+                buffer[len + 1] = static_cast<char>(key & 0xFF);
+                buffer[len + 2] = '\0';
+            } else if (pending == KEY_BACKSPACE) {
+                // Backspace flushed a syllable that has no room: dropping
+                // it is the deletion the key asked for.  Deleting again
+                // would take a stored character the user did not touch.
+                pending = 0;
+            }
+        } else if (key == KEY_BACKSPACE) {
+            delete_last_char(buffer);
+        } else if (ends_editing(key)) {
+            return key;
+        }
+        // anything else: ignored
+    }
+}
