@@ -164,6 +164,8 @@ int console_decode_key(const unsigned char* in, size_t n, int more_may_come,
 
 // --------------------------------------------------------- transcoder
 
+static bool ks_byte(unsigned char c) { return c >= 0xA1 && c <= 0xFE; }
+
 size_t console_ks_to_utf8(const char* in, size_t n, int at_end, std::string* out) {
     static iconv_t cd = (iconv_t)-1;
     static bool tried = false;
@@ -171,29 +173,43 @@ size_t console_ks_to_utf8(const char* in, size_t n, int at_end, std::string* out
         tried = true;
         cd = iconv_open("UTF-8", "EUC-KR");
     }
-    if (cd == (iconv_t)-1) {
-        out->append(in, n);
-        return n;
-    }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char buf[1024];
-    char* src = const_cast<char*>(in);
-    size_t left = n;
-    while (left > 0) {
+    const unsigned char* p = (const unsigned char*)in;
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = p[i];
+        if (c < 0x80 || !ks_byte(c)) {
+            // ASCII, or a byte that starts no KS character: as it is.
+            out->push_back((char)c);
+            i++;
+            continue;
+        }
+        if (i + 1 == n) {
+            if (!at_end) break;   // its trail byte may come with the next write
+            out->push_back((char)c);
+            i++;
+            continue;
+        }
+        if (!ks_byte(p[i + 1])) {
+            out->push_back((char)c);
+            i++;
+            continue;
+        }
+        char pair[2] = {(char)c, (char)p[i + 1]};
+        char buf[8];
+        char* src = pair;
+        size_t left = 2;
         char* dst = buf;
         size_t room = sizeof buf;
-        size_t r = iconv(cd, &src, &left, &dst, &room);
-        out->append(buf, (size_t)(dst - buf));
-        if (r != (size_t)-1) break;
-        if (errno == E2BIG) continue;
-        if (errno == EINVAL && !at_end && left == 1) break;   // a lead byte waiting for its trail
-        // No KS character here: the byte goes out as it is.
-        out->push_back(*src);
-        src++;
-        left--;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (cd != (iconv_t)-1 && iconv(cd, &src, &left, &dst, &room) != (size_t)-1 && left == 0) {
+            out->append(buf, (size_t)(dst - buf));
+        } else {
+            // A code with no character assigned: its two bytes as they are.
+            if (cd != (iconv_t)-1) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            out->append(pair, 2);
+        }
+        i += 2;
     }
-    return n - left;
+    return i;
 }
 
 // ------------------------------------------------------------- output

@@ -404,7 +404,9 @@ int plat_write(plat_file f, const void* buf, size_t n) {
     if (!of || of->kind != FILE_WRITE) return -1;
     write_calls++;
     if (write_fail_at != 0 && write_calls == write_fail_at) {
+        // As a full disk would: what was written before is kept.
         write_fail_at = 0;
+        flush_writes(of);
         of->failed = true;
     }
     if (of->failed) return -1;
