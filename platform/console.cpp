@@ -291,17 +291,27 @@ static void set_raw_terminal() {
 
 // A signal that ends the program: the terminal is put back, then the
 // signal takes its default course.  A stop gives the terminal back too
-// and takes it again on continuing.
+// and takes it again when the program continues.
 static void on_signal(int sig) {
     int e = errno;
     restore_terminal();
-    signal(sig, SIG_DFL);
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t self;
+    sigemptyset(&self);
+    sigaddset(&self, sig);
+    sigprocmask(SIG_UNBLOCK, &self, nullptr);   // delivered now, not after this handler
     raise(sig);
-    if (sig == SIGTSTP) {
-        // Continued: take the terminal again.
-        signal(SIGTSTP, on_signal);
-        set_raw_terminal();
-    }
+    // Only a stop comes back here, once the program continues.
+    struct sigaction again;
+    memset(&again, 0, sizeof again);
+    again.sa_handler = on_signal;
+    sigemptyset(&again.sa_mask);
+    sigaction(sig, &again, nullptr);
+    set_raw_terminal();
     errno = e;
 }
 

@@ -1,0 +1,102 @@
+// The console keyboard on a real terminal (a pseudo-terminal): keys
+// decoded from escape sequences, no echo, and the terminal given back at
+// the end, also when a signal ends the program.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct termios at_start;
+
+bool line_mode(const struct termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+
+// Checks, as the very last thing at exit, that the terminal is as it was.
+void check_terminal_at_exit() {
+    struct termios now;
+    if (tcgetattr(0, &now) != 0 || now.c_lflag != at_start.c_lflag) _exit(30);
+}
+
+// Reads from the terminal's master side until marker has come.
+bool wait_for(int master, char marker) {
+    for (int i = 0; i < 100; i++) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[64];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0 && std::string(buf, (size_t)n).find(marker) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+void send(int master, const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), (ssize_t)s.size()); }
+
+int child_status(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 100 + WTERMSIG(status);
+}
+
+TEST(Terminal, KeysAreDecodedWithoutEchoAndTheTerminalIsGivenBack) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (tcgetattr(0, &at_start) != 0 || !line_mode(at_start)) _exit(20);
+        atexit(check_terminal_at_exit);
+        plat_use_backend(plat_console_backend());
+        plat_key_waiting();
+        struct termios now;
+        if (tcgetattr(0, &now) != 0 || (now.c_lflag & (ICANON | ECHO))) _exit(21);
+        plat_console_puts("R");
+        const int expect[] = {0, 72, 0, 59, 27, 8, 13, 'x', 27, 'y'};
+        for (int i = 0; i < 10; i++)
+            if (plat_wait_key() != expect[i]) _exit(1 + i);
+        plat_exit(0);
+    }
+    ASSERT_TRUE(wait_for(master, 'R'));
+    send(master, "\x1b[A\x1bOP");
+    usleep(150000);
+    send(master, "\x1b");          // a lone Esc: nothing follows in time
+    usleep(150000);
+    send(master, "\x7f\rx\x1by");
+    EXPECT_EQ(child_status(pid), 0);
+    close(master);
+}
+
+TEST(Terminal, TerminatingSignalGivesTheTerminalBack) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        plat_use_backend(plat_console_backend());
+        plat_key_waiting();
+        plat_console_puts("R");
+        plat_wait_key();
+        _exit(1);
+    }
+    ASSERT_TRUE(wait_for(master, 'R'));
+    struct termios during;
+    ASSERT_EQ(tcgetattr(master, &during), 0);
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(child_status(pid), 100 + SIGTERM);
+    struct termios after;
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_TRUE(line_mode(after));
+    close(master);
+}
+
+}  // namespace
