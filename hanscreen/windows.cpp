@@ -48,7 +48,10 @@ popup_window* open_window(int16_t left, int16_t top, int16_t right, int16_t bott
     window->bottom = bottom;
     const long cells = cell_count(left, top, right, bottom);
     window->saved_cells = (unsigned char*)plat_alloc((size_t)(cells > 0 ? cells : 1) * 16);
-    if (!window->saved_cells) fatal_error(91, "");
+    if (!window->saved_cells) {
+        plat_free(window);   // no partial window is left behind
+        fatal_error(91, "");
+    }
     save_cells(left, top, right, bottom, window->saved_cells);
     clear_cells(left, top, right, bottom);
     draw_frame(left, top, right, bottom, style);

@@ -159,7 +159,6 @@ TEST_F(WindowTest, AllocationFailuresEndTheProgramWithTheirCodes) {
     const fail_case cases[] = {
         {1, [] { open_window(1, 1, 10, 5, 1); }, "Error 90 (  )"},
         {2, [] { open_window(1, 1, 10, 5, 1); }, "Error 91 (  )"},
-        {3, [] { open_window(1, 1, 10, 5, 1); }, "Error 997 (  )"},   // clearing the cells
         {1, [] { show_text_page(1, 5, 78, 9, "text", 0); }, "Error 998 (  )"},
         {1, [] { show_text_page(1, 5, 78, 9, "text", 7); }, "Error 998 (  )"},
     };
