@@ -1,5 +1,5 @@
 // The key layout, the compound tables and syllable assembly, checked
-// against the Unicode description of the layout in jamo_oracle.h.
+// against the layout written in Unicode jamo in jamo_oracle.h.
 #include "haninput/jamo_keys.h"
 
 #include <gtest/gtest.h>

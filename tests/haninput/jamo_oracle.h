@@ -1,5 +1,5 @@
-// An independent description of the 2-set layout and of Johab codes,
-// written from Unicode jamo, against which the key tables are checked.
+// The 2-set layout and the Johab field codes, written independently from
+// Unicode jamo, against which the key tables are checked.
 #pragma once
 #include <cstdint>
 #include <string>
