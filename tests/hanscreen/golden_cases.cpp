@@ -18,6 +18,18 @@ std::string codes(std::initializer_list<uint16_t> list) {
     return s;
 }
 
+// Every vowel after the initial, with or without the final ㄹ: all the
+// set combinations the rules can choose for that kind of initial.
+std::string vowel_row(int initial_code, bool with_final) {
+    static const int medial_codes[21] = {3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29};
+    std::string s;
+    for (int m : medial_codes) {
+        const uint16_t code = (uint16_t)(0x8000 | initial_code << 10 | m << 5 | (with_final ? 9 : 1));
+        s += codes({code});
+    }
+    return s;
+}
+
 }  // namespace
 
 const std::vector<golden_case>& golden_cases() {
@@ -33,7 +45,14 @@ const std::vector<golden_case>& golden_cases() {
            codes({0x8861, 0x8862, 0xD065, 0x8B69, 0xB781, 0x89A1, 0x8A81, 0x89C1, 0x8AA1, 0x89C2, 0x88E2, 0x8882,
                   0xB6A5, 0xB5E5, 0x8841, 0x8461, 0x8462}),
            0}}},
-        // The same in KS code through the conversion: 한국어 사전, 읽기.
+        // Rows: ㄱ + each vowel, the same with ㄹ below, then ㄴ (which
+        // takes the other medial sets) likewise.
+        {"hangul_all_sets", 1, 0, 79, 42, 4,
+         {{0, 0, vowel_row(2, false), 0},
+          {0, 1, vowel_row(2, true), 0},
+          {0, 2, vowel_row(4, false), 0},
+          {0, 3, vowel_row(4, true), 0}}},
+        // KS code through the conversion: 한국어 사전, 읽기.
         {"hangul_ks", 0, 0, 79, 20, 1, {{0, 0, "\xC7\xD1\xB1\xB9\xBE\xEE \xBB\xE7\xC0\xFC, \xC0\xD0\xB1\xE2.", 0}}},
         // Symbols (、 。 ㄱ ㅏ ① ★ ─ and one of the 0xD4 block) and hanja (blank, also reversed) between bars.
         {"symbols_hanja", 1, 0, 79, 30, 2,
