@@ -33,3 +33,16 @@ void fetch_headword(int32_t n);
 int16_t find_entry(char* word);
 void trim_spaces(char* text);
 void split_line(char* headword_out, char* definition_out, const char* line);
+
+// The comparison key of a dictionary line, shared with the tools that sort
+// and check dictionaries: from the kept bytes of one KS line (bytes 14-255,
+// at most LINE_BUFFER_SIZE - 1 of them, as read_entry keeps them) it makes
+// exactly the headword find_entry compares: converted to Johab, split at
+// settings.separator, upper-cased, leading and trailing spaces removed.
+// kept_line is not changed, nor is the lookup record.
+void comparison_key(const char* kept_line, char key[HEADWORD_SIZE]);
+
+// Orders a search word against a headword as find_entry does: byte by byte
+// as unsigned values, a string ending at its NUL, so a prefix comes first.
+// Negative, zero or positive as word is less than, equal to or greater.
+int compare_keys(const char* word, const char* headword);

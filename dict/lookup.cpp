@@ -1,0 +1,201 @@
+// The entry reader, the headword cache and the binary search.
+#include "dict/lookup.h"
+
+#include <cstring>
+
+#include "dict/format.h"
+#include "dict/settings.h"
+#include "hanscreen/codes.h"
+
+lookup_rec lookup;
+
+// Kept bytes of one line: one less than the buffer, for the NUL.
+const size_t MAX_KEPT_BYTES = LINE_BUFFER_SIZE - 1;
+// A line's bytes are taken from the file layer this many at a time; a line
+// usually fits one view, and a view costs no copy.
+const size_t LINE_VIEW_BYTES = LINE_BUFFER_SIZE;
+
+void reset_lookup() {
+    std::memset(lookup.line_buffer, 0, sizeof lookup.line_buffer);
+    std::memset(lookup.headword, 0, sizeof lookup.headword);
+    std::memset(lookup.definition, 0, sizeof lookup.definition);
+    lookup.entry_count = 0;
+    lookup.current_entry = 0;
+    lookup.text_file = PLAT_NO_FILE;
+    lookup.index_file = PLAT_NO_FILE;
+    init_headword_cache();
+}
+
+void init_headword_cache() {
+    for (int s = 0; s < HEADWORD_CACHE_SLOTS; ++s) {
+        lookup.headword_cache[s].entry = -1;
+        lookup.headword_cache[s].headword[0] = 0;
+    }
+}
+
+// The line offset of entry n, or -1 when the index has no such entry.
+static int32_t entry_offset(int32_t n) {
+    unsigned char raw[INDEX_ENTRY_SIZE];
+    if (n < 0) return -1;
+    if (plat_seek(lookup.index_file, int64_t(n) * INDEX_ENTRY_SIZE) != 0) return -1;
+    if (plat_read4(lookup.index_file, raw) != 0) return -1;
+    return get_index_offset(raw);
+}
+
+// Reads the line at offset into line_buffer: up to the CR or the end of the
+// file, bytes 0-12 dropped, at most MAX_KEPT_BYTES kept, NUL-terminated.
+// An offset that is negative or that the file cannot be positioned at gives
+// an empty line; one at or past the end finds the end at once.  Either way
+// nothing of another line is read.  Returns the count kept.
+static size_t read_line_at(int32_t offset) {
+    unsigned char* out = reinterpret_cast<unsigned char*>(lookup.line_buffer);
+    size_t k = 0;
+    if (offset >= 0 && plat_seek(lookup.text_file, offset) == 0) {
+        const unsigned char* data;
+        size_t got;
+        bool done = false;
+        while (!done && (got = plat_read_view(lookup.text_file, &data, LINE_VIEW_BYTES)) > 0) {
+            for (size_t i = 0; i < got; ++i) {
+                const unsigned char c = data[i];
+                if (c == 13) {
+                    done = true;
+                    break;
+                }
+                if (c > 13) {
+                    out[k++] = c;
+                    if (k >= MAX_KEPT_BYTES) {
+                        done = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    out[k] = 0;
+    return k;
+}
+
+void read_entry(int32_t n) {
+    read_line_at(entry_offset(n));
+    string_ks_to_johab(lookup.line_buffer);
+    split_line(lookup.headword, lookup.definition, lookup.line_buffer);
+}
+
+// headword_out takes the bytes before the first separator (at most
+// HEADWORD_SIZE - 1, upper-cased), definition_out those after it (at most
+// DEFINITION_SIZE - 1); bytes 1-13 count for neither.  Both are rewritten
+// whatever the line, so nothing of an earlier line remains.
+void split_line(char* headword_out, char* definition_out, const char* line) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(line);
+    const unsigned char separator = settings.separator;
+    headword_out[0] = 0;
+    definition_out[0] = 0;
+    int i = 0;                  // headword bytes, the separator counted once seen
+    size_t d = 0;               // definition bytes
+    bool in_headword = true;
+    for (; *s != 0; ++s) {
+        const unsigned char b = *s;
+        if (b <= 13) continue;
+        if (in_headword) {
+            if (b == separator) {
+                headword_out[i] = 0;
+                in_headword = false;
+            } else {
+                headword_out[i] = static_cast<char>(b);
+            }
+            ++i;
+            headword_out[i] = 0;
+        } else if (d < size_t(DEFINITION_SIZE - 1)) {
+            definition_out[d++] = static_cast<char>(b);
+            definition_out[d] = 0;
+        }
+        // The headword count, separator included, stops the split once it
+        // leaves no room for one more byte and the NUL.
+        if (i + 2 > HEADWORD_SIZE) break;
+    }
+    upper_ascii(headword_out);
+}
+
+void fetch_headword(int32_t n) {
+    if (n < 0) {                // no entry has this number; nothing to cache
+        read_entry(n);
+        return;
+    }
+    headword_cache_slot& slot = lookup.headword_cache[n % HEADWORD_CACHE_SLOTS];
+    if (slot.entry == n) {
+        std::memcpy(lookup.headword, slot.headword, HEADWORD_SIZE);
+        return;
+    }
+    read_entry(n);
+    slot.entry = n;
+    std::memcpy(slot.headword, lookup.headword, HEADWORD_SIZE);
+}
+
+int compare_keys(const char* word, const char* headword) {
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(word);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(headword);
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return int(*a) - int(*b);
+}
+
+// Upper-cases word in place.  Leaves current_entry on the entry found or on
+// the last one probed, with headword (trimmed) and definition read; with no
+// entries it reads nothing and changes nothing but word.
+int16_t find_entry(char* word) {
+    upper_ascii(word);
+    if (lookup.entry_count <= 0) return -1;
+    int32_t lo = 0, hi = lookup.entry_count - 1;
+    int16_t result;
+    for (;;) {
+        // lo + (hi - lo) / 2 is (lo + hi) / 2 for these non-negative
+        // bounds, without the overflow of lo + hi near INT32_MAX.
+        const int32_t mid = lo + (hi - lo) / 2;
+        lookup.current_entry = mid;
+        fetch_headword(mid);
+        trim_spaces(lookup.headword);
+        const int c = compare_keys(word, lookup.headword);
+        if (c == 0) {
+            result = 0;
+            break;
+        }
+        if (c > 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+        if (lo > hi) {
+            result = -1;
+            break;
+        }
+    }
+    read_entry(lookup.current_entry);
+    trim_spaces(lookup.headword);
+    return result;
+}
+
+// Removes leading and trailing spaces (0x20 only) in place; an empty string
+// and one without such spaces are left as they are.
+void trim_spaces(char* text) {
+    size_t length = std::strlen(text);
+    if (length == 0) return;
+    while (length > 1 && text[length - 1] == ' ') text[--length] = 0;
+    size_t lead = 0;
+    while (text[lead] == ' ') ++lead;
+    if (lead > 0) std::memmove(text, text + lead, length - lead + 1);
+}
+
+void comparison_key(const char* kept_line, char key[HEADWORD_SIZE]) {
+    char line[LINE_BUFFER_SIZE];
+    char definition[DEFINITION_SIZE];
+    size_t n = 0;
+    while (n < MAX_KEPT_BYTES && kept_line[n] != 0) {
+        line[n] = kept_line[n];
+        ++n;
+    }
+    line[n] = 0;
+    string_ks_to_johab(line);
+    split_line(key, definition, line);
+    trim_spaces(key);
+}

@@ -1,0 +1,378 @@
+// The entry reader, the headword cache and the binary search, over small
+// dictionaries written into the test's working directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "dict/lookup.h"
+#include "dict/settings.h"
+#include "hanscreen/codes.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string hex(const std::string& s) {
+    std::string out;
+    char buf[4];
+    for (unsigned char c : s) {
+        snprintf(buf, sizeof buf, "%02X ", c);
+        out += buf;
+    }
+    return out;
+}
+
+void write_file(const char* path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+std::string index_bytes(const std::vector<int32_t>& offsets) {
+    std::string out;
+    for (int32_t o : offsets) {
+        const uint32_t u = (uint32_t)o;
+        for (int b = 0; b < 4; ++b) out += (char)((u >> (8 * b)) & 0xFF);
+    }
+    return out;
+}
+
+class Lookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_lookup();
+        reset_settings();
+        plat_reset_faults();
+        mkdir("kalmor", 0777);
+    }
+    void TearDown() override {
+        plat_reset_faults();
+        close_files();
+    }
+    void close_files() {
+        if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
+        if (lookup.index_file != PLAT_NO_FILE) plat_close(lookup.index_file);
+        lookup.text_file = lookup.index_file = PLAT_NO_FILE;
+    }
+    // Opens a dictionary of the given text and index, as the viewer does.
+    void open_dict(const std::string& text, const std::vector<int32_t>& offsets) {
+        close_files();
+        write_file("kalmor/kalmor.txt", text);
+        write_file("kalmor/kalmor.idx", index_bytes(offsets));
+        lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
+        lookup.index_file = plat_open_read("a:\\KALMOR\\KALMOR.IDX");
+        ASSERT_NE(lookup.text_file, PLAT_NO_FILE);
+        ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
+        lookup.entry_count = (int32_t)offsets.size();
+        init_headword_cache();
+    }
+    // One entry a line, each ended by CR LF.
+    void open_lines(const std::vector<std::string>& lines) {
+        std::string text;
+        std::vector<int32_t> offsets;
+        for (const std::string& l : lines) {
+            offsets.push_back((int32_t)text.size());
+            text += l + "\r\n";
+        }
+        open_dict(text, offsets);
+    }
+    std::string headword() const { return lookup.headword; }
+    std::string definition() const { return lookup.definition; }
+};
+
+// ------------------------------------------------------------ split_line
+
+TEST_F(Lookup, SplitLineCases) {
+    const std::string x77(77, 'x'), x78(78, 'x'), x100(100, 'x');
+    struct {
+        const char* what;
+        char separator;
+        std::string line, headword, definition;
+    } cases[] = {
+        {"plain", '/', "a/b", "A", "b"},
+        {"empty line", '/', "", "", ""},
+        {"no separator", '/', "abc", "ABC", ""},
+        {"nothing after the separator", '/', "abc/", "ABC", ""},
+        {"starts with the separator", '/', "/def", "", "def"},
+        {"only the first separator splits", '/', "a/b/c", "A", "b/c"},
+        {"separator #", '#', "c/d#e", "C/D", "e"},
+        {"spaces kept, definition not folded", '/', "  apple /Fruit ", "  APPLE ", "Fruit "},
+        {"bytes 1-13 count for neither", '/', "a\x01" "b/c\x0B" "d", "AB", "cd"},
+        {"Johab trail is not folded", '/', "\x88\x61" "a/x", "\x88\x61" "A", "x"},
+        {"77-byte headword keeps its definition", '/', x77 + "/def", std::string(77, 'X'), "def"},
+        {"78-byte headword loses it", '/', x78 + "/def", std::string(78, 'X'), ""},
+        {"headword cut at 79 bytes", '/', x100 + "/def", std::string(79, 'X'), ""},
+    };
+    for (const auto& c : cases) {
+        settings.separator = (unsigned char)c.separator;
+        char hw[HEADWORD_SIZE], def[DEFINITION_SIZE];
+        memset(hw, '?', sizeof hw);
+        memset(def, '?', sizeof def);
+        split_line(hw, def, c.line.c_str());
+        EXPECT_EQ(hex(hw), hex(c.headword)) << c.what;
+        EXPECT_EQ(hex(def), hex(c.definition)) << c.what;
+    }
+}
+
+// ----------------------------------------------------------- trim_spaces
+
+TEST_F(Lookup, TrimSpacesCases) {
+    const char* cases[][2] = {
+        {"   ", ""}, {"", ""}, {"a", "a"}, {"  a b  ", "a b"}, {" a", "a"}, {"a ", "a"}, {"\ta\t", "\ta\t"},
+    };
+    for (const auto& c : cases) {
+        char buf[16];
+        strcpy(buf, c[0]);
+        trim_spaces(buf);
+        EXPECT_STREQ(buf, c[1]) << '"' << c[0] << '"';
+    }
+}
+
+// ------------------------------------------------------------ read_entry
+
+TEST_F(Lookup, ReadEntryConvertsSplitsAndDropsControlBytes) {
+    // Entry 1 has no CR: it ends at the end of the file.  Entry 2 points at
+    // a TAB, which is dropped like the other bytes 0-12.
+    const std::string text = "\xB0\xA1 \xCA\xA1/\xA1\xA1x\tz\x01\r\n" "\t" "kiwi/fruit\r\n" "last/no cr";
+    open_dict(text, {0, (int32_t)text.find("\tkiwi"), (int32_t)text.find("last")});
+    read_entry(0);
+    EXPECT_EQ(hex(headword()), hex("\x88\x61 \x88\x61"));
+    EXPECT_EQ(hex(definition()), hex("\xD9\x31xz"));
+    EXPECT_EQ(hex(lookup.line_buffer), hex("\x88\x61 \x88\x61/\xD9\x31xz"));
+    read_entry(1);
+    EXPECT_EQ(headword(), "KIWI");
+    EXPECT_EQ(definition(), "fruit");
+    read_entry(2);
+    EXPECT_EQ(headword(), "LAST");
+    EXPECT_EQ(definition(), "no cr");
+}
+
+TEST_F(Lookup, ReadEntryKeepsSpacesAndLeavesNothingOfTheLineBefore) {
+    open_lines({"  apple /fruit", "melon"});
+    read_entry(0);
+    EXPECT_EQ(headword(), "  APPLE ");
+    EXPECT_EQ(definition(), "fruit");
+    read_entry(1);
+    EXPECT_EQ(headword(), "MELON");
+    EXPECT_EQ(definition(), "");
+}
+
+TEST_F(Lookup, ReadEntryKeepsAtMost2999BytesAllConverted) {
+    // Dropped bytes do not count; the 2,999th kept byte is the lead of a
+    // code whose trail is cut, so it stays a lone lead.
+    std::string line = std::string(1000, '\t') + "h/";
+    for (int i = 0; i < 1700; ++i) line += "\xB0\xA1";
+    open_lines({line, "next/x"});
+    read_entry(0);
+    ASSERT_EQ(strlen(lookup.line_buffer), 2999u);
+    EXPECT_EQ(headword(), "H");
+    const std::string def = definition();
+    ASSERT_EQ(def.size(), 2997u);
+    for (size_t i = 0; i + 1 < def.size(); i += 2) ASSERT_EQ(hex(def.substr(i, 2)), hex("\x88\x61")) << i;
+    EXPECT_EQ((unsigned char)def.back(), 0xB0);
+}
+
+TEST_F(Lookup, BadOffsetsReadAsAnEmptyLine) {
+    // Long enough that reading entry 0 leaves the file position inside
+    // another line: a refused seek must not read from there.
+    std::string text = "a/1\r\n";
+    for (int i = 0; i < 1000; ++i) text += "b/2\r\n";
+    const int32_t size = (int32_t)text.size();
+    // Entries 1-5 are bad offsets; entry 6 lies past the end of the index.
+    open_dict(text, {0, -1, INT32_MIN, size, size + 100, INT32_MAX});
+    const int32_t bad[] = {1, 2, 3, 4, 5, 6};
+    for (int32_t n : bad) {
+        read_entry(0);
+        ASSERT_EQ(headword(), "A");
+        read_entry(n);
+        EXPECT_EQ(hex(lookup.line_buffer), "") << "entry " << n;
+        EXPECT_EQ(headword(), "") << "entry " << n;
+        EXPECT_EQ(definition(), "") << "entry " << n;
+    }
+}
+
+// ----------------------------------------------------- fetch_headword
+
+TEST_F(Lookup, CacheHitsReadNoDictionaryByte) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) lines.push_back("w" + std::to_string(1000 + i) + "/d" + std::to_string(i));
+    open_lines(lines);
+    fetch_headword(7);
+    EXPECT_EQ(headword(), "W1007");
+    EXPECT_EQ(definition(), "d7");
+    read_entry(8);
+    // From here every read of either file fails (reads as ended).
+    plat_fail_read_after(1);
+    fetch_headword(7);
+    EXPECT_EQ(headword(), "W1007");
+    EXPECT_EQ(definition(), "d8") << "a hit changes only the headword";
+    fetch_headword(9);
+    EXPECT_EQ(headword(), "") << "a miss reads the files";
+}
+
+TEST_F(Lookup, EntriesOfOneSlotEvictEachOther) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) lines.push_back("w" + std::to_string(1000 + i));
+    open_lines(lines);
+    fetch_headword(5);
+    fetch_headword(105);
+    EXPECT_EQ(headword(), "W1105");
+    EXPECT_EQ(lookup.headword_cache[5].entry, 105);
+    plat_fail_read_after(1);
+    fetch_headword(5);
+    EXPECT_EQ(headword(), "") << "entry 5 was evicted by 105";
+    EXPECT_EQ(lookup.headword_cache[5].entry, 5);
+}
+
+// ------------------------------------------------------------ find_entry
+
+TEST_F(Lookup, FindEntryFoundAndNearest) {
+    open_lines({"apple/1", "banana/2", "  cherry  /3", "grape/4", "kiwi/5", "melon/6", "\xB0\xA1/ga"});
+    struct {
+        const char* word;
+        int result, entry;
+        const char* headword;
+    } cases[] = {
+        {"apple", 0, 0, "APPLE"},
+        {"BaNaNa", 0, 1, "BANANA"},
+        {"cherry", 0, 2, "CHERRY"},          // spaces of the line do not count
+        {"grape", 0, 3, "GRAPE"},
+        {"kiwi", 0, 4, "KIWI"},
+        {"melon", 0, 5, "MELON"},
+        {"\x88\x61", 0, 6, "\x88\x61"},       // Hangul sorts after ASCII
+        {"aaa", -1, 0, "APPLE"},             // before all
+        {"app", -1, 0, "APPLE"},             // a prefix comes first
+        {"\xD3\xA9", -1, 6, "\x88\x61"},     // after all
+        {"fig", -1, 2, "CHERRY"},            // between: the last probe
+        {"lemon", -1, 4, "KIWI"},
+    };
+    for (const auto& c : cases) {
+        char word[HEADWORD_SIZE];
+        strcpy(word, c.word);
+        EXPECT_EQ(find_entry(word), c.result) << c.word;
+        EXPECT_EQ(lookup.current_entry, c.entry) << c.word;
+        EXPECT_EQ(hex(headword()), hex(c.headword)) << c.word;
+        // Whatever the probes did, definition belongs to the entry left.
+        char expect_def[8];
+        read_entry(c.entry);
+        strcpy(expect_def, lookup.definition);
+        find_entry(word);
+        EXPECT_EQ(definition(), expect_def) << c.word;
+    }
+}
+
+TEST_F(Lookup, FindEntryFindsHanjaByItsReading) {
+    open_lines({"a/1", "\xCA\xA1/jia", "\xB0\xA2/gak"});   // 佳 reads 가, before 각
+    char word[] = "\x88\x61";
+    EXPECT_EQ(find_entry(word), 0);
+    EXPECT_EQ(lookup.current_entry, 1);
+    EXPECT_EQ(definition(), "jia");
+}
+
+TEST_F(Lookup, FindEntryWithOneEntryProbesItOnce) {
+    open_lines({"only/1"});
+    char word[] = "zebra";
+    EXPECT_EQ(find_entry(word), -1);
+    EXPECT_EQ(lookup.current_entry, 0);
+    EXPECT_EQ(headword(), "ONLY");
+    EXPECT_STREQ(word, "ZEBRA");
+    for (int s = 1; s < HEADWORD_CACHE_SLOTS; ++s) EXPECT_EQ(lookup.headword_cache[s].entry, -1);
+}
+
+TEST_F(Lookup, FindEntryWithNoEntriesReadsNothing) {
+    open_dict("a/1\r\n", {});
+    lookup.current_entry = 42;
+    strcpy(lookup.headword, "KEEP");
+    strcpy(lookup.definition, "keep");
+    plat_fail_read_after(1);   // a read would show as an emptied buffer
+    char word[] = "abc";
+    EXPECT_EQ(find_entry(word), -1);
+    EXPECT_EQ(lookup.current_entry, 42);
+    EXPECT_EQ(headword(), "KEEP");
+    EXPECT_EQ(definition(), "keep");
+    EXPECT_STREQ(word, "ABC");
+}
+
+TEST_F(Lookup, RepeatedSearchReadsOnlyTheFinalEntry) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 99; ++i) lines.push_back("w" + std::to_string(1000 + i) + "/d");
+    open_lines(lines);
+    char word[16];
+    strcpy(word, "w1060");
+    ASSERT_EQ(find_entry(word), 0);
+    ASSERT_EQ(lookup.current_entry, 60);
+    // Every probe of the second search is a hit; only the final read_entry
+    // goes to the files, and it now finds them ended.
+    plat_fail_read_after(1);
+    strcpy(word, "w1060");
+    EXPECT_EQ(find_entry(word), 0);
+    EXPECT_EQ(lookup.current_entry, 60);
+    EXPECT_EQ(headword(), "");
+}
+
+TEST_F(Lookup, BisectionStaysInRangeForTheLargestCount) {
+    // Entries past the end of this short index read as empty lines, so a
+    // word greater than every headword drives the search to the top of a
+    // count near INT32_MAX, where lo + hi would overflow.
+    open_lines({"a/1"});
+    lookup.entry_count = INT32_MAX;
+    char word[] = "b";
+    EXPECT_EQ(find_entry(word), -1);
+    EXPECT_EQ(lookup.current_entry, INT32_MAX - 1);
+    EXPECT_EQ(headword(), "");
+}
+
+// --------------------------------------------- comparison key and order
+
+TEST_F(Lookup, CompareKeysIsUnsignedBytewise) {
+    struct { const char *a, *b; int sign; } cases[] = {
+        {"A", "B", -1}, {"AB", "A", 1}, {"A", "AB", -1}, {"", "", 0}, {"", "A", -1},
+        {"\x88\x61", "Z", 1}, {"Z", "\x88\x61", -1}, {"\x88\x61", "\x88\x62", -1}, {"\xD9\x31", "\x88\x61", 1},
+    };
+    for (const auto& c : cases) {
+        const int r = compare_keys(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << hex(c.a) << "vs " << hex(c.b);
+    }
+}
+
+// A dictionary sorted by comparison_key and compare_keys is one find_entry
+// searches correctly: every headword is found at an entry with that key.
+TEST_F(Lookup, ComparisonKeyOrdersADictionaryTheSearchCanUse) {
+    const char* pieces[] = {"a", "B", "z", "  ", "[", "`", "\xB0\xA1", "\xB0\xA2", "\xC8\xFE", "\xCA\xA1",
+                            "\xFD\xFE", "\xA1\xA1", "\xA4\xA1", "0", "\xB3\xAA"};
+    std::vector<std::string> lines;
+    unsigned seed = 12345;
+    for (int i = 0; i < 600; ++i) {
+        std::string head;
+        const int len = 1 + (int)((seed = seed * 1103515245 + 12345) >> 16) % 5;
+        for (int k = 0; k < len; ++k) head += pieces[((seed = seed * 1103515245 + 12345) >> 16) % 15];
+        lines.push_back(head + "/def " + std::to_string(i));
+    }
+    auto key = [](const std::string& line) {
+        char k[HEADWORD_SIZE];
+        comparison_key(line.c_str(), k);
+        return std::string(k);
+    };
+    std::stable_sort(lines.begin(), lines.end(), [&](const std::string& x, const std::string& y) {
+        return compare_keys(key(x).c_str(), key(y).c_str()) < 0;
+    });
+    open_lines(lines);
+    strcpy(lookup.headword, "untouched");
+    const std::string before = lookup.headword;
+    key(lines[0]);
+    EXPECT_EQ(headword(), before) << "comparison_key leaves the lookup record alone";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string k = key(lines[i]);
+        char word[HEADWORD_SIZE];
+        strcpy(word, k.c_str());
+        ASSERT_EQ(find_entry(word), 0) << "entry " << i << ": " << hex(k);
+        EXPECT_EQ(hex(headword()), hex(k)) << "entry " << i;
+        EXPECT_EQ(key(lines[lookup.current_entry]), k);
+    }
+}
+
+}  // namespace
