@@ -351,12 +351,14 @@ const size_t RAW_CAPACITY = 256;
 const size_t KEY_CAPACITY = 2 * RAW_CAPACITY;
 // A lone Esc is told from the start of a sequence by this silence.
 const long ESCAPE_WAIT_MS = 30;
-// key_waiting looks at standard input at most every LOOK_CALLS calls or
-// LOOK_MS milliseconds (the clock is read every CLOCK_CALLS calls), so a
-// tight loop pays almost nothing and a key is still seen within 50 ms.
-const long LOOK_CALLS = 4096;
-const long CLOCK_CALLS = 16;
-const long LOOK_MS = 2;
+// key_waiting looks at standard input when LOOK_US have passed since it
+// last looked, so a key is seen within a few milliseconds while a tight
+// loop pays one poll(2) per LOOK_US.  The clock itself is read only every
+// clock_interval calls; the interval adapts so that the clock is read
+// about every CLOCK_US_LOW..CLOCK_US_HIGH, whatever the caller's pace.
+const long LOOK_US = 2000;
+const long CLOCK_US_LOW = 100, CLOCK_US_HIGH = 500;
+const long MAX_CLOCK_INTERVAL = 4096;
 const int IDLE_MS = 5;           // one empty poll: 201 of them make about a second
 
 static unsigned char raw_bytes[RAW_CAPACITY];
@@ -365,9 +367,17 @@ static long raw_time = 0;        // when the last raw bytes came
 static unsigned char key_bytes[KEY_CAPACITY];
 static size_t key_head = 0, key_tail = 0;
 static bool input_done = false;
-static long calls_since_look = 0;
-static long last_look = 0;
+static long last_look_us = 0;
+static long last_clock_us = 0;
 static bool look_first = true;
+static long clock_interval = 1;
+static long clock_countdown = 1;  // calls until the next time check
+
+static long now_us() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
 
 static long now_ms() {
     struct timespec ts;
@@ -426,24 +436,31 @@ static void take_input(int timeout_ms) {
     }
 }
 
-static void look() {
-    calls_since_look = 0;
+static void look(long now) {
     look_first = false;
     take_input(0);
     decode_raw();
-    last_look = now_ms();
+    last_look_us = now;
 }
 
 static int console_key_waiting() {
-    if (keys_queued()) return 1;
-    start_keyboard();
-    if (raw_len) decode_raw();   // an Esc whose wait may be over
-    if (keys_queued()) return 1;
+    if (key_tail != key_head) return 1;
+    if (raw_len) {
+        decode_raw();   // an Esc whose wait may be over
+        if (keys_queued()) return 1;
+    }
     if (input_done) return 0;
-    calls_since_look++;
-    if (look_first || calls_since_look >= LOOK_CALLS ||
-        (calls_since_look % CLOCK_CALLS == 0 && now_ms() - last_look >= LOOK_MS))
-        look();
+    if (--clock_countdown > 0) return 0;
+    long now = now_us();
+    long span = now - last_clock_us;
+    last_clock_us = now;
+    if (span < CLOCK_US_LOW && clock_interval < MAX_CLOCK_INTERVAL) clock_interval *= 2;
+    else if (span > CLOCK_US_HIGH && clock_interval > 1) clock_interval /= 2;
+    clock_countdown = clock_interval;
+    if (look_first || now - last_look_us >= LOOK_US) {
+        start_keyboard();
+        look(now);
+    }
     return keys_queued() > 0;
 }
 
@@ -465,6 +482,8 @@ static int console_read_key_byte() {
         take_input(timeout);
     }
     look_first = true;   // the next waiting test looks at once
+    clock_countdown = 1;
+    clock_interval = 1;
     return key_bytes[key_head++];
 }
 
@@ -484,7 +503,9 @@ static void console_idle() {
     }
     take_input(IDLE_MS);
     decode_raw();
-    look_first = true;
+    last_look_us = now_us();
+    clock_countdown = 1;
+    clock_interval = 1;
 }
 
 static void console_time_of_day(int* h, int* m, int* s) {
