@@ -1,6 +1,9 @@
 #include "golden_cases.h"
 
+#include <cstdio>
+
 #include "hanscreen/effects.h"
+#include "hanscreen/fonts.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
@@ -85,4 +88,18 @@ std::string render_golden(const golden_case& c) {
         pbm.append((const char*)line, (size_t)c.columns);
     }
     return pbm;
+}
+
+std::string font_digest() {
+    // FNV-1a over the fonts in a fixed order.
+    uint64_t h = 0xcbf29ce484222325ull;
+    auto add = [&h](const unsigned char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    };
+    add(engfont, sizeof engfont);
+    add(johapfont, sizeof johapfont);
+    add(symbol_font, sizeof symbol_font);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%016llx", (unsigned long long)h);
+    return buf;
 }

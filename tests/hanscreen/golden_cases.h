@@ -23,6 +23,10 @@ struct golden_case {
 
 const std::vector<golden_case>& golden_cases();
 
+// A digest of the three fonts, kept as golden/fonts.sum beside the
+// images so that a stale image is told from a renderer fault.
+std::string font_digest();
+
 // Draws the case on a fresh headless screen; returns its rectangle as a
 // binary PBM (P4), lit pixels black.
 std::string render_golden(const golden_case& c);

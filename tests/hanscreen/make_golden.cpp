@@ -19,5 +19,7 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", path.c_str());
     }
-    return 0;
+    std::ofstream sum(std::string(argv[1]) + "/fonts.sum");
+    sum << font_digest() << "\n";
+    return sum ? 0 : 1;
 }
