@@ -4,6 +4,15 @@
 #pragma once
 #include <cstddef>
 
+struct plat_backend;
+
 // Returns 0 with the frontend installed, or -1 with why (a sentence
 // for the user) written into why and nothing opened.
 int use_best_frontend(char* why, size_t why_size);
+
+// The two frontends, for the chooser above.  Each returns its backend
+// ready to install, or nullptr (with nothing left open) when it cannot
+// run here; they exist only when built in (KALMOR_HAVE_SDL2,
+// KALMOR_HAVE_NCURSESW).
+const plat_backend* sdl_window_backend();     // needs a display that SDL can open
+const plat_backend* terminal_backend();       // needs a known terminal type

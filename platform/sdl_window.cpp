@@ -1,0 +1,511 @@
+// The SDL2 window frontend: the 640x200 video memory on a palmtop LCD,
+// the keyboard as a DOS machine with a US keyboard reads it.
+//
+// The window exists only in graphics mode; text mode is the terminal the
+// program was started from, through the console backend.  A frame is
+// presented only when the video memory changed since the last one, and
+// that is checked at every keyboard poll, the viewer's one heartbeat.
+// Waiting for a key sleeps in SDL_WaitEventTimeout, so an idle viewer
+// costs next to no CPU.
+#include "platform/frontend.h"
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const int SCREEN_W = 640;
+const int SCREEN_H = 200;
+const int IDLE_WAIT_MS = 5;      // one empty poll; the status line redraws every 201 of them
+const int DEFAULT_SCALE = 2;     // window pixels per screen pixel when the desktop has room
+
+// The palmtop's reflective LCD: dark ink on a light grey-green glass,
+// set in a darker bezel where the window is wider than the screen's shape.
+const uint32_t LCD_INK = 0xFF232A24;
+const uint32_t LCD_GLASS = 0xFFB3C0A2;
+const uint8_t BEZEL_R = 0x2B, BEZEL_G = 0x2F, BEZEL_B = 0x2A;
+
+// Scan codes of the PC keyboard for the keys that arrive as 0 and then
+// the scan code; the keypad's navigation keys are filled in below.
+struct extended_key {
+    SDL_Scancode sdl;
+    uint8_t scan;
+};
+const extended_key extended_keys[] = {
+    {SDL_SCANCODE_F1, 59}, {SDL_SCANCODE_F2, 60}, {SDL_SCANCODE_F3, 61},
+    {SDL_SCANCODE_F4, 62}, {SDL_SCANCODE_F5, 63}, {SDL_SCANCODE_F6, 64},
+    {SDL_SCANCODE_F7, 65}, {SDL_SCANCODE_F8, 66}, {SDL_SCANCODE_F9, 67},
+    {SDL_SCANCODE_F10, 68},
+    {SDL_SCANCODE_HOME, 71}, {SDL_SCANCODE_UP, 72}, {SDL_SCANCODE_PAGEUP, 73},
+    {SDL_SCANCODE_LEFT, 75}, {SDL_SCANCODE_RIGHT, 77}, {SDL_SCANCODE_END, 79},
+    {SDL_SCANCODE_DOWN, 80}, {SDL_SCANCODE_PAGEDOWN, 81},
+    {SDL_SCANCODE_INSERT, 82}, {SDL_SCANCODE_DELETE, 83},
+};
+
+// The keypad without Num Lock: the navigation key printed under each digit.
+struct keypad_key {
+    SDL_Scancode sdl;
+    char digit;       // with Num Lock
+    uint8_t scan;     // without Num Lock; 0: the key gives nothing
+};
+const keypad_key keypad_keys[] = {
+    {SDL_SCANCODE_KP_0, '0', 82}, {SDL_SCANCODE_KP_1, '1', 79}, {SDL_SCANCODE_KP_2, '2', 80},
+    {SDL_SCANCODE_KP_3, '3', 81}, {SDL_SCANCODE_KP_4, '4', 75}, {SDL_SCANCODE_KP_5, '5', 0},
+    {SDL_SCANCODE_KP_6, '6', 77}, {SDL_SCANCODE_KP_7, '7', 71}, {SDL_SCANCODE_KP_8, '8', 72},
+    {SDL_SCANCODE_KP_9, '9', 73}, {SDL_SCANCODE_KP_PERIOD, '.', 83},
+};
+
+// Printable keys of the US layout other than letters: plain and shifted.
+struct printable_key {
+    SDL_Scancode sdl;
+    char plain;
+    char shifted;
+};
+const printable_key printable_keys[] = {
+    {SDL_SCANCODE_1, '1', '!'}, {SDL_SCANCODE_2, '2', '@'}, {SDL_SCANCODE_3, '3', '#'},
+    {SDL_SCANCODE_4, '4', '$'}, {SDL_SCANCODE_5, '5', '%'}, {SDL_SCANCODE_6, '6', '^'},
+    {SDL_SCANCODE_7, '7', '&'}, {SDL_SCANCODE_8, '8', '*'}, {SDL_SCANCODE_9, '9', '('},
+    {SDL_SCANCODE_0, '0', ')'},
+    {SDL_SCANCODE_SPACE, ' ', ' '},
+    {SDL_SCANCODE_MINUS, '-', '_'}, {SDL_SCANCODE_EQUALS, '=', '+'},
+    {SDL_SCANCODE_LEFTBRACKET, '[', '{'}, {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
+    {SDL_SCANCODE_BACKSLASH, '\\', '|'}, {SDL_SCANCODE_SEMICOLON, ';', ':'},
+    {SDL_SCANCODE_APOSTROPHE, '\'', '"'}, {SDL_SCANCODE_GRAVE, '`', '~'},
+    {SDL_SCANCODE_COMMA, ',', '<'}, {SDL_SCANCODE_PERIOD, '.', '>'},
+    {SDL_SCANCODE_SLASH, '/', '?'},
+    {SDL_SCANCODE_KP_DIVIDE, '/', '/'}, {SDL_SCANCODE_KP_MULTIPLY, '*', '*'},
+    {SDL_SCANCODE_KP_MINUS, '-', '-'}, {SDL_SCANCODE_KP_PLUS, '+', '+'},
+};
+
+struct queued_byte {
+    uint8_t byte;
+    uint8_t shift;    // the Shift keys held when the key was pressed
+};
+const int QUEUE_SIZE = 64;   // bytes; a key is at most two
+
+struct window_rec {
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    int shown;              // graphics mode: the window is the screen
+    int fullscreen;
+    int crt_shape;          // 0: square pixels (the LCD), 1: stretched to 4:3
+    int closed;             // the user closed the window: Esc from now on
+    int need_present;       // the window lost its picture (exposed, resized)
+    int presented_valid;
+    unsigned char presented[VIDEO_MEMORY_SIZE];   // the video memory of the last frame
+    uint32_t pixels[SCREEN_W * SCREEN_H];
+    queued_byte queue[QUEUE_SIZE];
+    int queue_head;
+    int queue_count;
+    int last_shift;
+};
+window_rec win;
+
+const plat_backend* console() { return plat_console_backend(); }
+
+void shape_size(int* w, int* h)
+{
+    *w = SCREEN_W;
+    *h = win.crt_shape ? SCREEN_W * 3 / 4 : SCREEN_H;
+}
+
+// The largest whole multiple of the screen's shape that fits w x h, or a
+// smaller fit that keeps the aspect when not even 1x fits.
+SDL_Rect fit_rect(int w, int h)
+{
+    int sw, sh;
+    shape_size(&sw, &sh);
+    SDL_Rect r;
+    int scale = w / sw < h / sh ? w / sw : h / sh;
+    if (scale >= 1) {
+        r.w = sw * scale;
+        r.h = sh * scale;
+    } else if ((long)w * sh < (long)h * sw) {
+        r.w = w;
+        r.h = (int)((long)w * sh / sw);
+    } else {
+        r.h = h;
+        r.w = (int)((long)h * sw / sh);
+    }
+    if (r.w < 1) r.w = 1;
+    if (r.h < 1) r.h = 1;
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
+    return r;
+}
+
+// Window size for the current shape at up to `scale`, kept inside the
+// desktop's usable area (down to 1x).
+void window_size_for(int scale, int* w, int* h)
+{
+    int sw, sh;
+    shape_size(&sw, &sh);
+    SDL_Rect usable;
+    int display = win.window ? SDL_GetWindowDisplayIndex(win.window) : 0;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+        usable.w = sw * scale;
+        usable.h = sh * scale;
+    }
+    while (scale > 1 && (sw * scale > usable.w || sh * scale > usable.h))
+        scale--;
+    *w = sw * scale;
+    *h = sh * scale;
+}
+
+void unpack_video_memory(const unsigned char* mem)
+{
+    for (int y = 0; y < SCREEN_H; y++) {
+        const unsigned char* line = mem + (y & 1) * 0x2000 + (y >> 1) * 80;
+        uint32_t* out = win.pixels + y * SCREEN_W;
+        for (int b = 0; b < 80; b++) {
+            unsigned v = line[b];
+            for (int bit = 0; bit < 8; bit++)
+                *out++ = (v & (0x80u >> bit)) ? LCD_INK : LCD_GLASS;
+        }
+    }
+}
+
+int create_texture()
+{
+    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
+    if (win.texture)
+        SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
+    win.presented_valid = 0;
+    return win.texture ? 0 : -1;
+}
+
+void present()
+{
+    const unsigned char* mem = plat_video_memory();
+    if (!win.texture && create_texture() != 0)
+        return;
+    unpack_video_memory(mem);
+    SDL_UpdateTexture(win.texture, nullptr, win.pixels, SCREEN_W * 4);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(win.renderer, &w, &h);
+    SDL_SetRenderDrawColor(win.renderer, BEZEL_R, BEZEL_G, BEZEL_B, 255);
+    SDL_RenderClear(win.renderer);
+    SDL_Rect dst = fit_rect(w, h);
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
+    SDL_RenderPresent(win.renderer);
+    std::memcpy(win.presented, mem, VIDEO_MEMORY_SIZE);
+    win.presented_valid = 1;
+    win.need_present = 0;
+}
+
+// Presents a frame when the screen changed or the window needs one.
+void refresh_screen()
+{
+    if (!win.shown)
+        return;
+    if (win.need_present || !win.presented_valid ||
+        std::memcmp(win.presented, plat_video_memory(), VIDEO_MEMORY_SIZE) != 0)
+        present();
+}
+
+void push_byte(uint8_t byte, int shift)
+{
+    if (win.queue_count >= QUEUE_SIZE)
+        return;
+    win.queue[(win.queue_head + win.queue_count) % QUEUE_SIZE] = {byte, (uint8_t)shift};
+    win.queue_count++;
+}
+
+void push_key(int code, int shift)
+{
+    if (code <= 0)
+        return;
+    if (code >= 255) {
+        if (win.queue_count + 2 > QUEUE_SIZE)
+            return;
+        push_byte(0, shift);
+        push_byte((uint8_t)(code - 255), shift);
+    } else {
+        push_byte((uint8_t)code, shift);
+    }
+}
+
+// The key code a DOS machine with a US keyboard gives for this key, or 0
+// for keys that give nothing (modifiers, Alt combinations, unknown keys).
+int dos_key_code(const SDL_Keysym& k)
+{
+    SDL_Scancode sc = k.scancode;
+    Uint16 mod = k.mod;
+    int shift = (mod & KMOD_SHIFT) != 0;
+    if (mod & (KMOD_ALT | KMOD_GUI))
+        return 0;
+    for (const extended_key& e : extended_keys)
+        if (e.sdl == sc)
+            return 255 + e.scan;
+    switch (sc) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 13;
+    case SDL_SCANCODE_ESCAPE: return 27;
+    case SDL_SCANCODE_BACKSPACE: return 8;
+    case SDL_SCANCODE_TAB: return 9;
+    default: break;
+    }
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        int letter = sc - SDL_SCANCODE_A;
+        if (mod & KMOD_CTRL)
+            return letter + 1;
+        int upper = shift != ((mod & KMOD_CAPS) != 0);
+        return (upper ? 'A' : 'a') + letter;
+    }
+    if (mod & KMOD_CTRL)
+        return 0;
+    for (const keypad_key& p : keypad_keys)
+        if (p.sdl == sc) {
+            if (mod & KMOD_NUM)
+                return (unsigned char)p.digit;
+            return p.scan ? 255 + p.scan : 0;
+        }
+    for (const printable_key& p : printable_keys)
+        if (p.sdl == sc)
+            return (unsigned char)(shift ? p.shifted : p.plain);
+    return 0;
+}
+
+int shift_of(Uint16 mod)
+{
+    return ((mod & KMOD_RSHIFT) ? 1 : 0) | ((mod & KMOD_LSHIFT) ? 2 : 0);
+}
+
+void resize_for_shape()
+{
+    if (win.fullscreen || !win.window)
+        return;
+    int ow = 0, oh = 0;
+    SDL_GetWindowSize(win.window, &ow, &oh);
+    int old_crt = !win.crt_shape;   // the shape the window was sized for
+    int sw = SCREEN_W, sh = old_crt ? SCREEN_W * 3 / 4 : SCREEN_H;
+    int scale = ow / sw < oh / sh ? ow / sw : oh / sh;
+    if (scale < 1) scale = 1;
+    int w, h;
+    window_size_for(scale, &w, &h);
+    SDL_SetWindowSize(win.window, w, h);
+}
+
+void close_window_by_user()
+{
+    win.closed = 1;
+    if (win.window)
+        SDL_HideWindow(win.window);
+    win.shown = 0;
+}
+
+void handle_event(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        close_window_by_user();
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            close_window_by_user();
+        else
+            win.need_present = 1;
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        if (win.texture)
+            SDL_DestroyTexture(win.texture);
+        win.texture = nullptr;
+        win.need_present = 1;
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        win.need_present = 1;
+        break;
+    case SDL_KEYDOWN:
+        // The frontend keeps F11 and F12; the viewer never sees them.
+        if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
+            if (!e.key.repeat && win.window) {
+                win.fullscreen = !win.fullscreen;
+                SDL_SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                win.need_present = 1;
+            }
+        } else if (e.key.keysym.scancode == SDL_SCANCODE_F12) {
+            if (!e.key.repeat) {
+                win.crt_shape = !win.crt_shape;
+                resize_for_shape();
+                win.need_present = 1;
+            }
+        } else if (win.shown) {
+            push_key(dos_key_code(e.key.keysym), shift_of(e.key.keysym.mod));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void pump_events()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handle_event(e);
+}
+
+int open_window()
+{
+    if (win.window)
+        return 0;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    int w = SCREEN_W * DEFAULT_SCALE, h = SCREEN_H * DEFAULT_SCALE;
+    window_size_for(DEFAULT_SCALE, &w, &h);
+    win.window = SDL_CreateWindow("kalmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!win.window)
+        return -1;
+    SDL_SetWindowMinimumSize(win.window, SCREEN_W / 4, SCREEN_H / 4);
+    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!win.renderer)
+        win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!win.renderer) {
+        SDL_DestroyWindow(win.window);
+        win.window = nullptr;
+        return -1;
+    }
+    // Keys are read by position, and the viewer composes Hangul itself:
+    // a desktop input method must not take the keys first.
+    SDL_StopTextInput();
+    return create_texture();
+}
+
+// ------------------------------------------------------------ backend
+
+void sdl_set_video_mode(int mode)
+{
+    if (mode == 6) {
+        if (open_window() != 0) {
+            static const char msg[] = "\nkalmor: the window could not be opened.\n";
+            console()->console_write(msg, sizeof msg - 1);
+            plat_exit(1);
+        }
+        SDL_ShowWindow(win.window);
+        SDL_RaiseWindow(win.window);
+        SDL_StopTextInput();
+        win.shown = !win.closed;
+        win.need_present = 1;
+        pump_events();
+        refresh_screen();
+    } else {
+        // Text mode is the terminal the program was started from, cleared
+        // as the BIOS clears the screen when it sets a mode.
+        if (win.window)
+            SDL_HideWindow(win.window);
+        win.shown = 0;
+        pump_events();
+        console()->console_clear();
+    }
+}
+
+int sdl_key_waiting()
+{
+    if (!win.shown && !win.closed)
+        return console()->key_waiting();
+    pump_events();
+    refresh_screen();
+    return win.closed || win.queue_count > 0;
+}
+
+void sdl_idle()
+{
+    if (!win.shown && !win.closed) {
+        console()->idle();
+        return;
+    }
+    refresh_screen();
+    if (win.closed || win.queue_count > 0)
+        return;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) {
+        handle_event(e);
+        pump_events();
+    }
+}
+
+int sdl_read_key_byte()
+{
+    if (!win.shown && !win.closed)
+        return console()->read_key_byte();
+    while (!win.closed && win.queue_count == 0) {
+        pump_events();
+        refresh_screen();
+        if (win.closed || win.queue_count > 0)
+            break;
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 100))
+            handle_event(e);
+    }
+    if (win.queue_count == 0)
+        return 27;   // closed: Esc until the viewer has left
+    queued_byte q = win.queue[win.queue_head];
+    win.queue_head = (win.queue_head + 1) % QUEUE_SIZE;
+    win.queue_count--;
+    win.last_shift = q.shift;
+    return q.byte;
+}
+
+// The Shift keys as they were when the key last read was pressed: the
+// editor asks right after reading a key, and by then a fast typist may
+// have let go of Shift already.
+int sdl_shift_flags()
+{
+    if (!win.shown && !win.closed)
+        return console()->shift_flags();
+    return win.last_shift;
+}
+
+int sdl_input_ended()
+{
+    if (!win.shown && !win.closed)
+        return console()->input_ended();
+    return win.closed;
+}
+
+void sdl_time_of_day(int* h, int* m, int* s) { console()->time_of_day(h, m, s); }
+void sdl_console_write(const char* bytes, size_t n) { console()->console_write(bytes, n); }
+void sdl_console_clear() { console()->console_clear(); }
+
+void sdl_before_exit(int status)
+{
+    if (win.texture) SDL_DestroyTexture(win.texture);
+    if (win.renderer) SDL_DestroyRenderer(win.renderer);
+    if (win.window) SDL_DestroyWindow(win.window);
+    win.texture = nullptr;
+    win.renderer = nullptr;
+    win.window = nullptr;
+    win.shown = 0;
+    SDL_Quit();
+    console()->before_exit(status);
+}
+
+const plat_backend sdl_backend = {
+    "sdl2",
+    sdl_set_video_mode,
+    sdl_key_waiting,
+    sdl_read_key_byte,
+    sdl_shift_flags,
+    sdl_input_ended,
+    sdl_idle,
+    sdl_time_of_day,
+    sdl_console_write,
+    sdl_console_clear,
+    sdl_before_exit,
+};
+
+}  // namespace
+
+const plat_backend* sdl_window_backend()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        SDL_Quit();
+        return nullptr;
+    }
+    return &sdl_backend;
+}

@@ -1,0 +1,484 @@
+// The terminal frontend: the 80x12 screen as characters, with ncursesw.
+//
+// Each cell of the video memory is read back to the character whose
+// glyph it shows (hanscreen/screen_reader.h) and printed at the same
+// column of the same row, in reverse video where the cell is inverted.
+// Only decoded glyphs are ever printed, so no byte of the dictionary can
+// reach the terminal as a control sequence.  The screen is brought up to
+// date at each keyboard poll, only for rows whose video memory changed,
+// and only changed cells are drawn (ncurses sends only what differs).
+//
+// Curses is on only in graphics mode; text mode is the terminal as the
+// program found it, written through the console backend.  Curses is
+// ended at the switch to text mode, at exit, and at any other process
+// exit; SIGINT, SIGTERM and SIGHUP only set a flag that the keyboard
+// turns into an endless Esc, so the viewer leaves its normal way.
+#include "platform/frontend.h"
+#include "platform/platform.h"
+#include "hanscreen/screen_reader.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <unistd.h>
+
+namespace {
+
+const int SCREEN_COLUMNS = 80;
+const int SCREEN_ROWS = 12;
+const int ROW_BYTES = 640;        // video bytes of one text row in each bank (8 scan lines)
+const int IDLE_WAIT_MS = 5;       // one empty poll; the status line redraws every 201 of them
+const int ESCAPE_DELAY_MS = 25;   // a lone Esc is told from an escape sequence this fast
+// A dead terminal (its input at end of file) makes every timed read fail
+// at once; after this many instant failures in a row the input has ended.
+const int DEAD_INPUT_READS = 200;
+
+const char ENLARGE_REQUEST[] = "Please enlarge the terminal to at least 80x12.";
+
+struct queued_byte {
+    unsigned char byte;
+    unsigned char shift;
+};
+const int QUEUE_SIZE = 64;
+
+struct terminal_rec {
+    SCREEN* screen;
+    int active;                 // curses is on: graphics mode
+    int too_small;              // the enlarge request is on the terminal
+    int need_full;              // redraw every cell (start, resize)
+    int drawn_valid;
+    unsigned char drawn[VIDEO_MEMORY_SIZE];        // video memory as last drawn
+    screen_cell shown[SCREEN_ROWS][SCREEN_COLUMNS];   // cells as last drawn
+    wchar_t placeholder;
+    queued_byte queue[QUEUE_SIZE];
+    int queue_head;
+    int queue_count;
+    int last_shift;
+    int instant_failures;
+    int input_lost;
+};
+terminal_rec term;
+
+volatile sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int) { stop_signal = 1; }
+
+void install_signal_handlers()
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+const plat_backend* console() { return plat_console_backend(); }
+
+int input_over() { return stop_signal || term.input_lost; }
+
+void end_curses()
+{
+    if (term.active) {
+        endwin();
+        term.active = 0;
+    }
+    std::fflush(stdout);
+}
+
+extern "C" void end_curses_at_exit() { end_curses(); }
+
+// ------------------------------------------------------------- drawing
+
+// What the terminal shows for a cell's character: the character itself
+// when it is a printable glyph of the locale, else the placeholder.
+wchar_t printable(uint32_t ch, int want_width)
+{
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0xD800 && ch < 0xE000) || ch > 0x10FFFF)
+        return term.placeholder;
+    int w = wcwidth((wchar_t)ch);
+    if (w < 1 || w > want_width)
+        return term.placeholder;
+    return (wchar_t)ch;
+}
+
+void put_char(int row, int column, wchar_t ch, attr_t attr)
+{
+    wchar_t text[2] = {ch, 0};
+    cchar_t cc;
+    setcchar(&cc, text, attr, 0, nullptr);
+    mvadd_wch(row, column, &cc);
+}
+
+// Draws cell `column` of a decoded row; the second cell of a pair is
+// drawn with its first.  Columns stay aligned: a full-width character the
+// terminal shows one column wide is followed by a space.
+void draw_cell(int row, int column, const screen_cell* cells)
+{
+    const screen_cell& cell = cells[column];
+    attr_t attr = cell.reversed ? A_REVERSE : A_NORMAL;
+    if (cell.width == 2 && column + 1 < SCREEN_COLUMNS) {
+        wchar_t ch = printable(cell.ch, 2);
+        put_char(row, column, ch, attr);
+        if (wcwidth(ch) != 2)
+            put_char(row, column + 1, L' ', cells[column + 1].reversed ? A_REVERSE : A_NORMAL);
+    } else if (cell.width == 0 && column > 0 && cells[column - 1].width == 2) {
+        // drawn with the cell before
+    } else {
+        put_char(row, column, printable(cell.ch, 1), attr);
+    }
+}
+
+int same_cell(const screen_cell& a, const screen_cell& b)
+{
+    return a.ch == b.ch && a.width == b.width && a.reversed == b.reversed;
+}
+
+int row_changed(const unsigned char* mem, int row)
+{
+    int at = row * ROW_BYTES;
+    return std::memcmp(term.drawn + at, mem + at, ROW_BYTES) != 0 ||
+           std::memcmp(term.drawn + 0x2000 + at, mem + 0x2000 + at, ROW_BYTES) != 0;
+}
+
+// Whether cell (column, row) is all background or all foreground.
+int plain_cell(const unsigned char* mem, int column, int row, unsigned char* value)
+{
+    for (int k = 0; k < 16; k++) {
+        int y = 16 * row + k;
+        unsigned char b = mem[(y & 1) * 0x2000 + (y >> 1) * 80 + column];
+        if (b != 0x00 && b != 0xFF) return 0;
+        if (k == 0) *value = b;
+        else if (b != *value) return 0;
+    }
+    return 1;
+}
+
+// A pair of plain cells is two spaces, each in its own video, never a
+// block symbol: a reverse-video bar that ends next to blank cells (the
+// title line, a padded list bar) must not grow a half block.
+void split_plain_pairs(const unsigned char* mem, int row, screen_cell* cells)
+{
+    for (int c = 0; c + 1 < SCREEN_COLUMNS; c++) {
+        if (cells[c].width != 2) continue;
+        unsigned char left, right;
+        if (plain_cell(mem, c, row, &left) && plain_cell(mem, c + 1, row, &right)) {
+            cells[c] = {0x20, 1, (uint8_t)(left == 0xFF)};
+            cells[c + 1] = {0x20, 1, (uint8_t)(right == 0xFF)};
+        }
+        c++;
+    }
+}
+
+void draw_row(const unsigned char* mem, int row, int full)
+{
+    screen_cell cells[SCREEN_COLUMNS];
+    read_screen_row(mem, row, cells);
+    split_plain_pairs(mem, row, cells);
+    screen_cell* old = term.shown[row];
+    int first = -1, last = -1;
+    for (int c = 0; c < SCREEN_COLUMNS; c++)
+        if (full || !same_cell(cells[c], old[c])) {
+            if (first < 0) first = c;
+            last = c;
+        }
+    if (first < 0)
+        return;
+    // A pair is drawn whole, whichever of its halves changed.
+    if (first > 0 && (cells[first].width == 0 || old[first].width == 0))
+        first--;
+    if (last + 1 < SCREEN_COLUMNS && (cells[last].width == 2 || old[last].width == 2))
+        last++;
+    for (int c = first; c <= last; c++)
+        draw_cell(row, c, cells);
+    std::memcpy(old, cells, sizeof cells);
+}
+
+void show_enlarge_request()
+{
+    erase();
+    int n = (int)sizeof ENLARGE_REQUEST - 1;
+    mvaddnstr(0, 0, ENLARGE_REQUEST, COLS < n ? COLS : n);
+    refresh();
+}
+
+// Brings the terminal up to date with the video memory.
+void refresh_screen()
+{
+    if (!term.active)
+        return;
+    if (LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS) {
+        if (!term.too_small || term.need_full)
+            show_enlarge_request();
+        term.too_small = 1;
+        term.need_full = 0;
+        return;
+    }
+    if (term.too_small) {
+        term.too_small = 0;
+        term.need_full = 1;
+    }
+    const unsigned char* mem = plat_video_memory();
+    int full = term.need_full || !term.drawn_valid;
+    if (!full && std::memcmp(term.drawn, mem, VIDEO_MEMORY_SIZE) == 0)
+        return;
+    if (full)
+        erase();
+    for (int row = 0; row < SCREEN_ROWS; row++)
+        if (full || row_changed(mem, row))
+            draw_row(mem, row, full);
+    std::memcpy(term.drawn, mem, VIDEO_MEMORY_SIZE);
+    term.drawn_valid = 1;
+    term.need_full = 0;
+    refresh();
+}
+
+// ------------------------------------------------------------ keyboard
+
+void push_byte(unsigned char byte, int shift)
+{
+    if (term.queue_count >= QUEUE_SIZE)
+        return;
+    term.queue[(term.queue_head + term.queue_count) % QUEUE_SIZE] = {byte, (unsigned char)shift};
+    term.queue_count++;
+}
+
+void push_key(int code, int shift)
+{
+    if (code >= 255) {
+        if (term.queue_count + 2 > QUEUE_SIZE)
+            return;
+        push_byte(0, shift);
+        push_byte((unsigned char)(code - 255), shift);
+    } else if (code > 0) {
+        push_byte((unsigned char)code, shift);
+    }
+}
+
+// Key codes of the keys ncurses decodes: 255 + the PC scan code.
+struct function_key {
+    int curses;
+    int code;
+};
+const function_key function_keys[] = {
+    {KEY_UP, 255 + 72}, {KEY_DOWN, 255 + 80}, {KEY_LEFT, 255 + 75}, {KEY_RIGHT, 255 + 77},
+    {KEY_HOME, 255 + 71}, {KEY_END, 255 + 79}, {KEY_PPAGE, 255 + 73}, {KEY_NPAGE, 255 + 81},
+    {KEY_IC, 255 + 82}, {KEY_DC, 255 + 83},
+    {KEY_A1, 255 + 71}, {KEY_A3, 255 + 73}, {KEY_C1, 255 + 79}, {KEY_C3, 255 + 81},  // keypad corners
+    {KEY_F(11), 255 + 133}, {KEY_F(12), 255 + 134},
+    {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},
+};
+
+int curses_key_code(int key)
+{
+    if (key >= KEY_F(1) && key <= KEY_F(10))
+        return 255 + 59 + (key - KEY_F(1));
+    for (const function_key& f : function_keys)
+        if (f.curses == key)
+            return f.code;
+    return 0;
+}
+
+int char_key_code(wint_t ch)
+{
+    switch (ch) {
+    case 10:
+    case 13: return 13;
+    case 8:
+    case 127: return 8;
+    default: break;
+    }
+    if (ch < 127)
+        return (int)ch;   // printable ASCII, Esc, Tab and the control letters
+    return 0;             // characters of an input method: the viewer composes its own
+}
+
+// One read from the terminal, waiting up to wait_ms; queues the key.
+void read_terminal(int wait_ms)
+{
+    timeout(wait_ms);
+    struct timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    wint_t ch = 0;
+    int r = get_wch(&ch);
+    if (r == ERR) {
+        clock_gettime(CLOCK_MONOTONIC, &t1);
+        long ms = (t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
+        if (wait_ms > 0 && ms * 2 < wait_ms) {
+            if (++term.instant_failures >= DEAD_INPUT_READS)
+                term.input_lost = 1;
+        } else {
+            term.instant_failures = 0;
+        }
+        return;
+    }
+    term.instant_failures = 0;
+    if (r == KEY_CODE_YES) {
+        if (ch == KEY_RESIZE) {
+            term.need_full = 1;
+            refresh_screen();
+            return;
+        }
+        push_key(curses_key_code((int)ch), 0);
+        return;
+    }
+    // Shift cannot be seen in a terminal: an upper-case letter was typed
+    // with it (right Shift), anything else without.
+    int code = char_key_code(ch);
+    push_key(code, (code >= 'A' && code <= 'Z') ? 1 : 0);
+}
+
+// --------------------------------------------------------------- modes
+
+void start_curses()
+{
+    std::fflush(stdout);
+    if (!term.screen) {
+        std::setlocale(LC_ALL, "");
+        term.screen = newterm(nullptr, stdout, stdin);
+        if (!term.screen) {
+            static const char msg[] = "\nkalmor: the terminal could not be set up.\n";
+            console()->console_write(msg, sizeof msg - 1);
+            plat_exit(1);
+        }
+        set_term(term.screen);
+        cbreak();
+        noecho();
+        nonl();
+        intrflush(stdscr, FALSE);
+        keypad(stdscr, TRUE);
+        set_escdelay(ESCAPE_DELAY_MS);
+        leaveok(stdscr, TRUE);
+        curs_set(0);
+        // Ours, not ncurses' own (which would end the program at once).
+        install_signal_handlers();
+        init_screen_reader();
+        term.placeholder = wcwidth(0xFFFD) == 1 ? (wchar_t)0xFFFD : L'?';
+    } else {
+        reset_prog_mode();
+        curs_set(0);
+    }
+    term.active = 1;
+    term.need_full = 1;
+    term.too_small = 0;
+    clearok(curscr, TRUE);
+    refresh_screen();
+}
+
+// ------------------------------------------------------------ backend
+
+// Text mode is the terminal as the program found it, cleared as the
+// BIOS clears the screen when it sets a mode.
+void term_set_video_mode(int mode)
+{
+    if (mode == 6) {
+        start_curses();
+    } else {
+        end_curses();
+        console()->console_clear();
+    }
+}
+
+int term_key_waiting()
+{
+    if (input_over())
+        return 1;
+    if (!term.active)
+        return console()->key_waiting();
+    if (term.queue_count > 0)
+        return 1;
+    refresh_screen();
+    read_terminal(0);
+    return term.queue_count > 0 || input_over();
+}
+
+void term_idle()
+{
+    if (input_over())
+        return;
+    if (!term.active) {
+        console()->idle();
+        return;
+    }
+    refresh_screen();
+    if (term.queue_count == 0)
+        read_terminal(IDLE_WAIT_MS);
+}
+
+int term_read_key_byte()
+{
+    for (;;) {
+        if (input_over())
+            return 27;   // Esc until the viewer has left
+        if (!term.active)
+            return console()->read_key_byte();
+        if (term.queue_count > 0)
+            break;
+        refresh_screen();
+        read_terminal(100);
+    }
+    queued_byte q = term.queue[term.queue_head];
+    term.queue_head = (term.queue_head + 1) % QUEUE_SIZE;
+    term.queue_count--;
+    term.last_shift = q.shift;
+    return q.byte;
+}
+
+int term_shift_flags()
+{
+    if (!term.active)
+        return console()->shift_flags();
+    return term.last_shift;
+}
+
+int term_input_ended()
+{
+    if (input_over())
+        return 1;
+    return term.active ? 0 : console()->input_ended();
+}
+
+void term_time_of_day(int* h, int* m, int* s) { console()->time_of_day(h, m, s); }
+void term_console_write(const char* bytes, size_t n) { console()->console_write(bytes, n); }
+void term_console_clear() { console()->console_clear(); }
+
+void term_before_exit(int status)
+{
+    end_curses();
+    console()->before_exit(status);
+}
+
+const plat_backend terminal_rec_backend = {
+    "terminal",
+    term_set_video_mode,
+    term_key_waiting,
+    term_read_key_byte,
+    term_shift_flags,
+    term_input_ended,
+    term_idle,
+    term_time_of_day,
+    term_console_write,
+    term_console_clear,
+    term_before_exit,
+};
+
+}  // namespace
+
+const plat_backend* terminal_backend()
+{
+    int err = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK)
+        return nullptr;
+    del_curterm(cur_term);
+    install_signal_handlers();
+    std::atexit(end_curses_at_exit);
+    return &terminal_rec_backend;
+}

@@ -1,0 +1,137 @@
+// The screen the viewer shows after a list of keys, as a 640x200 PBM:
+// the picture the window frontend must show after the same keys.
+//
+//     frontend_reference_screen OUT.pbm KEY...
+//
+// Runs in the fixture folder (the dictionary under kalmor/).  Keys are
+// named as xdotool names them: a single letter or digit, "shift+r",
+// "space", "Return", "Escape", "BackSpace", "F1".."F10", "Up", "Down",
+// "Left", "Right", "Home", "End".  When the keys are used up the viewer
+// waits long enough to draw its status line (its clock reads 12:00:00),
+// the screen is written, and from then on input has ended.
+#include "platform/platform.h"
+#include "viewer/viewer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+// Empty polls before the picture is taken: the status line is drawn on
+// the 202nd, so this shows it drawn, as a window does after a second.
+const long POLLS_BEFORE_PICTURE = 450;
+
+struct named_key {
+    const char* name;
+    int code;
+};
+const named_key named_keys[] = {
+    {"space", ' '}, {"Return", 13}, {"Escape", 27}, {"BackSpace", 8}, {"Tab", 9},
+    {"F1", 314}, {"F2", 315}, {"F3", 316}, {"F4", 317}, {"F5", 318},
+    {"F6", 319}, {"F7", 320}, {"F8", 321}, {"F9", 322}, {"F10", 323},
+    {"Home", 326}, {"Up", 327}, {"Left", 330}, {"Right", 332}, {"End", 334}, {"Down", 335},
+};
+
+struct key_byte {
+    int byte;
+    int shift;
+};
+std::deque<key_byte> keys;
+int last_shift = 0;
+long empty_polls = 0;
+int ended = 0;
+const char* picture_path = nullptr;
+
+int key_code(const char* name, int* shift)
+{
+    *shift = 0;
+    if (std::strncmp(name, "shift+", 6) == 0 && std::strlen(name) == 7) {
+        *shift = 2;   // xdotool holds the left Shift
+        char c = name[6];
+        if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+        return -1;
+    }
+    if (std::strlen(name) == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))
+        return (unsigned char)name[0];
+    for (const named_key& k : named_keys)
+        if (std::strcmp(k.name, name) == 0) return k.code;
+    return -1;
+}
+
+void write_picture()
+{
+    FILE* f = std::fopen(picture_path, "wb");
+    if (!f) {
+        std::perror(picture_path);
+        std::exit(2);
+    }
+    std::fprintf(f, "P4\n640 200\n");
+    const unsigned char* mem = plat_video_memory();
+    for (int y = 0; y < 200; y++)
+        std::fwrite(mem + (y & 1) * 0x2000 + (y >> 1) * 80, 1, 80, f);
+    std::fclose(f);
+}
+
+void ref_set_video_mode(int) {}
+int ref_key_waiting() { return !keys.empty(); }
+int ref_read_key_byte()
+{
+    if (keys.empty()) return ended ? 27 : -1;
+    key_byte k = keys.front();
+    keys.pop_front();
+    last_shift = k.shift;
+    return k.byte;
+}
+int ref_shift_flags() { return last_shift; }
+int ref_input_ended() { return ended; }
+void ref_idle()
+{
+    if (!keys.empty() || ended) return;
+    if (++empty_polls == POLLS_BEFORE_PICTURE) {
+        write_picture();
+        ended = 1;
+    }
+}
+void ref_time_of_day(int* h, int* m, int* s)
+{
+    *h = 12;
+    *m = 0;
+    *s = 0;
+}
+void ref_console_write(const char* bytes, size_t n) { std::fwrite(bytes, 1, n, stdout); }
+void ref_console_clear() {}
+void ref_before_exit(int) {}
+
+const plat_backend reference_backend = {
+    "reference",   ref_set_video_mode, ref_key_waiting,   ref_read_key_byte,  ref_shift_flags, ref_input_ended,
+    ref_idle,      ref_time_of_day,    ref_console_write, ref_console_clear,  ref_before_exit,
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUT.pbm KEY...\n", argv[0]);
+        return 2;
+    }
+    picture_path = argv[1];
+    for (int i = 2; i < argc; i++) {
+        int shift = 0;
+        int code = key_code(argv[i], &shift);
+        if (code < 0) {
+            std::fprintf(stderr, "unknown key name: %s\n", argv[i]);
+            return 2;
+        }
+        if (code >= 255) {
+            keys.push_back({0, shift});
+            keys.push_back({code - 255, shift});
+        } else {
+            keys.push_back({code, shift});
+        }
+    }
+    plat_use_backend(&reference_backend);
+    kalmor_main();
+}

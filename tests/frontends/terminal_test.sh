@@ -1,0 +1,293 @@
+#!/bin/sh
+# kalmor in a terminal: the built program runs in a tmux pane (no
+# display), keys are typed with send-keys, and the pane is compared with
+# the screen the viewer must show.
+#
+#     terminal_test.sh KALMOR SOURCE_DIR WORK_DIR
+#
+# Exits 0 when every check passed, 1 when one failed, 77 (skipped) when
+# tmux or python3 is missing.
+set -u
+KALMOR=$1
+SRC=$2
+WORK=$3
+
+for tool in tmux python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+rm -rf "$WORK"
+mkdir -p "$WORK/dict" "$WORK/empty"
+python3 "$SRC/make_fixture.py" "$WORK/dict" || exit 1
+
+# Each run gets a tmux server of its own: a server being killed may still
+# hold its socket when the next one starts.
+runs=0
+SOCKET="kalmor-terminal-test-$$-0"
+tmx() { LC_ALL=C.UTF-8 tmux -L "$SOCKET" -f /dev/null "$@"; }
+trap 'tmx kill-server 2>/dev/null' EXIT INT TERM
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Starts kalmor in a fresh 100x30 pane with FOLDER as its current
+# directory.  After kalmor ends, the pane says whether the terminal's
+# settings are as before and the exit status, then stays.
+start() {
+    tmx kill-server 2>/dev/null
+    runs=$((runs + 1))
+    SOCKET="kalmor-terminal-test-$$-$runs"
+    tmx new-session -d -x 100 -y 30 \
+        "cd '$1' || exit; unset DISPLAY WAYLAND_DISPLAY; export LC_ALL=C.UTF-8;
+         before=\$(stty -g); '$KALMOR'; s=\$?;
+         [ \"\$(stty -g)\" = \"\$before\" ] && echo 'terminal restored'; echo \"status \$s\"; exec sleep 600"
+}
+
+keys() { tmx send-keys "$@"; }
+
+# The pane's rows FIRST..LAST (0-based), trailing blanks removed and the
+# clock written as HH:MM:SS.
+rows() {
+    tmx capture-pane -p | sed -n "$(($1 + 1)),$(($2 + 1))p" |
+        sed -e 's/[[:space:]]*$//' -e 's/[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$/HH:MM:SS/'
+}
+
+# Waits up to 5 s for rows FIRST..LAST to read as the text on standard
+# input; on a timeout reports NAME with the difference.
+expect_rows() {
+    name=$1
+    want=$(cat)
+    i=0
+    while [ $i -lt 50 ]; do
+        got=$(rows "$2" "$3")
+        [ "$got" = "$want" ] && { echo "ok: $name"; return 0; }
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "$name"
+    printf '%s\n' "$want" >"$WORK/want.txt"
+    printf '%s\n' "$got" >"$WORK/got.txt"
+    diff "$WORK/want.txt" "$WORK/got.txt" | sed 's/^/    /'
+    return 1
+}
+
+# Waits up to 5 s for the pane, with its attributes, to contain TEXT.
+expect_attr_text() {
+    name=$1
+    i=0
+    while [ $i -lt 50 ]; do
+        tmx capture-pane -e -p | grep -qF -- "$2" && { echo "ok: $name"; return 0; }
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "$name"
+    tmx capture-pane -e -p | sed -n 1,12p | cat -v | cut -c1-160 | sed "s/^/    /"
+    return 1
+}
+
+REV=$(printf '\033[7m')
+PLAIN=$(printf '\033[0m')
+STATUS_EN='[Kalmor] 200LX를 위한 사전   Ver 0.3   [영]                            HH:MM:SS'
+STATUS_HAN='[Kalmor] 200LX를 위한 사전   Ver 0.3   [한]                            HH:MM:SS'
+TOP='╓──────────────────────────────────────────────────────────────────────────────╖'
+BOTTOM='╙──────────────────────────────────────────────────────────────────────────────╜'
+EMPTY='║                                                                              ║'
+
+# ---------------------------------------------------------------- a session
+start "$WORK/dict"
+
+expect_rows "start-up screen" 0 11 <<EOF
+  F1 : 도움말  ESC : Quit  ^^;
+검색단어  : _
+
+
+$TOP
+$EMPTY
+$EMPTY
+$EMPTY
+$EMPTY
+$EMPTY
+$BOTTOM
+$STATUS_EN
+EOF
+expect_attr_text "title line in reverse video" "${REV}  F1 : 도움말  ESC : Quit  ^^;"
+
+keys a p p l e Enter
+expect_rows "look-up found" 1 11 <<EOF
+검색단어  : _
+찾는 단어 : APPLE
+찾은 단어 : APPLE
+$TOP
+║a round fruit                                                                 ║
+$EMPTY
+$EMPTY
+$EMPTY
+$EMPTY
+$BOTTOM
+$STATUS_EN
+EOF
+
+keys Down
+expect_rows "Down: the next entry" 2 5 <<EOF
+찾는 단어 :
+찾은 단어 : BOOK
+$TOP
+║a set of printed pages                                                        ║
+EOF
+
+keys b o o z Enter
+expect_rows "look-up nearest" 2 5 <<EOF
+찾는 단어 : BOOZ
+근접 단어 : LONG
+$TOP
+║word01 word02 word03 word04 word05 word06 word07 word08 word09 word10 word11 w║
+EOF
+
+keys Right
+expect_rows "Right: the second page" 5 7 <<EOF
+║6 word57 word58 word59 word60 word61 word62 word63 word64 word65 word66 word67║
+║ word68 word69 word70                                                         ║
+$EMPTY
+EOF
+keys Right
+expect_rows "Right on the last page keeps it" 5 6 <<EOF
+║6 word57 word58 word59 word60 word61 word62 word63 word64 word65 word66 word67║
+║ word68 word69 word70                                                         ║
+EOF
+keys Left
+expect_rows "Left: the first page again" 5 9 <<EOF
+║word01 word02 word03 word04 word05 word06 word07 word08 word09 word10 word11 w║
+║ord12 word13 word14 word15 word16 word17 word18 word19 word20 word21 word22 wo║
+║rd23 word24 word25 word26 word27 word28 word29 word30 word31 word32 word33 wor║
+║d34 word35 word36 word37 word38 word39 word40 word41 word42 word43 word44 word║
+║45 word46 word47 word48 word49 word50 word51 word52 word53 word54 word55 word5║
+EOF
+
+keys F1
+expect_rows "F1: the help window" 3 7 <<EOF
+근╓──────────────────────────────────────────────────────────────╖
+╓─║  <F1> help  <F2> 한글 영문 전환   <F3> 검색 했던 단어 보기   ║─────────────╖
+║w║  <Up> 전 단어 보기  <Dn> 다음 단어 보기                      ║rd10 word11 w║
+║o║  <-   앞 Page 보기  ->   다음 Page 보기                      ║d21 word22 wo║
+║r╙──────────────────────────────────────────────────────────────╜32 word33 wor║
+EOF
+keys x
+expect_rows "the help window closes on a key" 3 5 <<EOF
+근접 단어 : LONG
+$TOP
+║word01 word02 word03 word04 word05 word06 word07 word08 word09 word10 word11 w║
+EOF
+
+keys F3
+expect_rows "F3: the history" 4 8 <<EOF
+╓─╓────────────────────────────────────────────────────────────────────────────╖
+║w║ APPLE                                                                      ║
+║o║ BOOZ                                                                       ║
+║r║                                                                            ║
+║d╙────────────────────────────────────────────────────────────────────────────╜
+EOF
+expect_attr_text "the history bar in reverse video" "${REV}APPLE${PLAIN}"
+keys Down
+# The bar is as wide as the longest word: BOOZ and one reverse-video space.
+expect_attr_text "Down moves the history bar" "${REV}BOOZ ${PLAIN}"
+keys Enter
+expect_rows "a history word back on the prompt" 1 1 <<EOF
+검색단어  : BOOZ_
+EOF
+keys BSpace k Enter
+expect_rows "the history word edited and looked up" 2 3 <<EOF
+찾는 단어 : BOOK
+찾은 단어 : BOOK
+EOF
+
+# Hangul as 2-set keys: F2, then t k w j s is 사전.
+keys F2
+expect_rows "F2: Hangul mode on the status line" 11 11 <<EOF
+$STATUS_HAN
+EOF
+keys t k w j
+expect_rows "the syllable under composition" 1 1 <<EOF
+검색단어  : 사저
+EOF
+expect_attr_text "the syllable under composition in reverse video" "사${REV}저"
+keys s Enter
+expect_rows "a Hangul look-up" 2 5 <<EOF
+찾는 단어 : 사전
+찾은 단어 : 사전
+$TOP
+║dictionary: 단어를 모은 책                                                    ║
+EOF
+
+# A capital letter counts as typed with Shift: R is ㄲ, r is ㄱ.
+keys R k c l Enter
+expect_rows "R types ㄲ" 2 3 <<EOF
+찾는 단어 : 까치
+찾은 단어 : 까치
+EOF
+keys r k e k Enter
+expect_rows "r types ㄱ" 2 3 <<EOF
+찾는 단어 : 가다
+찾은 단어 : 가다
+EOF
+
+keys Escape
+expect_rows "Esc: the exit banner, the terminal restored, status 0" 0 2 <<EOF
+kalmor dictionary for 200LX  Ver 0.3
+terminal restored
+status 0
+EOF
+
+# ------------------------------------------ a terminal too small, then SIGTERM
+start "$WORK/dict"
+expect_rows "start-up (second run)" 1 1 <<EOF
+검색단어  : _
+EOF
+tmx resize-window -x 60 -y 10
+expect_rows "a small terminal asks to be enlarged" 0 1 <<EOF
+Please enlarge the terminal to at least 80x12.
+EOF
+tmx resize-window -x 100 -y 30
+expect_rows "enlarged again: the screen is back" 1 4 <<EOF
+검색단어  : _
+
+
+$TOP
+EOF
+pane_pid=$(tmx display -p '#{pane_pid}')
+kalmor_pid=$(pgrep -P "$pane_pid" -x kalmor | head -n 1)
+if [ -n "$kalmor_pid" ]; then
+    kill -TERM "$kalmor_pid"
+    expect_rows "SIGTERM: the normal way out" 0 2 <<EOF
+kalmor dictionary for 200LX  Ver 0.3
+terminal restored
+status 0
+EOF
+else
+    fail "no kalmor process found in the pane"
+fi
+
+# ---------------------------------------------------------- a fatal error
+start "$WORK/empty"
+expect_rows "no dictionary: Error 1 on a cleared screen, status 1" 0 5 <<EOF
+
+
+ Error 1 (  )
+
+terminal restored
+status 1
+EOF
+
+# ------------------------------------------------- no terminal, no display
+out=$(cd "$WORK/dict" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" </dev/null 2>&1 >/dev/null)
+status=$?
+if [ $status -eq 1 ] && printf '%s' "$out" | grep -q 'cannot run'; then
+    echo "ok: without a terminal or a display it says why and exits 1"
+else
+    fail "without a terminal or a display: status $status, said: $out"
+fi
+
+[ $failures -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all terminal checks passed"
