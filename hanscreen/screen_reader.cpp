@@ -11,6 +11,8 @@
 // - a blank cell is a space, a solid cell a space in reverse video (never
 //   the full block U+2588, whose glyph is solid too);
 // - a blank full-width glyph (a hanja, a space symbol) is two spaces;
+// - two cells that are each blank or solid are two spaces, plain or
+//   reversed, never a full-width half block (a reverse-video bar ends so);
 // - where a cell pair is both a full-width glyph and a non-blank
 //   half-width glyph followed by another half-width glyph, the two
 //   half-width glyphs win (frames are made of half-width box lines, and
@@ -188,7 +190,9 @@ void init_screen_reader() {
     for (int v = 0; v < 21; v++)
         add_wide((uint16_t)(0x8000 | (1 << 10) | (medial_codes[v] << 5) | 1), 0x314F + (uint32_t)v);
 
-    // Symbols of the KS rows 0xA1-0xAC.
+    // Symbols: the signs of lead 0xD4, then the KS rows 0xA1-0xAC.
+    for (int trail = 0x81; trail <= 0xFD; trail++)
+        add_wide((uint16_t)(0xD400 | trail), d4_symbol_unicode[trail - 0x81]);
     for (const symbol_block& block : symbol_blocks) {
         if (block.lead < 0xD9) continue;
         for (int trail = 0x31; trail <= 0xFE; trail++) {
@@ -217,8 +221,10 @@ void read_screen_row(const unsigned char* video, int row, screen_cell out[80]) {
                 pair[2 * k + 1] = right[k];
             }
             cell_reading wide = read_wide(pair);
+            cell_reading next = read_half(right);
             bool take_wide = wide.found;
-            if (take_wide && half.found && !half.blank && read_half(right).found) take_wide = false;
+            if (take_wide && half.blank && next.blank) take_wide = false;
+            if (take_wide && half.found && !half.blank && next.found) take_wide = false;
             if (take_wide) {
                 out[column] = {wide.ch, 2, wide.reversed};
                 out[column + 1] = {wide.ch, 0, wide.reversed};

@@ -5,10 +5,14 @@ the screen reader gives back for the glyphs of the fonts.
   included (Python's cp437 codec gives control characters there).
 - ks_symbol_unicode[12 * 94]: KS rows 0xA1-0xAC by Python's euc-kr codec,
   0 where the codec has no character.
+- d4_symbol_unicode[125]: the signs of symbol lead byte 0xD4, trail 0x81
+  first, as tools/gen_symbol_font.py draws them.
 
 Run by hand from the project root; the output is committed.
 """
 import os
+
+from gen_symbol_font import D4_SIGNS
 
 PICTURES = ('\u0000\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C'
             '\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC')
@@ -55,7 +59,9 @@ def main():
         f.write('// Code page 437 in Unicode; byte 0 (a blank glyph) reads as a space.\n')
         f.write('static const uint16_t cp437_unicode[256] = {\n%s\n};\n\n' % rows(cp437(), 8))
         f.write('// KS rows 0xA1-0xAC in Unicode, 94 a row from trail 0xA1; 0 = no character.\n')
-        f.write('static const uint16_t ks_symbol_unicode[12 * 94] = {\n%s\n};\n' % rows(ks_symbols(), 8))
+        f.write('static const uint16_t ks_symbol_unicode[12 * 94] = {\n%s\n};\n\n' % rows(ks_symbols(), 8))
+        f.write('// The signs of symbol lead byte 0xD4, trail 0x81 first.\n')
+        f.write('static const uint16_t d4_symbol_unicode[125] = {\n%s\n};\n' % rows([ord(c) for c in D4_SIGNS], 8))
 
 
 main()

@@ -5,7 +5,6 @@
 // line in the middle of any other drawing.
 #include "viewer/title_status.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "haninput/automaton.h"
@@ -32,6 +31,12 @@ void pad_to(char* line, size_t length) {
     size_t n = std::strlen(line);
     while (n < length) line[n++] = ' ';
     line[n] = '\0';
+}
+
+void put_two_digits(char* out, int value) {
+    if (value < 0 || value > 99) value = 0;
+    out[0] = (char)('0' + value / 10);
+    out[1] = (char)('0' + value % 10);
 }
 
 // Draws a KS line at column 0 of row in reverse video alone, leaving the
@@ -66,8 +71,12 @@ void draw_status_line() {
     std::strcat(line, version_string);
     std::strcat(line, automaton.hangul_mode ? hangul_mark : english_mark);
     pad_to(line, STATUS_CLOCK_COLUMN);
-    char clock[16];
-    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", hours % 100, minutes % 100, seconds % 100);
-    std::strncat(line, clock, 8);
+    char* clock = line + STATUS_CLOCK_COLUMN;   // HH:MM:SS on columns 71-78
+    put_two_digits(clock, hours);
+    clock[2] = ':';
+    put_two_digits(clock + 3, minutes);
+    clock[5] = ':';
+    put_two_digits(clock + 6, seconds);
+    clock[8] = '\0';
     draw_reverse_line(11, line);
 }

@@ -104,15 +104,18 @@ void show_lookup() {
     text_state.johab_input = 0;
     draw_text(0, 3, viewer.last_search_result < 0 ? nearest_label : found_label);
     text_state.johab_input = 1;
-    // A headword longer than the row is cut at the last whole character
-    // that fits, so it never wraps into the definition frame; the
-    // headword buffer itself is left as it is.
+    // A headword longer than the row (68 cells after the label) is cut at
+    // the last whole character that fits, so it never wraps into the
+    // definition frame; the headword buffer itself is left as it is.
     char shown[HEADWORD_SIZE];
     size_t length = fitting_prefix(lookup.headword, (size_t)(LAST_COLUMN - WORD_COLUMN + 1));
     std::memcpy(shown, lookup.headword, length);
     shown[length] = '\0';
     draw_text_here(shown);
     if ((int)length < WORD_MAX) draw_spaces_ascii(WORD_MAX - (int)length);
+    // Blank the rest of the row too, so a shorter headword leaves nothing
+    // of a longer one before it.
+    while (text_state.pos_y == 3 * 16 && text_state.pos_x / 8 <= LAST_COLUMN) draw_ascii_here(" ");
 
     viewer.current_page = 0;
     text_state.johab_input = 1;
@@ -122,9 +125,16 @@ void show_lookup() {
     viewer.search_word[0] = '\0';
 }
 
+// Set while this run holds the dictionary files, so that a reset after a
+// run that ended through fatal_error can give them back.
+bool files_held = false;
+
 void start_up() {
     print_wait_banner();
     read_config();
+    lookup.text_file = PLAT_NO_FILE;
+    lookup.index_file = PLAT_NO_FILE;
+    files_held = true;
     lookup.text_file = plat_open_read(text_path);
     if (lookup.text_file == PLAT_NO_FILE) fatal_error(1, "");
     lookup.index_file = plat_open_read(index_path);
@@ -208,6 +218,7 @@ void run_command(uint16_t key) {
     plat_close(lookup.text_file);
     lookup.index_file = PLAT_NO_FILE;
     lookup.text_file = PLAT_NO_FILE;
+    files_held = false;
     set_text_mode();
     plat_console_clear();
     print_exit_banner();
@@ -217,6 +228,11 @@ void run_command(uint16_t key) {
 }  // namespace
 
 void reset_viewer() {
+    if (files_held) {
+        if (lookup.index_file != PLAT_NO_FILE) plat_close(lookup.index_file);
+        if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
+        files_held = false;
+    }
     std::memset(&viewer, 0, sizeof viewer);
     reset_settings();
     reset_lookup();

@@ -1,0 +1,80 @@
+#include "tests/support/screen_text.h"
+
+#include <iconv.h>
+
+#include <stdexcept>
+
+#include "hanscreen/screen_reader.h"
+
+std::string ks(const std::string& utf8) {
+    iconv_t cd = iconv_open("EUC-KR", "UTF-8");
+    if (cd == (iconv_t)-1) throw std::runtime_error("no EUC-KR converter");
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t in_left = utf8.size();
+    char* o = &out[0];
+    size_t out_left = out.size();
+    size_t r = iconv(cd, &in, &in_left, &o, &out_left);
+    iconv_close(cd);
+    if (r == (size_t)-1) throw std::runtime_error("not representable in EUC-KR: " + utf8);
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+std::string screen_row(const unsigned char* video, int row) {
+    char buf[80 * 4 + 1];
+    size_t n = screen_row_utf8(video, row, buf, sizeof buf);
+    return std::string(buf, n);
+}
+
+std::string screen_row_trimmed(const unsigned char* video, int row) {
+    std::string s = screen_row(video, row);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+static void append_utf8(std::string& s, uint32_t ch) {
+    if (ch < 0x80) {
+        s += (char)ch;
+    } else if (ch < 0x800) {
+        s += (char)(0xC0 | (ch >> 6));
+        s += (char)(0x80 | (ch & 0x3F));
+    } else {
+        s += (char)(0xE0 | (ch >> 12));
+        s += (char)(0x80 | ((ch >> 6) & 0x3F));
+        s += (char)(0x80 | (ch & 0x3F));
+    }
+}
+
+std::string screen_cells(const unsigned char* video, int row, int from, int to) {
+    screen_cell cells[80];
+    read_screen_row(video, row, cells);
+    std::string s;
+    for (int c = from; c <= to; c++)
+        if (cells[c].width != 0) append_utf8(s, cells[c].ch);
+    return s;
+}
+
+bool cells_reversed(const unsigned char* video, int row, int from, int to) {
+    screen_cell cells[80];
+    read_screen_row(video, row, cells);
+    for (int c = from; c <= to; c++)
+        if (!cells[c].reversed) return false;
+    return true;
+}
+
+bool cells_plain(const unsigned char* video, int row, int from, int to) {
+    screen_cell cells[80];
+    read_screen_row(video, row, cells);
+    for (int c = from; c <= to; c++)
+        if (cells[c].reversed) return false;
+    return true;
+}
+
+std::string spaces(int n) { return std::string(n > 0 ? n : 0, ' '); }
+
+std::string repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; i++) r += s;
+    return r;
+}

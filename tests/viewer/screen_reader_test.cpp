@@ -1,0 +1,197 @@
+// The screen reader against the real fonts: every glyph the renderer
+// draws reads back as its character.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "dict/settings.h"
+#include "hanscreen/effects.h"
+#include "hanscreen/render.h"
+#include "hanscreen/screen_reader.h"
+#include "hanscreen/text_state.h"
+#include "hanscreen/video.h"
+#include "hanscreen/windows.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "tests/support/screen_text.h"
+
+namespace {
+
+class ScreenReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_install();
+        reset_text_state();
+        reset_settings();
+        set_graphics_mode();
+        init_text_state();
+        clear_attributes();
+        init_screen_reader();
+    }
+    static screen_cell cell(int column, int row) {
+        screen_cell cells[80];
+        read_screen_row(plat_video_memory(), row, cells);
+        return cells[column];
+    }
+    static void draw_code(uint16_t code, int column = 0, int row = 0) {
+        char s[3] = {(char)(code >> 8), (char)(code & 0xFF), 0};
+        text_state.johab_input = 1;
+        draw_text((int16_t)column, (int16_t)row, s);
+    }
+};
+
+// Unicode code point of a single UTF-8 character, through iconv.
+uint32_t decode_ks(unsigned char lead, unsigned char trail) {
+    iconv_t cd = iconv_open("UTF-32LE", "EUC-KR");
+    char in[2] = {(char)lead, (char)trail};
+    char* ip = in;
+    size_t il = 2;
+    unsigned char out[8] = {};
+    char* op = reinterpret_cast<char*>(out);
+    size_t ol = sizeof out;
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == (size_t)-1 || sizeof out - ol != 4) return 0;
+    return out[0] | (out[1] << 8) | (out[2] << 16) | ((uint32_t)out[3] << 24);
+}
+
+// Johab code of a Unicode syllable by the Johab standard's field codes.
+uint16_t johab_of_syllable(uint32_t ch) {
+    static const uint8_t medial[21] = {3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15,
+                                       18, 19, 20, 21, 22, 23, 26, 27, 28, 29};
+    int s = (int)(ch - 0xAC00);
+    int l = s / (21 * 28), v = (s / 28) % 21, t = s % 28;
+    int f = t == 0 ? 1 : (t <= 16 ? t + 1 : t + 2);
+    return (uint16_t)(0x8000 | ((l + 2) << 10) | (medial[v] << 5) | f);
+}
+
+}  // namespace
+
+TEST_F(ScreenReaderTest, EveryComposedSyllableReadsBack) {
+    int wrong = 0;
+    for (uint32_t ch = 0xAC00; ch <= 0xD7A3; ch++) {
+        draw_code(johab_of_syllable(ch));
+        screen_cell c = cell(0, 0);
+        if (c.ch != ch || c.width != 2 || c.reversed) {
+            if (++wrong <= 5) ADD_FAILURE() << std::hex << "U+" << ch << " read as U+" << c.ch;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Every KS code of the symbol rows and the Hangul rows with a character
+// reads back as that character, or as another one whose glyph has the
+// very same pixels (the font draws Greek Alpha and Cyrillic A alike).
+TEST_F(ScreenReaderTest, KsHangulAndSymbolsReadBackAsTheirCharacters) {
+    std::map<std::string, std::set<uint32_t>> same_pixels;
+    for (int pass = 0; pass < 2; pass++) {
+    int wrong = 0, checked = 0, shared = 0;
+    for (int lead = 0xA1; lead <= 0xC8; lead++) {
+        if (lead >= 0xAD && lead <= 0xAF) continue;
+        for (int trail = 0xA1; trail <= 0xFE; trail++) {
+            if (lead == 0xA1 && trail == 0xA1) continue;   // the full-width space: blank
+            uint32_t expect = decode_ks((unsigned char)lead, (unsigned char)trail);
+            if (expect == 0) continue;
+            char s[3] = {(char)lead, (char)trail, 0};
+            text_state.johab_input = 0;
+            draw_text(0, 0, s);
+            unsigned char pixels[32];
+            get_glyph(0, 0, pixels, 2);
+            std::string key(reinterpret_cast<char*>(pixels), 32);
+            if (pass == 0) {
+                same_pixels[key].insert(expect);
+                continue;
+            }
+            if (key == std::string(32, '\0')) continue;   // no glyph (past the font's block, the filler)
+            screen_cell c = cell(0, 0);
+            checked++;
+            if (c.ch != expect) shared++;
+            // a full-width line or shade that is two of the half-width one
+            bool two_halves = c.width == 1 && cell(1, 0).ch == c.ch && c.ch == expect;
+            if (same_pixels[key].count(c.ch) == 0 || (c.width != 2 && !two_halves)) {
+                if (++wrong <= 10)
+                    ADD_FAILURE() << std::hex << "KS " << lead << trail << " U+" << expect << " read as U+" << c.ch;
+            }
+        }
+    }
+    if (pass == 0) continue;
+    EXPECT_GT(checked, 3000);
+    EXPECT_LT(shared, 40);
+    EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ScreenReaderTest, LoneJamoReadAsCompatibilityJamo) {
+    const struct {
+        uint16_t johab;
+        uint32_t ch;
+    } cases[] = {
+        {0x8841, 0x3131},   // ㄱ alone: medial and final fill codes
+        {0x8C41, 0x3132},   // ㄲ
+        {0xD041, 0x314E},   // ㅎ
+        {0x8461, 0x314F},   // ㅏ alone: initial fill code
+        {0x85C1, 0x3158},   // ㅘ
+        {0x87A1, 0x3163},   // ㅣ
+    };
+    for (const auto& c : cases) {
+        draw_code(c.johab);
+        EXPECT_EQ(cell(0, 0).ch, c.ch) << std::hex << c.johab;
+    }
+}
+
+TEST_F(ScreenReaderTest, HalfWidthGlyphsReadAsCodePage437) {
+    std::string ascii;
+    for (int b = 0x20; b < 0x7F; b++) ascii += (char)b;
+    draw_ascii_text(0, 0, ascii.substr(0, 80).c_str());
+    draw_ascii_text(0, 1, ascii.substr(80).c_str());
+    EXPECT_EQ(screen_row_trimmed(plat_video_memory(), 0) + screen_row_trimmed(plat_video_memory(), 1),
+              ascii.substr(0, 80) + ascii.substr(80));
+    draw_ascii_text(0, 2, "\x01\x0a\x7f\xb3\xba\xc4\xe0\xfb");
+    EXPECT_EQ(screen_row_trimmed(plat_video_memory(), 2), "☺◙⌂│║─α√");
+}
+
+TEST_F(ScreenReaderTest, ReverseVideoIsReadAsTheSameCharacters) {
+    text_state.attributes |= reverse;
+    text_state.johab_input = 1;
+    draw_text(0, 0, "Ab \xd0\x65");   // A b space 한
+    screen_cell cells[80];
+    read_screen_row(plat_video_memory(), 0, cells);
+    EXPECT_EQ(screen_row_trimmed(plat_video_memory(), 0), "Ab 한");
+    for (int c = 0; c < 5; c++) EXPECT_EQ(cells[c].reversed, 1) << c;
+    EXPECT_EQ(cells[3].width, 2);
+    EXPECT_EQ(cells[4].width, 0);
+    EXPECT_EQ(cells[5].reversed, 0);
+}
+
+TEST_F(ScreenReaderTest, AmbiguousAndUnknownCells) {
+    // A hanja draws a blank pair: two spaces.  A frame is half-width lines
+    // even where two of them look like one full-width line.
+    draw_code(0xE031, 0, 0);
+    draw_frame(0, 1, 79, 3, 1);
+    EXPECT_EQ(screen_row(plat_video_memory(), 0), spaces(80));
+    EXPECT_EQ(screen_row(plat_video_memory(), 1), "╓" + repeat("─", 78) + "╖");
+    EXPECT_EQ(screen_row(plat_video_memory(), 2), "║" + spaces(78) + "║");
+    // Pixels no glyph has: the replacement character, one a cell.
+    unsigned char noise[16];
+    for (int i = 0; i < 16; i++) noise[i] = (unsigned char)(0x5A ^ (i * 37));
+    put_glyph(8 * 10, 16 * 5, noise, 1);
+    put_glyph(8 * 11, 16 * 5, noise, 1);
+    screen_cell c = cell(10, 5);
+    EXPECT_EQ(c.ch, 0xFFFDu);
+    EXPECT_EQ(c.width, 1);
+    EXPECT_EQ(cell(11, 5).ch, 0xFFFDu);
+}
+
+TEST_F(ScreenReaderTest, Utf8RowNeverEndsInsideACharacter) {
+    text_state.johab_input = 1;
+    draw_text(0, 0, "a\xd0\x65");   // a 한
+    char out[4];
+    size_t n = screen_row_utf8(plat_video_memory(), 0, out, sizeof out);
+    EXPECT_EQ(n, 1u);   // 한 takes 3 bytes and would not leave room for the NUL
+    EXPECT_STREQ(out, "a");
+}

@@ -1,0 +1,54 @@
+// End-to-end runs of the viewer on the headless backend: a dictionary and
+// a configuration written into a folder of the test's own, a key script,
+// and the screen captured whenever the script presses the "look" key.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace keys {
+const uint16_t ENTER = 13, ESC = 27, BACKSPACE = 8;
+const uint16_t F1 = 314, F2 = 315, F3 = 316, F5 = 318, F10 = 323;
+const uint16_t HOME = 326, UP = 327, LEFT = 330, RIGHT = 332, END = 334, DOWN = 335;
+}  // namespace keys
+
+using screen_image = std::vector<unsigned char>;
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The dictionary from KS lines (each gets CR LF) and its index.
+    void write_dictionary(const std::vector<std::string>& ks_lines);
+    void write_config(const std::string& bytes);
+    void remove_file(const char* name);   // a file of the kalmor folder
+
+    void type(const std::string& ascii);   // each byte a key
+    void key(uint16_t code, int shift = 0);
+    // F10: ends editing and does nothing in the command loop, is ignored by
+    // the picker and closes the help window; the screen is captured as the
+    // key is read, before it acts.
+    void look();
+
+    int run();                              // kalmor_main to its exit status
+
+    std::string row(int look_index, int r) const;          // UTF-8, trailing spaces trimmed
+    std::string row_full(int look_index, int r) const;     // all 80 cells
+    std::string cells(int look_index, int r, int from, int to) const;
+    bool reversed(int look_index, int r, int from, int to) const;
+    const unsigned char* image(int look_index) const;      // -1: the screen at the end
+
+    std::vector<screen_image> looks;
+    std::string old_dir;
+    std::string dir;
+};
+
+// The fixture dictionary: five entries in sort order.
+std::vector<std::string> sample_entries();
+std::string long_definition();   // 390 'a', 390 'b', 50 'c': three pages
