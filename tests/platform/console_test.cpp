@@ -151,6 +151,42 @@ TEST(ConsoleOutput, KsToUtf8Table) {
     }
 }
 
+// Runs a child that writes through the console backend with stdout a
+// pipe and the given locale; returns what came out.
+std::string console_output_with_locale(const char* locale) {
+    int p[2];
+    if (pipe(p) != 0) return "pipe failed";
+    pid_t child = fork();
+    if (child < 0) return "fork failed";
+    if (child == 0) {
+        close(p[0]);
+        dup2(p[1], 1);
+        close(p[1]);
+        setenv("LC_ALL", locale, 1);
+        plat_use_backend(plat_console_backend());
+        plat_console_puts("\xc7\xd1 x");
+        plat_console_clear();                 // not a terminal: nothing
+        plat_console_write("\xb1", 1);        // a character split over two writes
+        plat_console_write("\xdb\n", 2);
+        plat_console_write("\xc7", 1);        // a lead byte left at the end
+        plat_exit(0);
+    }
+    close(p[1]);
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(p[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+    close(p[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return out;
+}
+
+TEST(ConsoleOutput, TranscodedOnAUtf8LocaleElseRaw) {
+    EXPECT_EQ(console_output_with_locale("C.UTF-8"), "\xed\x95\x9c x\xea\xb8\x80\n\xc7");
+    EXPECT_EQ(console_output_with_locale("C"), "\xc7\xd1 x\xb1\xdb\n\xc7");
+}
+
 // Runs body in a child whose standard input is a pipe fed with input and
 // then closed; returns the child's exit status (0 when all was well).
 int with_piped_stdin(const std::string& input, int (*body)()) {

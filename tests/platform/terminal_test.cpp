@@ -27,17 +27,20 @@ void check_terminal_at_exit() {
     if (tcgetattr(0, &now) != 0 || now.c_lflag != at_start.c_lflag) _exit(30);
 }
 
-// Reads from the terminal's master side until marker has come.
-bool wait_for(int master, char marker) {
+// Reads from the terminal's master side until marker has come; returns
+// what came, or "" when the marker did not come.
+std::string wait_for(int master, char marker) {
+    std::string got;
     for (int i = 0; i < 100; i++) {
         struct pollfd p = {master, POLLIN, 0};
         if (poll(&p, 1, 100) > 0) {
             char buf[64];
             ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0 && std::string(buf, (size_t)n).find(marker) != std::string::npos) return true;
+            if (n > 0) got.append(buf, (size_t)n);
+            if (got.find(marker) != std::string::npos) return got;
         }
     }
-    return false;
+    return "";
 }
 
 void send(int master, const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), (ssize_t)s.size()); }
@@ -60,13 +63,14 @@ TEST(Terminal, KeysAreDecodedWithoutEchoAndTheTerminalIsGivenBack) {
         plat_key_waiting();
         struct termios now;
         if (tcgetattr(0, &now) != 0 || (now.c_lflag & (ICANON | ECHO))) _exit(21);
+        plat_console_clear();
         plat_console_puts("R");
         const int expect[] = {0, 72, 0, 59, 27, 8, 13, 'x', 27, 'y'};
         for (int i = 0; i < 10; i++)
             if (plat_wait_key() != expect[i]) _exit(1 + i);
         plat_exit(0);
     }
-    ASSERT_TRUE(wait_for(master, 'R'));
+    EXPECT_EQ(wait_for(master, 'R'), "\x1b[2J\x1b[HR");   // on a terminal a clear is sent
     send(master, "\x1b[A\x1bOP");
     usleep(150000);
     send(master, "\x1b");          // a lone Esc: nothing follows in time
@@ -87,7 +91,7 @@ TEST(Terminal, TerminatingSignalGivesTheTerminalBack) {
         plat_wait_key();
         _exit(1);
     }
-    ASSERT_TRUE(wait_for(master, 'R'));
+    ASSERT_NE(wait_for(master, 'R'), "");
     struct termios during;
     ASSERT_EQ(tcgetattr(master, &during), 0);
     EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
