@@ -4,18 +4,29 @@
 #include "dict/format.h"
 
 #include <climits>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-void put_index_offset(unsigned char* out, int32_t offset)
+// One store on a little-endian host, where the index's byte order is the
+// host's own; byte by byte elsewhere.
+static inline void store_le32(unsigned char* out, uint32_t v)
 {
-    uint32_t v = uint32_t(offset);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(out, &v, 4);
+#else
     out[0] = (unsigned char)(v);
     out[1] = (unsigned char)(v >> 8);
     out[2] = (unsigned char)(v >> 16);
     out[3] = (unsigned char)(v >> 24);
+#endif
+}
+
+void put_index_offset(unsigned char* out, int32_t offset)
+{
+    store_le32(out, uint32_t(offset));
 }
 
 int32_t get_index_offset(const unsigned char* in)
@@ -33,7 +44,7 @@ void reset_offset_scanner(offset_scanner* s)
 
 static inline void emit(unsigned char*& out, int64_t position)
 {
-    put_index_offset(out, int32_t(uint32_t(uint64_t(position))));
+    store_le32(out, uint32_t(uint64_t(position)));
     out += INDEX_ENTRY_SIZE;
 }
 
@@ -70,6 +81,14 @@ size_t finish_offset_scan(const offset_scanner* s, unsigned char* out)
 
 #ifdef __SSE2__
 
+// ------------------------------------------------------ vectorised scan
+// The text goes in blocks of 64 bytes.  For each block two bit masks are
+// made (bit k for byte k): brk, the CR and LF bytes, and ignored, the
+// bytes 0-9, 11 and 12.  Every other byte counts (is greater than 13).
+// The line starts of the block follow from the masks and the carried
+// line length.  (Wider vectors gain nothing measurable: the scan runs at
+// the speed the memory delivers the text.)
+
 static inline int32_t saturated_add(int32_t l, int64_t more)
 {
     int64_t sum = int64_t(l) + more;
@@ -82,8 +101,8 @@ static inline int highest_bit(uint64_t m) { return 63 - __builtin_clzll(m); }
 // Bits of the H (byte > 13) mask that start a line: those whose nearest
 // lower significant bit (H or B) is a break, or that have none and the
 // block began at a line start.  Used when the block holds bytes that the
-// rule ignores (0-9, 11, 12), which the shift formula cannot step over.
-static uint64_t line_starts_stepping(uint64_t h, uint64_t b, bool at_start)
+// rule ignores, which the shift formula cannot step over.
+static inline uint64_t line_starts_stepping(uint64_t h, uint64_t b, bool at_start)
 {
     // Below the first H bit there are only breaks and ignored bytes, so
     // after a line start it always starts a line.
@@ -99,53 +118,97 @@ static uint64_t line_starts_stepping(uint64_t h, uint64_t b, bool at_start)
     return starts;
 }
 
-size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out)
+// Writes the offsets base + k for the set bits k of starts.  The first
+// three are stored whether they exist or not, so that a block with few
+// line starts costs no unpredictable branch; out must have room for two
+// entries past the last one counted.
+static inline unsigned char* emit_starts(unsigned char* out, int64_t base, uint64_t starts)
 {
-    unsigned char* const first = out;
-    const __m128i ten = _mm_set1_epi8(10);
-    const __m128i thirteen = _mm_set1_epi8(13);
-    int64_t p = s->position;
-    int32_t l = s->line_length;
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64, p += 64) {
-        uint64_t low = 0, brk = 0;     // bit k: byte i+k is <= 13, is CR or LF
-        for (int k = 0; k < 4; k++) {
-            __m128i x = _mm_loadu_si128((const __m128i*)(data + i + 16 * k));
-            __m128i le13 = _mm_cmpeq_epi8(_mm_max_epu8(x, thirteen), thirteen);
-            __m128i br = _mm_or_si128(_mm_cmpeq_epi8(x, ten), _mm_cmpeq_epi8(x, thirteen));
-            low |= uint64_t(unsigned(_mm_movemask_epi8(le13))) << (16 * k);
-            brk |= uint64_t(unsigned(_mm_movemask_epi8(br))) << (16 * k);
-        }
-        uint64_t high = ~low;
-        uint64_t ignored = low & ~brk;
-        uint64_t starts;
-        if (ignored == 0) {
-            // Every byte is a break or counts: a byte starts a line when
-            // the byte before it is a break.
-            starts = high & ((brk << 1) | (l == 0 ? 1u : 0u));
-            if (brk)
-                l = int32_t(63 - highest_bit(brk));
-            else
-                l = saturated_add(l, 64);
+    const uint64_t top = uint64_t(1) << 63;    // keeps ctz defined for an empty mask
+    uint64_t s1 = starts & (starts - 1);
+    uint64_t s2 = s1 & (s1 - 1);
+    store_le32(out, uint32_t(uint64_t(base + __builtin_ctzll(starts | top))));
+    store_le32(out + 4, uint32_t(uint64_t(base + __builtin_ctzll(s1 | top))));
+    store_le32(out + 8, uint32_t(uint64_t(base + __builtin_ctzll(s2 | top))));
+    out += INDEX_ENTRY_SIZE * ((starts != 0) + (s1 != 0) + (s2 != 0));
+    for (uint64_t rest = s2 & (s2 - 1); rest; rest &= rest - 1) emit(out, base + __builtin_ctzll(rest));
+    return out;
+}
+
+// Runs one block at position p through the rule, given its masks; updates
+// l and returns out past the offsets written.
+static inline unsigned char* block_step(uint64_t brk, uint64_t ignored, int64_t p, int32_t* l,
+                                        unsigned char* out)
+{
+    uint64_t starts;
+    if (ignored == 0) {
+        // Every byte is a break or counts: a byte starts a line when the
+        // byte before it is a break.
+        starts = ~brk & ((brk << 1) | (*l == 0 ? 1u : 0u));
+        *l = brk ? int32_t(63 - highest_bit(brk)) : saturated_add(*l, 64);
+    } else {
+        uint64_t high = ~(brk | ignored);
+        starts = line_starts_stepping(high, brk, *l == 0);
+        if (brk) {
+            int hb = highest_bit(brk);
+            *l = hb == 63 ? 0 : int32_t(__builtin_popcountll(high >> (hb + 1)));
         } else {
-            starts = line_starts_stepping(high, brk, l == 0);
-            if (brk) {
-                int hb = highest_bit(brk);
-                l = hb == 63 ? 0 : int32_t(__builtin_popcountll(high >> (hb + 1)));
-            } else {
-                l = saturated_add(l, __builtin_popcountll(high));
-            }
-        }
-        while (starts) {
-            emit(out, p + __builtin_ctzll(starts));
-            starts &= starts - 1;
+            *l = saturated_add(*l, __builtin_popcountll(high));
         }
     }
-    s->position = p;
+    return emit_starts(out, p, starts);
+}
+
+// The break mask of 16 bytes, and their ignored bytes as a byte mask.
+static inline unsigned sse2_masks(const unsigned char* d, __m128i* ignored)
+{
+    const __m128i ten = _mm_set1_epi8(10);
+    const __m128i thirteen = _mm_set1_epi8(13);
+    const __m128i fourteen = _mm_set1_epi8(14);
+    __m128i x = _mm_loadu_si128((const __m128i*)d);
+    __m128i br = _mm_or_si128(_mm_cmpeq_epi8(x, ten), _mm_cmpeq_epi8(x, thirteen));
+    __m128i below14 = _mm_subs_epu8(fourteen, x);    // nonzero exactly for bytes 0-13
+    *ignored = _mm_andnot_si128(br, below14);
+    return unsigned(_mm_movemask_epi8(br));
+}
+
+static inline uint64_t sse2_ignored_mask(__m128i ig, int shift)
+{
+    __m128i is_ignored = _mm_xor_si128(_mm_cmpeq_epi8(ig, _mm_setzero_si128()), _mm_set1_epi8(-1));
+    return uint64_t(unsigned(_mm_movemask_epi8(is_ignored))) << shift;
+}
+
+// Scans the whole 64-byte blocks of data[0..n); returns the bytes done.
+static size_t scan_blocks_sse2(const unsigned char* data, size_t n, int64_t p, int32_t* l, unsigned char** out)
+{
+    size_t i = 0;
+    unsigned char* o = *out;
+    for (; i + 64 <= n; i += 64) {
+        const unsigned char* d = data + i;
+        __m128i ig0, ig1, ig2, ig3;
+        uint64_t brk = uint64_t(sse2_masks(d, &ig0)) | uint64_t(sse2_masks(d + 16, &ig1)) << 16 |
+                       uint64_t(sse2_masks(d + 32, &ig2)) << 32 | uint64_t(sse2_masks(d + 48, &ig3)) << 48;
+        __m128i any = _mm_or_si128(_mm_or_si128(ig0, ig1), _mm_or_si128(ig2, ig3));
+        uint64_t ignored = 0;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff)
+            ignored = sse2_ignored_mask(ig0, 0) | sse2_ignored_mask(ig1, 16) |
+                      sse2_ignored_mask(ig2, 32) | sse2_ignored_mask(ig3, 48);
+        o = block_step(brk, ignored, p + int64_t(i), l, o);
+    }
+    *out = o;
+    return i;
+}
+
+size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out)
+{
+    unsigned char* o = out;
+    int32_t l = s->line_length;
+    size_t done = scan_blocks_sse2(data, n, s->position, &l, &o);
+    s->position += int64_t(done);
     s->line_length = l;
-    if (i > 0) s->last_byte = data[i - 1];
-    size_t count = size_t(out - first) / INDEX_ENTRY_SIZE;
-    return count + scan_offsets_bytewise(s, data + i, n - i, out);
+    if (done > 0) s->last_byte = data[done - 1];
+    size_t count = size_t(o - out) / INDEX_ENTRY_SIZE;
+    return count + scan_offsets_bytewise(s, data + done, n - done, o);
 }
 
 #else

@@ -37,14 +37,16 @@ struct offset_scanner {
 
 void reset_offset_scanner(offset_scanner* s);   // p = 0, l = 0, no byte seen
 
-// The most offsets one scan call can emit for n bytes: a line start needs a
-// break before it, except possibly at the first byte of the block.
-inline size_t max_offsets_for(size_t n) { return n / 2 + 1; }
+// Entries of out that one scan call for n bytes needs: at most n / 2 + 1
+// offsets (a line start needs a break before it, except possibly at the
+// first byte), and two more that the vectorised scan may store past the
+// last one it counts.
+constexpr size_t max_offsets_for(size_t n) { return n / 2 + 3; }
 
 // Feeds n bytes at position s->position through the offset rule and writes
 // each offset emitted as INDEX_ENTRY_SIZE bytes (put_index_offset) to out,
 // which must hold max_offsets_for(n) entries.  Returns the number of
-// offsets written.  Offsets are truncated to 32 bits: the caller keeps the
+// offsets written; out past them may have been overwritten.  Offsets are truncated to 32 bits: the caller keeps the
 // text below MAX_TEXT_FILE_SIZE.  Vectorised where the host allows.
 size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out);
 
