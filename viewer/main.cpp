@@ -7,7 +7,7 @@
 int main() {
     char why[512];
     if (use_best_frontend(why, sizeof why) != 0) {
-        std::fprintf(stderr, "kalmor: %s\n", why);
+        std::fprintf(stderr, "%s\n", why);
         return 1;
     }
     kalmor_main();

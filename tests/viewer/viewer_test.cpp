@@ -294,3 +294,18 @@ TEST_F(ViewerTest, HeadwordOfFiftyBytesOrMoreIsDrawnWhole) {
     // the rest of the longer headword is cleared too
     EXPECT_EQ(row_full(1, 3), "찾은 단어 : " + std::string(49, 'M') + spaces(19));
 }
+
+// 39 syllables fill a row of the box, so a page holds 195 and the 200th
+// is on page 1; a later page is drawn from the converted text as the
+// first one is, never converted a second time.
+TEST_F(ViewerTest, LaterPagesShowHangulAsTheFirstDoes) {
+    write_dictionary({"HAN/" + ks(repeat("가", 199) + "한")});
+    type("han");
+    key(ENTER);
+    look();
+    key(RIGHT);
+    look();
+    ASSERT_EQ(run(), 0);
+    for (int r = 5; r <= 9; r++) EXPECT_EQ(row(0, r), "║" + repeat("가", 39) + "║") << r;
+    EXPECT_EQ(row(1, 5), "║가가가가한" + spaces(68) + "║");
+}
