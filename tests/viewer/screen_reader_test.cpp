@@ -72,16 +72,20 @@ uint16_t johab_of_syllable(uint32_t ch) {
 
 }  // namespace
 
-TEST_F(ScreenReaderTest, EveryComposedSyllableReadsBack) {
-    int wrong = 0;
-    for (uint32_t ch = 0xAC00; ch <= 0xD7A3; ch++) {
-        draw_code(johab_of_syllable(ch));
-        screen_cell c = cell(0, 0);
-        if (c.ch != ch || c.width != 2 || c.reversed) {
-            if (++wrong <= 5) ADD_FAILURE() << std::hex << "U+" << ch << " read as U+" << c.ch;
+TEST_F(ScreenReaderTest, EveryComposedSyllableReadsBackPlainAndReversed) {
+    for (int reversed = 0; reversed < 2; reversed++) {
+        if (reversed) text_state.attributes |= reverse;
+        int wrong = 0;
+        for (uint32_t ch = 0xAC00; ch <= 0xD7A3; ch++) {
+            draw_code(johab_of_syllable(ch));
+            screen_cell c = cell(0, 0);
+            if (c.ch != ch || c.width != 2 || c.reversed != reversed) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << std::hex << "U+" << ch << " reversed " << reversed << " read as U+" << c.ch;
+            }
         }
+        EXPECT_EQ(wrong, 0) << "reversed " << reversed;
     }
-    EXPECT_EQ(wrong, 0);
 }
 
 // Every KS code of the symbol rows and the Hangul rows with a character
@@ -141,6 +145,18 @@ TEST_F(ScreenReaderTest, LoneJamoReadAsCompatibilityJamo) {
     for (const auto& c : cases) {
         draw_code(c.johab);
         EXPECT_EQ(cell(0, 0).ch, c.ch) << std::hex << c.johab;
+    }
+}
+
+TEST_F(ScreenReaderTest, SignsOfLeadD4ReadAsTheirCharacters) {
+    const struct {
+        uint16_t code;
+        uint32_t ch;
+    } cases[] = {{0xD481, 0x263A}, {0xD49F, 0x25BC}, {0xD4F6, 0x2605}, {0xD4FC, 0x2713}, {0xD4FD, 0x2717}};
+    for (const auto& c : cases) {
+        draw_code(c.code);
+        EXPECT_EQ(cell(0, 0).ch, c.ch) << std::hex << c.code;
+        EXPECT_EQ(cell(0, 0).width, 2) << std::hex << c.code;
     }
 }
 
