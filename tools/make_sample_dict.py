@@ -16,7 +16,8 @@ it the way the viewer searches and reports any line it cannot take.
 
 Without --full it keeps the words of two and three syllables that are
 among the commoner ones (every character has a one-character entry and an
-English meaning), capped to stay near 4 MiB; --full writes every word, for
+English meaning, at most two spellings a word), capped to stay under 5 MiB;
+--full writes every word, for
 benchmarks.
 """
 import argparse
@@ -28,7 +29,7 @@ import tempfile
 
 HANJA_TXT = "/usr/share/libhangul/hanja/hanja.txt"
 UNIHAN = "/usr/share/unicode/Unihan_Readings.txt.bz2"
-SAMPLE_LIMIT = 4 * 1024 * 1024   # bytes of dictionary text, under the 5 MiB budget
+SAMPLE_LIMIT = 4900000          # bytes of dictionary text, under the 5 MiB budget
 PAGE_BYTES = 2900                # a definition stays inside the viewer's 2,999 kept bytes
 
 
@@ -80,7 +81,7 @@ def is_hangul_word(w):
     return all(0xAC00 <= ord(c) <= 0xD7A3 for c in w)
 
 
-MAX_SPELLINGS = 6                # of one reading, in the list's order
+MAX_SPELLINGS = 2                # of one reading, in the list's order
 
 
 def definition(spellings, single, meaning):
