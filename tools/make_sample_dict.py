@@ -14,10 +14,10 @@ it the way the viewer searches and reports any line it cannot take.
 
     tools/make_sample_dict.py [--full] [--kalmprep build/kalmprep] [--out FILE]
 
-Without --full it keeps the words of two and three syllables that are
-among the commoner ones (every character has a one-character entry and an
-English meaning, at most two spellings a word), capped to stay under 5 MiB;
---full writes every word, for
+Without --full it keeps words of two and three syllables whose every
+character has a one-character entry and an English meaning, at most two
+spellings a word, the shorter words first, until 4.9 MB of text are used
+(in practice the two-syllable words); --full writes every word, for
 benchmarks.
 """
 import argparse
