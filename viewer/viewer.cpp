@@ -31,6 +31,7 @@ const char searched_label[] = "\xc3\xa3\xb4\xc2 \xb4\xdc\xbe\xee : ";  // "찾�
 const char found_label[] = "\xc3\xa3\xc0\xba \xb4\xdc\xbe\xee : ";     // "찾은 단어 : "
 const char nearest_label[] = "\xb1\xd9\xc1\xa2 \xb4\xdc\xbe\xee : ";   // "근접 단어 : "
 
+const int16_t HEADWORD_ROW = 3;
 const int16_t WORD_COLUMN = 12;     // the labels take columns 0-11
 const int16_t WORD_MAX = 50;        // bytes of the search word, and the width rows 2-3 are blanked to
 const int16_t LAST_COLUMN = 79;
@@ -82,9 +83,11 @@ size_t fitting_prefix(const char* text, size_t cells) {
     return i;
 }
 
-void redraw_page() {
+// Draws page current_page of the definition (Johab text); PAGE_PAST_END
+// when the page starts past its end and nothing was drawn.
+int16_t draw_current_page() {
     text_state.johab_input = 1;
-    show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, viewer.current_page);
+    return show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, viewer.current_page);
 }
 
 // Rows 1-3 and page 0 of the definition after Enter, Up or Down; empties
@@ -102,7 +105,7 @@ void show_lookup() {
     if (viewer.search_word[0] != '\0') add_to_history(viewer.search_word);
 
     text_state.johab_input = 0;
-    draw_text(0, 3, viewer.last_search_result < 0 ? nearest_label : found_label);
+    draw_text(0, HEADWORD_ROW, viewer.last_search_result < 0 ? nearest_label : found_label);
     text_state.johab_input = 1;
     // A headword longer than the row (68 cells after the label) is cut at
     // the last whole character that fits, so it never wraps into the
@@ -115,11 +118,10 @@ void show_lookup() {
     if ((int)length < WORD_MAX) draw_spaces_ascii(WORD_MAX - (int)length);
     // Blank the rest of the row too, so a shorter headword leaves nothing
     // of a longer one before it.
-    while (text_state.pos_y == 3 * 16 && text_state.pos_x / 8 <= LAST_COLUMN) draw_ascii_here(" ");
+    while (text_state.pos_y == 16 * HEADWORD_ROW && text_state.pos_x / 8 <= LAST_COLUMN) draw_ascii_here(" ");
 
     viewer.current_page = 0;
-    text_state.johab_input = 1;
-    if (show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, 0) == PAGE_PAST_END)
+    if (draw_current_page() == PAGE_PAST_END)
         clear_cells(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM);
 
     viewer.search_word[0] = '\0';
@@ -198,15 +200,11 @@ void run_command(uint16_t key) {
         break;
     case KEY_LEFT:
         if (viewer.current_page > 0) viewer.current_page--;
-        redraw_page();
+        draw_current_page();
         break;
     case KEY_RIGHT:
         viewer.current_page++;
-        text_state.johab_input = 1;
-        if (show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition,
-                           viewer.current_page) == PAGE_PAST_END &&
-            viewer.current_page > 0)
-            viewer.current_page--;
+        if (draw_current_page() == PAGE_PAST_END && viewer.current_page > 0) viewer.current_page--;
         break;
     default:   // F4-F10: editing goes on with the word as it is
         break;

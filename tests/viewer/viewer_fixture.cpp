@@ -62,6 +62,8 @@ void ViewerTest::TearDown() {
     EXPECT_TRUE(plat_video_guard_intact());
     std::filesystem::current_path(old_dir);
     std::filesystem::remove_all(dir);
+    std::error_code ignored;   // the parent goes when no other run is using it
+    std::filesystem::remove(std::filesystem::path(dir).parent_path(), ignored);
 }
 
 void ViewerTest::write_dictionary(const std::vector<std::string>& ks_lines) {
