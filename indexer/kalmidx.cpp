@@ -151,8 +151,8 @@ void kalmidx_main()
     plat_console_puts(MSG_PLEASE_WAIT);
     index_pass();
     flush_index();
-    plat_close(kalmidx.text_file);
     if (plat_close(kalmidx.index_file) != 0) kalmidx.write_failed = 1;
+    plat_close(kalmidx.text_file);
     if (kalmidx.write_failed) {
         plat_console_puts(MSG_INDEX_WRITE_FAILED);
         plat_exit(EXIT_INDEX_WRITE_FAILED);
