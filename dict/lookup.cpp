@@ -14,6 +14,9 @@ const size_t MAX_KEPT_BYTES = LINE_BUFFER_SIZE - 1;
 // A line's bytes are taken from the file layer this many at a time; a line
 // usually fits one view, and a view costs no copy.
 const size_t LINE_VIEW_BYTES = LINE_BUFFER_SIZE;
+// A headword is made from at most HEADWORD_SIZE kept bytes of its line, so
+// a probe of the search asks for little more.
+const size_t HEADWORD_VIEW_BYTES = 2 * HEADWORD_SIZE;
 
 void reset_lookup() {
     std::memset(lookup.line_buffer, 0, sizeof lookup.line_buffer);
@@ -131,6 +134,71 @@ void fetch_headword(int32_t n) {
     std::memcpy(slot.headword, lookup.headword, HEADWORD_SIZE);
 }
 
+// Appends one converted byte to a headword under construction as split_line
+// does; true once the headword is complete (the separator, or no room left).
+static bool put_headword_byte(char* out, int& i, unsigned char b, unsigned char separator) {
+    if (b >= 1 && b <= 13) return false;
+    if (b == separator) return true;    // out[i] is already the NUL
+    out[i++] = static_cast<char>(b);
+    out[i] = 0;
+    return i + 2 > HEADWORD_SIZE;
+}
+
+// Makes out the headword that read_entry would leave for entry n, reading
+// only as many bytes of its line as the headword takes.  The same rules in
+// one pass: bytes 0-12 dropped, CR or the end of the file ends the line, KS
+// codes paired over the kept bytes and converted, the split at the first
+// converted byte equal to the separator or after 79 bytes, then upper-case.
+// line_buffer and definition are left as they are.
+static void read_headword(int32_t n, char* out) {
+    const unsigned char separator = settings.separator;
+    out[0] = 0;
+    const int32_t offset = entry_offset(n);
+    if (offset < 0 || plat_seek(lookup.text_file, offset) != 0) return;
+    int i = 0;
+    int lead = -1;              // a lead byte waiting for its trail
+    bool complete = false;      // the headword needs no more bytes
+    bool line_ended = false;    // CR seen
+    const unsigned char* data;
+    size_t got;
+    while (!complete && !line_ended &&
+           (got = plat_read_view(lookup.text_file, &data, HEADWORD_VIEW_BYTES)) > 0) {
+        for (size_t k = 0; k < got && !complete; ++k) {
+            unsigned char c = data[k];
+            if (c == 13) {
+                line_ended = true;
+                break;
+            }
+            if (c < 13) continue;
+            if (lead >= 0) {
+                unsigned char high = static_cast<unsigned char>(lead);
+                ks_to_johab(high, c);
+                lead = -1;
+                complete = put_headword_byte(out, i, high, separator) || put_headword_byte(out, i, c, separator);
+            } else if (c >= 0x80 && c != 0xFF) {
+                lead = c;
+            } else {
+                complete = put_headword_byte(out, i, c, separator);
+            }
+        }
+    }
+    // A lead byte that ends the line stays as it is.
+    if (!complete && lead >= 0) put_headword_byte(out, i, static_cast<unsigned char>(lead), separator);
+    upper_ascii(out);
+}
+
+// fetch_headword for the probes of the search: the same cache, filled with
+// the same headwords, but a miss reads only the headword.  The search ends
+// with read_entry of the entry it leaves, so nothing else is needed.
+static void probe_headword(int32_t n) {
+    headword_cache_slot& slot = lookup.headword_cache[n % HEADWORD_CACHE_SLOTS];
+    if (slot.entry != n) {
+        read_headword(n, slot.headword);
+        slot.entry = n;
+    }
+    std::memcpy(lookup.headword, slot.headword, HEADWORD_SIZE);
+}
+
 int compare_keys(const char* word, const char* headword) {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(word);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(headword);
@@ -154,7 +222,7 @@ int16_t find_entry(char* word) {
         // bounds, without the overflow of lo + hi near INT32_MAX.
         const int32_t mid = lo + (hi - lo) / 2;
         lookup.current_entry = mid;
-        fetch_headword(mid);
+        probe_headword(mid);
         trim_spaces(lookup.headword);
         const int c = compare_keys(word, lookup.headword);
         if (c == 0) {

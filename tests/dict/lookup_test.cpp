@@ -326,6 +326,56 @@ TEST_F(Lookup, BisectionStaysInRangeForTheLargestCount) {
     EXPECT_EQ(headword(), "");
 }
 
+// The probes of the search fill the cache from the start of each line only;
+// what they store must be exactly the headword read_entry makes, whatever
+// the line holds: control bytes between a lead and its trail, a separator
+// that only a converted byte matches, codes without a table entry, a lone
+// lead at the end, headwords cut at 79 bytes.
+TEST_F(Lookup, SearchProbesCacheWhatReadEntryReads) {
+    const unsigned char bytes[] = {0, 1, 9, 10, 12, 14, ' ', '/', '1', 'a', 'Z', 0x7F, 0x80, 0xA0, 0xA1, 0xA2,
+                                   0xB0, 0xC9, 0xCA, 0xD9, 0xFD, 0xFE, 0xFF, 0x41, 0x61};
+    unsigned seed = 99;
+    auto next = [&seed]() { return (seed = seed * 1103515245 + 12345) >> 16; };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 300; ++i) {
+        std::string line;
+        const int len = (next() % 4 == 0) ? 70 + next() % 40 : 1 + next() % 12;
+        for (int k = 0; k < len; ++k) line += (char)bytes[next() % sizeof bytes];
+        if (next() % 3 == 0) line += "/tail";
+        lines.push_back(line);   // open_lines ends it with CR LF
+    }
+    // Sorted by key and searched for every key, so the probes reach them all.
+    auto key = [](const std::string& line) {
+        std::string kept;
+        for (char c : line)
+            if ((unsigned char)c > 13) kept += c;
+        char k[HEADWORD_SIZE];
+        comparison_key(kept.c_str(), k);
+        return std::string(k);
+    };
+    for (char separator : {'/', '1', 'a'}) {
+        settings.separator = (unsigned char)separator;
+        std::stable_sort(lines.begin(), lines.end(), [&](const std::string& x, const std::string& y) {
+            return compare_keys(key(x).c_str(), key(y).c_str()) < 0;
+        });
+        open_lines(lines);
+        std::vector<bool> checked(lines.size());
+        for (const std::string& line : lines) {
+            char word[HEADWORD_SIZE];
+            strcpy(word, key(line).c_str());
+            find_entry(word);
+            for (const headword_cache_slot& slot : lookup.headword_cache) {
+                if (slot.entry < 0 || checked[slot.entry]) continue;
+                const std::string cached(slot.headword);
+                read_entry(slot.entry);
+                EXPECT_EQ(hex(cached), hex(headword())) << "separator " << separator << ", entry " << slot.entry;
+                checked[slot.entry] = true;
+            }
+        }
+        EXPECT_GT(std::count(checked.begin(), checked.end(), true), 200);
+    }
+}
+
 // --------------------------------------------- comparison key and order
 
 TEST_F(Lookup, CompareKeysIsUnsignedBytewise) {
