@@ -280,6 +280,13 @@ plat_file plat_create(const char* dos_path) {
     if (plat_resolve_path(dos_path, 1, path, sizeof path) != 0) return PLAT_NO_FILE;
     int slot = free_slot();
     if (slot < 0) return PLAT_NO_FILE;
+    static bool flush_at_exit = false;
+    if (!flush_at_exit) {
+        // A program that ends without closing keeps what it wrote, as the
+        // host system would keep it for an open handle.
+        flush_at_exit = true;
+        atexit(plat_flush_all_files);
+    }
     unsigned char* buf = (unsigned char*)malloc(WRITE_BUFFER_SIZE);
     if (!buf) return PLAT_NO_FILE;
     file_syscalls++;

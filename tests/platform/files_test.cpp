@@ -259,6 +259,22 @@ TEST_F(Files, AllocFaultHitsTheNthCallOnly) {
     EXPECT_EQ(plat_alloc_calls(), 0);
 }
 
+TEST_F(Files, WritesOfAProgramThatEndsWithoutClosingAreKept) {
+    for (int by_plat_exit = 0; by_plat_exit < 2; by_plat_exit++) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            plat_file f = plat_create("c:\\kalmor\\open.idx");
+            plat_write(f, "left open", 9);
+            if (by_plat_exit) plat_exit(0);
+            exit(0);   // as a return from main does
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(read_host("kalmor/open.idx"), "left open") << by_plat_exit;
+    }
+}
+
 // A pipe cannot be mapped: it is read through the buffer instead.
 TEST_F(Files, UnmappableFileIsReadThroughABuffer) {
     ASSERT_EQ(mkfifo("kalmor/pipe.txt", 0666), 0);
