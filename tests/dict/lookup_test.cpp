@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "dict/lookup.h"
@@ -43,15 +44,23 @@ std::string index_bytes(const std::vector<int32_t>& offsets) {
 
 class Lookup : public ::testing::Test {
 protected:
+    // Each test works in a folder of its own: CTest runs the cases of
+    // this program in parallel processes that share a working directory.
     void SetUp() override {
         reset_lookup();
         reset_settings();
         plat_reset_faults();
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string dir = std::string("runs/") + t->test_suite_name() + "." + t->name();
+        mkdir("runs", 0777);
+        mkdir(dir.c_str(), 0777);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
         mkdir("kalmor", 0777);
     }
     void TearDown() override {
         plat_reset_faults();
         close_files();
+        ASSERT_EQ(chdir("../.."), 0);
     }
     void close_files() {
         if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
