@@ -11,6 +11,9 @@
 #include "platform/platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <poll.h>
 
 #include <cstdint>
 #include <cstring>
@@ -21,6 +24,7 @@ const int SCREEN_W = 640;
 const int SCREEN_H = 200;
 const int IDLE_WAIT_MS = 5;      // one empty poll; the status line redraws every 201 of them
 const int DEFAULT_SCALE = 2;     // window pixels per screen pixel when the desktop has room
+const Uint64 LOOK_MS = 100;      // SDL looks for events at least this often while waiting
 
 // The palmtop's reflective LCD: dark ink on a light grey-green glass,
 // set in a darker bezel where the window is wider than the screen's shape.
@@ -92,6 +96,7 @@ struct window_rec {
     SDL_Texture* texture;
     int shown;              // graphics mode: the window is the screen
     int fullscreen;
+    int windowed_w, windowed_h;   // the window's size before it went full screen
     int crt_shape;          // 0: square pixels (the LCD), 1: stretched to 4:3
     int closed;             // the user closed the window: Esc from now on
     int need_present;       // the window lost its picture (exposed, resized)
@@ -102,8 +107,11 @@ struct window_rec {
     int queue_head;
     int queue_count;
     int last_shift;
+    int display_fd;         // the X11 connection, or -1: wait through SDL
+    int look_soon;          // SDL may hold unread events: look at the next poll
+    Uint64 last_look;
 };
-window_rec win;
+window_rec win = {};
 
 const plat_backend* console() { return plat_console_backend(); }
 
@@ -193,6 +201,7 @@ void present()
     SDL_Rect dst = fit_rect(w, h);
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
     SDL_RenderPresent(win.renderer);
+    win.look_soon = 1;   // a present talks to the display, which may queue events with its replies
     std::memcpy(win.presented, mem, VIDEO_MEMORY_SIZE);
     win.presented_valid = 1;
     win.need_present = 0;
@@ -291,6 +300,24 @@ void resize_for_shape()
     SDL_SetWindowSize(win.window, w, h);
 }
 
+// Full screen and back.  The window gets its own size back explicitly:
+// without a window manager (or with a lax one) SDL would otherwise keep
+// the desktop's size as the window's and draw outside the real window.
+void toggle_fullscreen()
+{
+    win.fullscreen = !win.fullscreen;
+    if (win.fullscreen) {
+        SDL_GetWindowSize(win.window, &win.windowed_w, &win.windowed_h);
+        SDL_SetWindowFullscreen(win.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(win.window, 0);
+        if (win.windowed_w > 0 && win.windowed_h > 0)
+            SDL_SetWindowSize(win.window, win.windowed_w, win.windowed_h);
+    }
+    win.need_present = 1;
+    win.look_soon = 1;
+}
+
 void close_window_by_user()
 {
     win.closed = 1;
@@ -323,16 +350,14 @@ void handle_event(const SDL_Event& e)
     case SDL_KEYDOWN:
         // The frontend keeps F11 and F12; the viewer never sees them.
         if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
-            if (!e.key.repeat && win.window) {
-                win.fullscreen = !win.fullscreen;
-                SDL_SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                win.need_present = 1;
-            }
+            if (!e.key.repeat && win.window)
+                toggle_fullscreen();
         } else if (e.key.keysym.scancode == SDL_SCANCODE_F12) {
             if (!e.key.repeat) {
                 win.crt_shape = !win.crt_shape;
                 resize_for_shape();
                 win.need_present = 1;
+                win.look_soon = 1;
             }
         } else if (win.shown) {
             push_key(dos_key_code(e.key.keysym), shift_of(e.key.keysym.mod));
@@ -343,11 +368,54 @@ void handle_event(const SDL_Event& e)
     }
 }
 
-void pump_events()
+// Handles the events already queued, without asking the display again.
+void drain_events()
 {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle_event(e);
+}
+
+// One look at the display for new events (SDL_PollEvent would look again
+// for every event taken), then handles them.
+void pump_events()
+{
+    SDL_PumpEvents();
+    win.look_soon = 0;
+    win.last_look = SDL_GetTicks64();
+    drain_events();
+}
+
+// Takes the events that came, waiting up to wait_ms when none has.
+//
+// Each look of SDL's X11 driver costs a dozen system calls, which at the
+// viewer's 200 polls a second is most of its idle CPU.  On X11 the wait
+// is therefore a poll() of the display connection, and SDL looks only
+// when the connection has input, after requests of our own that may have
+// read events into Xlib's queue (look_soon), when a signal cut the wait
+// short (SDL turns SIGINT and SIGTERM into a quit event as it looks), and
+// at least every LOOK_MS whatever happens.
+void take_events(int wait_ms)
+{
+    if (win.display_fd < 0) {
+        SDL_Event e;
+        if (wait_ms <= 0) {
+            pump_events();
+        } else if (SDL_WaitEventTimeout(&e, wait_ms)) {
+            handle_event(e);
+            drain_events();
+        }
+        return;
+    }
+    drain_events();
+    if (win.look_soon || SDL_GetTicks64() - win.last_look >= LOOK_MS) {
+        pump_events();
+        if (win.queue_count > 0 || win.closed || wait_ms <= 0)
+            return;
+    }
+    struct pollfd p = {win.display_fd, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) != 0)
+        pump_events();
 }
 
 int open_window()
@@ -355,6 +423,10 @@ int open_window()
     if (win.window)
         return 0;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A two-colour 640x200 picture, presented about once a second while
+    // idle, needs no GPU: SDL's own renderer scales it exactly, starts no
+    // GL threads and leaves the idle CPU to the keyboard polls.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int w = SCREEN_W * DEFAULT_SCALE, h = SCREEN_H * DEFAULT_SCALE;
     window_size_for(DEFAULT_SCALE, &w, &h);
     win.window = SDL_CreateWindow("kalmor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -362,9 +434,9 @@ int open_window()
     if (!win.window)
         return -1;
     SDL_SetWindowMinimumSize(win.window, SCREEN_W / 4, SCREEN_H / 4);
-    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED);
+    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
     if (!win.renderer)
-        win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
     if (!win.renderer) {
         SDL_DestroyWindow(win.window);
         win.window = nullptr;
@@ -373,6 +445,11 @@ int open_window()
     // Keys are read by position, and the viewer composes Hangul itself:
     // a desktop input method must not take the keys first.
     SDL_StopTextInput();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    win.display_fd = -1;
+    if (SDL_GetWindowWMInfo(win.window, &info) && info.subsystem == SDL_SYSWM_X11)
+        win.display_fd = ConnectionNumber(info.info.x11.display);
     return create_texture();
 }
 
@@ -408,7 +485,7 @@ int sdl_key_waiting()
 {
     if (!win.shown && !win.closed)
         return console()->key_waiting();
-    pump_events();
+    take_events(0);
     refresh_screen();
     return win.closed || win.queue_count > 0;
 }
@@ -422,11 +499,7 @@ void sdl_idle()
     refresh_screen();
     if (win.closed || win.queue_count > 0)
         return;
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) {
-        handle_event(e);
-        pump_events();
-    }
+    take_events(IDLE_WAIT_MS);
 }
 
 int sdl_read_key_byte()
@@ -434,13 +507,11 @@ int sdl_read_key_byte()
     if (!win.shown && !win.closed)
         return console()->read_key_byte();
     while (!win.closed && win.queue_count == 0) {
-        pump_events();
+        take_events(0);
         refresh_screen();
         if (win.closed || win.queue_count > 0)
             break;
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, 100))
-            handle_event(e);
+        take_events(100);
     }
     if (win.queue_count == 0)
         return 27;   // closed: Esc until the viewer has left
@@ -507,5 +578,6 @@ const plat_backend* sdl_window_backend()
         SDL_Quit();
         return nullptr;
     }
+    win.display_fd = -1;
     return &sdl_backend;
 }

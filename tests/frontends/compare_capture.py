@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Compares a capture of the kalmor window with the screen it must show.
+
+    compare_capture.py CAPTURE.ppm REFERENCE.pbm
+
+The capture (binary PPM) holds the 640x200 screen scaled by a whole
+factor and centred.  Every window pixel of a screen pixel must be exactly
+the LCD's ink (lit) or glass (unlit) colour, and the lit pixels must be
+those of the reference (a P4 PBM, 1 = lit).  The clock (columns 71-78 of
+row 11) is left out: the window shows the real time.  Exits 0 when they
+agree, else 1 with the differences.
+"""
+import sys
+
+INK = (0x23, 0x2A, 0x24)
+GLASS = (0xB3, 0xC0, 0xA2)
+CLOCK = (71 * 8, 79 * 8, 11 * 16, 12 * 16)   # x0, x1, y0, y1 (end exclusive)
+
+
+def tokens(data, count):
+    """The first count header fields of a netpbm file, and where its raster starts."""
+    fields, i = [], 0
+    while len(fields) < count:
+        while data[i:i + 1].isspace():
+            i += 1
+        if data[i:i + 1] == b"#":
+            while data[i:i + 1] not in (b"\n", b""):
+                i += 1
+            continue
+        j = i
+        while not data[j:j + 1].isspace():
+            j += 1
+        fields.append(data[i:j])
+        i = j
+    return fields, i + 1
+
+
+def read_ppm(path):
+    data = open(path, "rb").read()
+    (magic, w, h, maxval), start = tokens(data, 4)
+    if magic != b"P6" or int(maxval) != 255:
+        sys.exit("%s: not an 8-bit binary PPM" % path)
+    return int(w), int(h), data[start:]
+
+
+def read_pbm(path):
+    data = open(path, "rb").read()
+    (magic, w, h), start = tokens(data, 3)
+    if magic != b"P4" or (int(w), int(h)) != (640, 200):
+        sys.exit("%s: not a 640x200 P4 PBM" % path)
+    return data[start:]
+
+
+def main():
+    w, h, rgb = read_ppm(sys.argv[1])
+    ref = read_pbm(sys.argv[2])
+    scale = min(w // 640, h // 200)
+    if scale < 1:
+        sys.exit("capture %dx%d is smaller than the screen" % (w, h))
+    x0, y0 = (w - 640 * scale) // 2, (h - 200 * scale) // 2
+    wrong_colour, differences = [], []
+    for y in range(200):
+        for x in range(640):
+            want = (ref[y * 80 + x // 8] >> (7 - x % 8)) & 1
+            colours = set()
+            for dy in range(scale):
+                row = (y0 + y * scale + dy) * w
+                for dx in range(scale):
+                    p = 3 * (row + x0 + x * scale + dx)
+                    colours.add(tuple(rgb[p:p + 3]))
+            if not colours <= {INK, GLASS} or len(colours) != 1:
+                wrong_colour.append((x, y, sorted(colours)))
+                continue
+            if CLOCK[0] <= x < CLOCK[1] and CLOCK[2] <= y < CLOCK[3]:
+                continue
+            if (INK in colours) != bool(want):
+                differences.append((x, y))
+    if wrong_colour:
+        print("%d screen pixels are not one flat LCD colour, e.g. %s" % (len(wrong_colour), wrong_colour[:3]))
+    if differences:
+        cells = sorted({(x // 8, y // 16) for x, y in differences})
+        print("%d pixels differ from the reference, in cells (column, row) %s" % (len(differences), cells[:20]))
+    if wrong_colour or differences:
+        return 1
+    print("window matches the reference (%dx scale)" % scale)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,149 @@
+#!/bin/sh
+# kalmor in its window: the built program runs under Xvfb, keys are typed
+# with xdotool, and the window is captured and compared pixel for pixel
+# with the screen the viewer draws for the same keys on a scripted
+# keyboard (frontend_reference_screen).
+#
+#     window_test.sh KALMOR REFERENCE_PROGRAM SOURCE_DIR WORK_DIR
+#
+# Exits 0 when every check passed, 1 when one failed, 77 (skipped) when
+# Xvfb, xdotool, ImageMagick's import or python3 is missing.
+set -u
+KALMOR=$1
+REFERENCE=$2
+SRC=$3
+WORK=$4
+
+for tool in Xvfb xdotool import python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+rm -rf "$WORK"
+mkdir -p "$WORK/dict"
+python3 "$SRC/make_fixture.py" "$WORK/dict" || exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# A private display, numbered by Xvfb itself; big enough for the 2x window.
+xvfb_pid=
+kalmor_pid=
+cleanup() {
+    [ -n "$kalmor_pid" ] && kill "$kalmor_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT INT TERM
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+xvfb_pid=$!
+i=0
+while [ ! -s "$WORK/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ -s "$WORK/display" ] || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+DISPLAY=:$(cat "$WORK/display")
+export DISPLAY
+unset WAYLAND_DISPLAY
+
+# Starts kalmor in the fixture folder (input from nowhere: the window is
+# the keyboard) and waits for its window.
+window=
+start() {
+    (cd "$WORK/dict" && exec "$KALMOR" </dev/null >"$WORK/kalmor.out" 2>&1) &
+    kalmor_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^kalmor$' | head -n 1)
+    if [ -z "$window" ]; then
+        fail "no kalmor window"
+        cat "$WORK/kalmor.out"
+        exit 1
+    fi
+    xdotool windowfocus --sync "$window"
+    xdotool mousemove --window "$window" 20 20
+}
+
+# Waits for kalmor to end; checks the status and that the exit banner is
+# what it printed last.
+expect_exit() {
+    name=$1
+    wait "$kalmor_pid"
+    status=$?
+    kalmor_pid=
+    if [ $status -eq 0 ] && tail -n 1 "$WORK/kalmor.out" | grep -qx 'kalmor dictionary for 200LX  Ver 0.3'; then
+        echo "ok: $name"
+    else
+        fail "$name: status $status, printed:"
+        sed 's/^/    /' "$WORK/kalmor.out"
+    fi
+}
+
+all_keys=
+# Types the keys, lets the viewer redraw its status line (every 201 polls
+# of 5 ms), then compares the window with the reference screen for every
+# key typed since the start.
+step() {
+    name=$1
+    shift
+    [ $# -gt 0 ] && xdotool key --delay 40 "$@"
+    all_keys="$all_keys $*"
+    sleep 1.5
+    compare "$name"
+}
+
+compare() {
+    n=$((${n:-0} + 1))
+    import -window "$window" -depth 8 "ppm:$WORK/capture$n.ppm"
+    # shellcheck disable=SC2086
+    (cd "$WORK/dict" && "$REFERENCE" "$WORK/reference$n.pbm" $all_keys >/dev/null) ||
+        { fail "$1: the reference program failed"; return; }
+    if python3 "$SRC/compare_capture.py" "$WORK/capture$n.ppm" "$WORK/reference$n.pbm" >"$WORK/compare$n.txt"; then
+        echo "ok: $1"
+    else
+        fail "$1"
+        sed 's/^/    /' "$WORK/compare$n.txt"
+    fi
+}
+
+geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+
+# ---------------------------------------------------------------- a session
+start
+[ "$(geometry)" = "1280x400" ] && echo "ok: the window opens at 2x with square pixels" ||
+    fail "window geometry $(geometry), not 1280x400"
+
+step "start-up screen"
+step "a look-up" a p p l e Return
+step "Down, Right" Down l o n g Return Right
+step "the help window" F1
+step "the help window closed" x
+# Hangul: F2 and the 2-set keys t k w j s (사전); Shift from the real key.
+step "Hangul mode and a Hangul look-up" F2 t k w j s Return
+step "a Shift key: shift+r is ㄲ" shift+r k c l Return
+step "the history" F3 Down
+
+# F12 and F11 stay in the frontend: the screen is as before.
+xdotool key F12
+sleep 0.5
+[ "$(geometry)" = "1280x960" ] && echo "ok: F12 gives the 4:3 shape" || fail "after F12 the window is $(geometry)"
+xdotool key F12
+sleep 0.5
+[ "$(geometry)" = "1280x400" ] && echo "ok: F12 again gives square pixels" || fail "after F12 F12 the window is $(geometry)"
+xdotool key F11 F11
+sleep 1
+compare "F11 and F12 never reach the viewer"
+
+xdotool key Escape Escape
+expect_exit "Esc: the exit banner and status 0"
+
+# ---------------------------------------- closing the window, a signal
+start
+sleep 1
+python3 "$SRC/close_window.py" "$window"
+expect_exit "closing the window leaves as Esc does"
+
+start
+sleep 1
+kill -TERM "$kalmor_pid"
+expect_exit "SIGTERM leaves as Esc does"
+
+[ $failures -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all window checks passed"
