@@ -34,9 +34,10 @@ PAGE_BYTES = 2900                # a definition stays inside the viewer's 2,999 
 
 
 def encodable(s):
+    # Python's euc-kr codec also writes syllables outside KS X 1001 as
+    # 8-byte jamo sequences; only one code per character counts here.
     try:
-        s.encode("euc-kr")
-        return True
+        return all(len(c.encode("euc-kr")) == (1 if ord(c) < 0x80 else 2) for c in s)
     except UnicodeEncodeError:
         return False
 
