@@ -73,13 +73,17 @@ static void delete_last_char(char* buffer) {
     if (last >= 0) buffer[last] = '\0';
 }
 
-// The whole line: text, blanks to column + max_length, then the syllable
-// under composition in reverse video or the cursor of the input mode.
+// The whole line: text, blanks to column + max_length + 1, then the
+// syllable under composition in reverse video or the cursor of the input
+// mode.  The blanks reach one cell past the last text cell because a
+// syllable composed on a full line stands on column + max_length and the
+// cell after it; without that cell its right half would stay on the
+// screen once the syllable is gone.
 static void draw_line(const char* buffer, int len, int16_t column, int16_t row, int16_t max_length,
                       uint16_t pending) {
     text_state.johab_input = 1;
     draw_text(column, row, buffer);
-    for (int c = column + len; c <= column + max_length; c++)
+    for (int c = column + len; c <= column + max_length + 1; c++)
         draw_text(static_cast<int16_t>(c), row, " ");
     int16_t at = static_cast<int16_t>(column + len);
     if (is_johab(pending)) {

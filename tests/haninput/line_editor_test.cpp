@@ -126,7 +126,8 @@ void wide_cells(uint16_t code, bool reversed, std::vector<expected_cell>& out) {
 // What the row must hold: cells before COLUMN untouched, the text, then
 // the syllable under composition in reverse video (shown is a Johab
 // code) or the cursor (shown is '|' or '_'), blanks through
-// COLUMN + max_length, and nothing drawn after that.
+// COLUMN + max_length + 1 (the cell a syllable composed on a full line
+// reaches), and nothing drawn after that.
 void expect_row(const snapshot& s, const std::string& txt, uint16_t shown, int max_length) {
     std::vector<expected_cell> cells;
     for (size_t i = 0; i < txt.size(); i++) {
@@ -145,7 +146,7 @@ void expect_row(const snapshot& s, const std::string& txt, uint16_t shown, int m
         wide_cells(shown, true, cells);
     else
         ascii_cell(static_cast<unsigned char>(shown), cells);
-    while (static_cast<int>(cells.size()) <= max_length) ascii_cell(' ', cells);
+    while (static_cast<int>(cells.size()) <= max_length + 1) ascii_cell(' ', cells);
     for (int c = 0; c < 80; c++) {
         int k = c - COLUMN;
         bool drawn = k >= 0 && k < static_cast<int>(cells.size());
