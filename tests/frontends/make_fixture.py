@@ -17,6 +17,8 @@ ENTRIES = [
     ("apple", "a round fruit"),
     ("book", "a set of printed pages"),
     ("long", LONG),
+    # Terminal control bytes in a definition: drawn as glyphs, never sent.
+    ("zzctrl", "\x1b[31mred\x1b[0m \x1b]0;title\x07 \x7f end"),
     ("가다", "to go; 가는 길"),
     ("까치", "magpie"),
     ("사전", "dictionary: 단어를 모은 책"),

@@ -8,7 +8,9 @@
 # Exits 0 when every check passed, 1 when one failed, 77 (skipped) when
 # tmux or python3 is missing.
 set -u
-KALMOR=$1
+# Absolute paths: the runs below change directory.
+absolute() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
+KALMOR=$(absolute "$1")
 SRC=$2
 WORK=$3
 
@@ -18,6 +20,7 @@ done
 
 rm -rf "$WORK"
 mkdir -p "$WORK/dict" "$WORK/empty"
+WORK=$(cd "$WORK" && pwd)
 python3 "$SRC/make_fixture.py" "$WORK/dict" || exit 1
 
 # Each run gets a tmux server of its own: a server being killed may still
@@ -232,6 +235,22 @@ expect_rows "r types ㄱ" 2 3 <<EOF
 찾는 단어 : 가다
 찾은 단어 : 가다
 EOF
+
+# Control bytes of the dictionary reach the terminal only as the glyphs
+# the viewer drew for them: no colour, no title, nothing cleared.
+keys F2 z z c t r l Enter
+expect_rows "control bytes in a definition are shown as glyphs" 3 5 <<EOF
+찾은 단어 : ZZCTRL
+$TOP
+║←[31mred←[0m ←]0;title ⌂ end                                                  ║
+EOF
+if tmx capture-pane -e -p | grep -q "$(printf '\033')\[31m"; then
+    fail "a colour sequence of the dictionary reached the terminal"
+elif [ "$(tmx display -p '#{pane_title}')" = "title" ]; then
+    fail "a title sequence of the dictionary reached the terminal"
+else
+    echo "ok: no control sequence of the dictionary reached the terminal"
+fi
 
 keys Escape
 expect_rows "Esc: the exit banner, the terminal restored, status 0" 0 2 <<EOF

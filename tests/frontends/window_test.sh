@@ -9,8 +9,10 @@
 # Exits 0 when every check passed, 1 when one failed, 77 (skipped) when
 # Xvfb, xdotool, ImageMagick's import or python3 is missing.
 set -u
-KALMOR=$1
-REFERENCE=$2
+# Absolute paths: the runs below change directory.
+absolute() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
+KALMOR=$(absolute "$1")
+REFERENCE=$(absolute "$2")
 SRC=$3
 WORK=$4
 
@@ -20,6 +22,7 @@ done
 
 rm -rf "$WORK"
 mkdir -p "$WORK/dict"
+WORK=$(cd "$WORK" && pwd)
 python3 "$SRC/make_fixture.py" "$WORK/dict" || exit 1
 
 failures=0
