@@ -18,7 +18,7 @@ to Unifont's, the 2,350 syllables of KS X 1001 first:
  2. Rounds of reweighting: syllables within a few pixels of Unifont's weigh
     more, far ones less, so the per-pixel fits agree on whole syllables.
  3. Glyph by glyph polish for the count of identical syllables.
- 4. Compromise shapes (see COMPROMISES) where Unifont draws one jamo in two
+ 4. Compromise shapes (see compromise()) where Unifont draws one jamo in two
     shapes that the sets cannot tell apart.
  5. Checks of the jamo shown alone (a lone consonant, a lone vowel, a vowel
     with a final and no initial, as the line editor shows them while
@@ -27,14 +27,15 @@ to Unifont's, the 2,350 syllables of KS X 1001 first:
 Writes hanscreen/data/johapfont.hex, docs/fonts/fit-report.txt and
 docs/fonts/worst-100.png, and prints the report.
 
-Usage: /usr/bin/python3 tools/fit_johapfont.py [--quick]
-       (--quick: step 1 only)
+Usage: /usr/bin/python3 tools/fit_johapfont.py [--quick | --from-hex]
+       --quick: step 1 only; --from-hex: no fit, report on the font as it is.
 """
 import os
 import sys
 import time
 
-from unifont_glyphs import load_unifont, write_hex_file, write_png, sheet
+from unifont_glyphs import (load_unifont, write_hex_file, write_png, write_png_gray, sheet,
+                            read_hex_file)
 from johab_sets import (ROWS, INITIALS, MEDIALS, FINALS, glyph_sets, initial_row, medial_row,
                         final_row, row_key, syllable_rows, unicode_slots, ks_syllables,
                         to_grid, from_grid)
@@ -44,7 +45,33 @@ DOCS = os.path.join(ROOT, 'docs', 'fonts')
 
 KS_WEIGHT = 1.0        # a KS X 1001 syllable
 OTHER_WEIGHT = 0.05    # one of the other 8,822: they break ties among KS fits
-IDENTICAL_BONUS = 10.0  # in the polish: one identical syllable is worth 10 pixels
+
+
+class Scoring:
+    """How the polish and the compromise score a glyph over its syllables:
+    each syllable identical to Unifont's earns `identical`, each differing
+    pixel costs `diff`, and each stray pixel where two jamo meet costs
+    `contact` -- from `threshold` such pixels on; below it a pixel costs 1
+    (a stroke end one pixel off is not two strokes running together)."""
+
+    def __init__(self, identical, diff, contact, threshold=0):
+        self.identical, self.diff, self.contact, self.threshold = identical, diff, contact, threshold
+
+    def syllable(self, d, touch):
+        t = touch if touch < self.threshold else self.contact * touch
+        return (self.identical if d == 0 else 0.0) - self.diff * d - t
+
+
+# The polish after the per-pixel fit: one identical syllable is worth ten
+# pixels, contacts are not looked at yet.
+FIT_SCORING = Scoring(10.0, 1.0, 0.0)
+
+# Then the compromise stages: first jamo that run into each other are
+# pulled apart (even at the cost of identical syllables), then, with the
+# contact cost kept, identical syllables are won back step by step.
+COMPROMISE_STAGES = (Scoring(20.0, 0.3, 12.0), Scoring(40.0, 0.2, 12.0),
+                     Scoring(60.0, 0.1, 12.0), Scoring(60.0, 0.1, 20.0, threshold=3))
+CYCLES = 3   # compromise and polish, turn about, in each stage
 
 popcount = int.bit_count
 
@@ -83,13 +110,13 @@ def pixel_targets(cases, p):
     return [(c.target >> bit) & 1 for c in cases]
 
 
-def solve_pixel_exact(cases, weights, p, fixed_off):
+def solve_pixel_exact(cases, weights, p, fixed_off, frozen=None):
     """Exact weighted best OR-decomposition at pixel p: a list of ROWS bits."""
     import numpy as np
     from scipy.optimize import milp, LinearConstraint, Bounds
     from scipy.sparse import coo_matrix
     t = pixel_targets(cases, p)
-    if not any(t):
+    if not any(t) and not frozen:
         return [0] * ROWS
     n = ROWS + len(cases)
     cost = np.zeros(n)
@@ -117,30 +144,36 @@ def solve_pixel_exact(cases, weights, p, fixed_off):
                 r += 1
     a = coo_matrix((vals, (rows, cols)), shape=(r, n)).tocsr()
     ub = np.ones(n)
+    lb = np.zeros(n)
     for v in fixed_off:
         ub[v] = 0
+    for v, g in (frozen or {}).items():
+        lb[v] = ub[v] = (g >> (255 - p)) & 1
     integrality = np.zeros(n)
     integrality[:ROWS] = 1
-    res = milp(cost, constraints=LinearConstraint(a, lo, hi), bounds=Bounds(np.zeros(n), ub),
+    res = milp(cost, constraints=LinearConstraint(a, lo, hi), bounds=Bounds(lb, ub),
                integrality=integrality, options={'time_limit': 120})
     if res.x is None:
-        return solve_pixel_descent(cases, weights, p, fixed_off)
+        return solve_pixel_descent(cases, weights, p, fixed_off, frozen)
     return [int(round(v)) for v in res.x[:ROWS]]
 
 
-def solve_pixel_descent(cases, weights, p, fixed_off):
+def solve_pixel_descent(cases, weights, p, fixed_off, frozen=None):
     """Coordinate descent at pixel p (used without SciPy)."""
+    frozen = frozen or {}
     t = pixel_targets(cases, p)
-    if not any(t):
+    if not any(t) and not frozen:
         return [0] * ROWS
     uses = [[] for _ in range(ROWS)]
     for k, c in enumerate(cases):
         for a in c.rows:
             uses[a].append(k)
-    free = [v for v in range(ROWS) if v not in fixed_off and uses[v]]
+    free = [v for v in range(ROWS) if v not in fixed_off and v not in frozen and uses[v]]
     best = None
     for start in ('dark', 'vote'):
         x = [0] * ROWS
+        for v, g in frozen.items():
+            x[v] = (g >> (255 - p)) & 1
         if start == 'vote':
             for v in free:
                 x[v] = int(sum(weights[k] if t[k] else -weights[k] for k in uses[v]) > 0)
@@ -177,12 +210,13 @@ _WORK = {}
 
 def _pixel_job(p):
     w = _WORK
-    return w['solve'](w['cases'], w['weights'], p, w['fixed'])
+    return w['solve'](w['cases'], w['weights'], p, w['fixed'], w['frozen'])
 
 
-def fit_per_pixel(cases, weights, fixed_off):
+def fit_per_pixel(cases, weights, fixed_off, frozen=None):
+    """The best per-pixel fit; glyphs in frozen (row -> glyph) are held."""
     from multiprocessing import Pool
-    _WORK.update(cases=cases, weights=weights, fixed=fixed_off,
+    _WORK.update(cases=cases, weights=weights, fixed=fixed_off, frozen=frozen or {},
                  solve=solve_pixel_exact if have_scipy() else solve_pixel_descent)
     with Pool(min(14, os.cpu_count() or 1)) as pool:
         bits = pool.map(_pixel_job, range(256))
@@ -213,12 +247,12 @@ def ks_identical(font, cases):
 
 # ------------------------------------------------------ step 2: reweighting
 
-def fit_reweighted(cases, fixed_off, rounds, log):
+def fit_reweighted(cases, fixed_off, rounds, log, frozen=None):
     base = [c.weight for c in cases]
     weights = base[:]
     best = None
     for r in range(rounds):
-        font = fit_per_pixel(cases, weights, fixed_off)
+        font = fit_per_pixel(cases, weights, fixed_off, frozen)
         d = distances(font, cases)
         ident = sum(1 for c, x in zip(cases, d) if c.ks and x == 0)
         log('  round %d: %d of 2,350 KS syllables identical' % (r + 1, ident))
@@ -234,10 +268,10 @@ def fit_reweighted(cases, fixed_off, rounds, log):
 
 # ------------------------------------------------------- step 3: the polish
 
-def polish(font, cases, fixed_off, log, frozen=(), sweeps=8):
-    """Glyph by glyph, the shape that scores best over the syllables using
-    it, the other glyphs held: each identical syllable IDENTICAL_BONUS, less
-    its differing pixels, times its weight.  Candidates: the glyph as it is,
+def polish(font, cases, fixed_off, log, scoring, frozen=(), sweeps=8):
+    """Glyph by glyph, the shape that scores best (scoring, times each
+    syllable's weight) over the syllables using it, the other glyphs held.
+    Candidates: the glyph as it is,
     the pixels that groups of syllables need from it, then single-pixel
     changes.  Glyphs in frozen are left alone."""
     uses = [[] for _ in range(ROWS)]
@@ -247,9 +281,11 @@ def polish(font, cases, fixed_off, log, frozen=(), sweeps=8):
 
     def score(g, items):
         s = 0.0
+        dg = dilate(g)
         for w, o, t in items:
             d = popcount((g | o) ^ t)
-            s += w * ((IDENTICAL_BONUS if d == 0 else 0.0) - d)
+            touch = popcount(((dg & o) | (dilate(o) & g)) & ~t)
+            s += w * scoring.syllable(d, touch)
         return s
 
     for sweep in range(sweeps):
@@ -304,6 +340,197 @@ def polish(font, cases, fixed_off, log, frozen=(), sweeps=8):
     return font
 
 
+# ---------------------------------------------- step 4: compromise shapes
+
+def parts(g):
+    """The 8-connected groups of lit pixels of g, as glyphs."""
+    out = []
+    rest = g
+    while rest:
+        part = rest & -rest
+        while True:
+            grown = dilate(part) & g
+            if grown == part:
+                break
+            part = grown
+        rest &= ~part
+        out.append(part)
+    return out
+
+
+def unifont_shapes(font, cases):
+    """For each glyph, the shapes Unifont gives that jamo: each syllable's
+    glyph split into its separate strokes, each stroke given to the jamo of
+    the syllable whose current glyph covers most of it.  Returns, per font
+    row, {shape: summed weight}."""
+    shapes = [dict() for _ in range(ROWS)]
+    for c in cases:
+        own = {a: 0 for a in c.rows}
+        for part in parts(c.target):
+            best = max(c.rows, key=lambda a: (popcount(part & font[a]),
+                                              popcount(part & dilate(font[a]))))
+            # Strokes that touch in Unifont's glyph are split where the
+            # current glyphs tell them apart: a pixel lit by one glyph only
+            # stays with it, the rest goes with the stroke's main jamo.
+            rest = part
+            for a in c.rows:
+                if a == best:
+                    continue
+                mine = part & font[a]
+                for b in c.rows:
+                    if b != a:
+                        mine &= ~font[b]
+                own[a] |= mine
+                rest &= ~mine
+            own[best] |= rest
+        for a, g in own.items():
+            if g:
+                shapes[a][g] = shapes[a].get(g, 0.0) + c.weight
+    return shapes
+
+
+
+
+def compromise(font, cases, fixed_off, log, scoring, sweeps=6, candidates=16, only=None):
+    """Every glyph becomes a shape that Unifont draws for that jamo in some
+    syllable, whole strokes only: where Unifont draws one jamo in two
+    shapes that the sets cannot tell apart, the per-pixel fit takes a bit
+    of each (a stroke doubled, a circle smeared); here the glyph takes one
+    of them, the one that scores best over all its syllables with the other
+    glyphs as they are, where jamo that run into each other cost extra.  The
+    neighbouring glyphs then follow."""
+    uses = [[] for _ in range(ROWS)]
+    for c in cases:
+        for a in c.rows:
+            uses[a].append(c)
+    for sweep in range(sweeps):
+        shapes = unifont_shapes(font, cases)
+        changed = 0
+        for v in range(ROWS):
+            if v in fixed_off or not uses[v] or not shapes[v] or (only and v not in only):
+                continue
+            items = []
+            for c in uses[v]:
+                o = 0
+                for a in c.rows:
+                    if a != v:
+                        o |= font[a]
+                items.append((c.weight, o, c.target))
+            cands = sorted(shapes[v], key=lambda g: -shapes[v][g])[:candidates]
+            # and the glyph one row higher or lower: a stroke that meets its
+            # neighbour may do better moved than redrawn
+            cur = font[v]
+            if v not in fixed_off and cur:
+                for moved in ((cur << 16) & FULL, cur >> 16):
+                    if popcount(moved) == popcount(cur):
+                        cands.append(moved)
+            best_g, best_s = None, None
+            for g in cands:
+                s = 0.0
+                dg = dilate(g)
+                for w, o, t in items:
+                    d = popcount((g | o) ^ t)
+                    touch = popcount(((dg & o) | (dilate(o) & g)) & ~t)
+                    s += w * scoring.syllable(d, touch)
+                if best_s is None or s > best_s + 1e-9:
+                    best_g, best_s = g, s
+            if best_g != font[v]:
+                font[v] = best_g
+                changed += 1
+        log('  compromise sweep %d: %d glyphs changed, %d KS identical'
+            % (sweep + 1, changed, ks_identical(font, cases)))
+        if not changed:
+            break
+    return font
+
+
+# ------------------------------------------------------ collisions, lone jamo
+
+COL0 = int(('0' + '1' * 15) * 16, 2)   # every pixel but column 0 of its row
+COL15 = int(('1' * 15 + '0') * 16, 2)  # every pixel but column 15
+FULL = (1 << 256) - 1
+
+
+def dilate(g):
+    """g grown by one pixel in the eight directions."""
+    h = g | ((g << 1) & COL15) | ((g >> 1) & COL0)
+    return (h | (h << 16) | (h >> 16)) & FULL
+
+
+def contacts(font, case):
+    """Pixels where two jamo of the composed syllable touch or overlap
+    (8-neighbours), that Unifont's own glyph does not join: 0 means the
+    jamo stand apart as Unifont's do."""
+    gs = [font[a] for a in case.rows]
+    touch = 0
+    for i in range(len(gs)):
+        for j in range(i + 1, len(gs)):
+            touch |= (dilate(gs[i]) & gs[j]) | (dilate(gs[j]) & gs[i])
+    # Where Unifont lights both touching pixels itself, the strokes are
+    # meant to join (the stem of a vowel meeting its bar, say).
+    return popcount(touch & ~case.target)
+
+
+def components(g):
+    """Number of 8-connected groups of lit pixels."""
+    seen = 0
+    n = 0
+    rest = g
+    while rest:
+        seed = rest & -rest
+        part = seed
+        while True:
+            grown = dilate(part) & g
+            if grown == part:
+                break
+            part = grown
+        rest &= ~part
+        seen |= part
+        n += 1
+    return n
+
+
+def compat_jamo(unifont, jamo):
+    return int(unifont[ord(jamo)], 16)
+
+
+def lone_forms(font):
+    """What the line editor shows while composing: (label, glyph, jamo)
+    for each initial alone, vowel alone, and vowel with each final."""
+    out = []
+    for i, j in enumerate(INITIALS, 1):
+        out.append(('%s alone' % j, font[initial_row(0, i)], [j]))
+    for m, j in enumerate(MEDIALS, 1):
+        _, sm, _ = glyph_sets(0, m, 0)
+        out.append(('%s alone' % j, font[medial_row(sm, m)], [j]))
+    for m, j in enumerate(MEDIALS, 1):
+        for f, k in enumerate(FINALS, 1):
+            _, sm, sf = glyph_sets(0, m, f)
+            out.append(('%s+%s' % (j, k), font[medial_row(sm, m)] | font[final_row(sf, f)], [j, k]))
+    return out
+
+
+def lone_check(font, unifont):
+    """Lone jamo must show no specks: no group of fewer than 3 lit pixels,
+    which would be a piece of a stroke that belongs to a neighbour."""
+    faults = []
+    for label, g, jamo in lone_forms(font):
+        small = 0
+        rest = g
+        while rest:
+            part = rest & -rest
+            while True:
+                grown = dilate(part) & g
+                if grown == part:
+                    break
+                part = grown
+            rest &= ~part
+            small += popcount(part) < 3
+        if small:
+            faults.append(label)
+    return faults
+
+
 # ------------------------------------------------------------- the outputs
 
 def write_font(font, note):
@@ -323,22 +550,146 @@ def write_font(font, note):
     return write_hex_file('johapfont.hex', header, rows)
 
 
+def worst_sheet(font, cases, path, count=100, per_row=10):
+    """The count worst KS syllables: ours, Unifont's, and the difference
+    (grey: pixels only we light, black: pixels only Unifont lights), three
+    cells a syllable, scaled up 4 times."""
+    ks = [c for c in cases if c.ks]
+    d = distances(font, ks)
+    worst = sorted(range(len(ks)), key=lambda k: (-d[k], ks[k].ch))[:count]
+    cell, gap = 16, 2
+    pair_w = 3 * cell + 2 * 1 + 6
+    rows = (len(worst) + per_row - 1) // per_row
+    width = per_row * pair_w + gap
+    height = rows * (cell + 4) + gap
+    canvas = [[0] * width for _ in range(height)]
+    for n, k in enumerate(worst):
+        c = ks[k]
+        ours = compose_case(font, c)
+        ox = gap + (n % per_row) * pair_w
+        oy = gap + (n // per_row) * (cell + 4)
+        for y in range(16):
+            for x in range(16):
+                b = 255 - (16 * y + x)
+                mine, theirs = (ours >> b) & 1, (c.target >> b) & 1
+                canvas[oy + y][ox + x] = 255 * mine
+                canvas[oy + y][ox + cell + 1 + x] = 255 * theirs
+                canvas[oy + y][ox + 2 * cell + 2 + x] = (110 if mine and not theirs else
+                                                         255 if theirs and not mine else
+                                                         30 if mine else 0)
+        for y in range(16):   # a faint frame keeps the three cells apart
+            canvas[oy + y][ox + 3 * cell + 3] = 60
+    write_png_gray(path, canvas, 4)
+    return [(ks[k].ch, d[k]) for k in worst]
+
+
+def compose_case(font, case):
+    g = 0
+    for a in case.rows:
+        g |= font[a]
+    return g
+
+
+def report(font, cases, unifont, extra_lines):
+    ks = [c for c in cases if c.ks]
+    dk = distances(font, ks)
+    da = distances(font, cases)
+    ident_ks = sum(1 for x in dk if x == 0)
+    ident_all = sum(1 for x in da if x == 0)
+    touching = [c.ch for c in ks if contacts(font, c)]
+    colliding = sorted(((contacts(font, c), c.ch) for c in ks if contacts(font, c) >= 3),
+                       reverse=True)
+    worst = sorted(zip(dk, (c.ch for c in ks)), key=lambda x: (-x[0], x[1]))[:40]
+    faults = lone_check(font, unifont)
+    lines = ['johapfont fit report (tools/fit_johapfont.py)', '',
+             'Reference: GNU Unifont %s syllables U+AC00-U+D7A3.' % unifont_version(),
+             'Composed with the renderer\'s set rules (8 initial x 4 medial x 4 final sets).', '',
+             'KS X 1001 syllables (2,350):',
+             '  pixel-identical to Unifont:   %d (%.1f%%)' % (ident_ks, 100.0 * ident_ks / len(ks)),
+             '  mean differing pixels:        %.3f' % (sum(dk) / len(ks)),
+             '  most differing pixels:        %d' % max(dk),
+             '  with a stray pixel touching another jamo: %d' % len(touching),
+             '  with 3 or more (two jamo running together): %d%s'
+             % (len(colliding), ': ' + ' '.join('%s %d' % (ch, n) for n, ch in colliding)
+                if colliding else ''),
+             'All 11,172 syllables:',
+             '  pixel-identical to Unifont:   %d (%.1f%%)' % (ident_all, 100.0 * ident_all / len(cases)),
+             '  mean differing pixels:        %.3f' % (sum(da) / len(cases)), '',
+             'Differing KS syllables by initial set / final set (sets chosen by the medial):']
+    by = {}
+    for c, x in zip(ks, dk):
+        i, m, f = unicode_slots(c.ch)
+        si, sm, sf = glyph_sets(i, m, f)
+        key = 'initial set %d, %s' % (si, 'final set %d' % sf if f else 'no final')
+        n, bad = by.get(key, (0, 0))
+        by[key] = (n + 1, bad + (x > 0))
+    for key in sorted(by):
+        n, bad = by[key]
+        lines.append('  %-32s %4d differ of %4d' % (key, bad, n))
+    lines += ['', 'Worst 40 KS syllables (differing pixels):',
+              '  ' + '  '.join('%s %d' % (ch, x) for x, ch in worst[:20]),
+              '  ' + '  '.join('%s %d' % (ch, x) for x, ch in worst[20:40]), '',
+              'Jamo shown alone (initial alone, vowel alone, vowel with each final):',
+              '  %d forms checked; %s' % (len(lone_forms(font)),
+                                         'no specks of fewer than 3 pixels' if not faults else
+                                         '%d with a speck: %s' % (len(faults), '; '.join(faults)))]
+    lines += extra_lines
+    return lines
+
+
+def unifont_version():
+    try:
+        import subprocess
+        out = subprocess.run(['dpkg-query', '-W', '-f=${Version}', 'unifont'],
+                             capture_output=True, text=True).stdout.strip()
+        return out.split(':')[-1] if out else '(version unknown)'
+    except OSError:
+        return '(version unknown)'
+
+
 def main():
     quick = '--quick' in sys.argv
+    from_hex = '--from-hex' in sys.argv
     t0 = time.time()
     log = print
     unifont = load_unifont()
     cases = load_cases(unifont)
     fixed_off = blank_rows()
-    log('solver: %s' % ('exact per pixel (SciPy HiGHS)' if have_scipy() else 'coordinate descent'))
+    if from_hex:            # report on the font as it stands
+        font = [from_grid(g) for _, g in read_hex_file('johapfont.hex')]
+    else:
+        log('solver: %s' % ('exact per pixel (SciPy HiGHS)' if have_scipy()
+                            else 'coordinate descent (no SciPy)'))
     if quick:
         font = fit_per_pixel(cases, [c.weight for c in cases], fixed_off)
-    else:
+    elif not from_hex:
         font = fit_reweighted(cases, fixed_off, 6, log)
-        font = polish(font, cases, fixed_off, log)
+        font = polish(font, cases, fixed_off, log, FIT_SCORING)
+        log('per-pixel fit: %d KS identical' % ks_identical(font, cases))
+        for stage, scoring in enumerate(COMPROMISE_STAGES, 1):
+            log('compromise stage %d' % stage)
+            for _ in range(CYCLES):
+                font = compromise(font, cases, fixed_off, log, scoring)
+                font = polish(font, cases, fixed_off, log, scoring)
     n = ks_identical(font, cases)
     log('KS identical: %d of 2,350 (%.1f%%), %.0f s' % (n, 100.0 * n / 2350, time.time() - t0))
-    write_font(font, 'quick fit' if quick else 'full fit')
+    if not from_hex:
+        write_font(font, 'quick fit' if quick else 'full fit')
+    os.makedirs(DOCS, exist_ok=True)
+    worst_sheet(font, cases, os.path.join(DOCS, 'worst-100.png'))
+    lines = report(font, cases, unifont, ocr_lines())
+    print('\n'.join(lines))
+    with open(os.path.join(DOCS, 'fit-report.txt'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
+def ocr_lines():
+    """The last result of tools/ocr_compare.py, if it has run."""
+    path = os.path.join(DOCS, 'ocr-result.txt')
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [''] + f.read().rstrip('\n').split('\n')
 
 
 if __name__ == '__main__':

@@ -104,3 +104,20 @@ def sheet(glyphs, per_row, gap=2):
             for x, p in enumerate(row):
                 canvas[oy + y][ox + x] = p
     return canvas
+
+
+def write_png_gray(path, grid, scale=1):
+    """Writes a grid of ink levels 0 (paper) .. 255 (black) as PNG."""
+    import subprocess
+    import tempfile
+    h, w = len(grid), len(grid[0])
+    with tempfile.NamedTemporaryFile(suffix='.pgm', delete=False) as f:
+        f.write(b'P2\n%d %d\n255\n' % (w, h))
+        for row in grid:
+            f.write((' '.join(str(255 - p) for p in row) + '\n').encode())
+        tmp = f.name
+    args = ['convert', tmp]
+    if scale != 1:
+        args += ['-filter', 'point', '-resize', '%d%%' % (scale * 100)]
+    subprocess.run(args + [path], check=True)
+    os.unlink(tmp)
