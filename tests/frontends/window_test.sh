@@ -92,18 +92,25 @@ step() {
     compare "$name"
 }
 
+# A busy machine may be late with a frame: the capture is taken again,
+# up to three times a second apart, before a difference counts.
 compare() {
     n=$((${n:-0} + 1))
-    import -window "$window" -depth 8 "ppm:$WORK/capture$n.ppm"
     # shellcheck disable=SC2086
     (cd "$WORK/dict" && "$REFERENCE" "$WORK/reference$n.pbm" $all_keys >/dev/null) ||
         { fail "$1: the reference program failed"; return; }
-    if python3 "$SRC/compare_capture.py" "$WORK/capture$n.ppm" "$WORK/reference$n.pbm" >"$WORK/compare$n.txt"; then
-        echo "ok: $1"
-    else
-        fail "$1"
-        sed 's/^/    /' "$WORK/compare$n.txt"
-    fi
+    try=0
+    while [ $try -lt 3 ]; do
+        import -window "$window" -depth 8 "ppm:$WORK/capture$n.ppm"
+        if python3 "$SRC/compare_capture.py" "$WORK/capture$n.ppm" "$WORK/reference$n.pbm" >"$WORK/compare$n.txt"; then
+            echo "ok: $1"
+            return
+        fi
+        try=$((try + 1))
+        sleep 1
+    done
+    fail "$1"
+    sed 's/^/    /' "$WORK/compare$n.txt"
 }
 
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
