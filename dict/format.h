@@ -46,8 +46,9 @@ constexpr size_t max_offsets_for(size_t n) { return n / 2 + 3; }
 // Feeds n bytes at position s->position through the offset rule and writes
 // each offset emitted as INDEX_ENTRY_SIZE bytes (put_index_offset) to out,
 // which must hold max_offsets_for(n) entries.  Returns the number of
-// offsets written; out past them may have been overwritten.  Offsets are truncated to 32 bits: the caller keeps the
-// text below MAX_TEXT_FILE_SIZE.  Vectorised where the host allows.
+// offsets written; out past them may have been overwritten.  Offsets are
+// truncated to 32 bits: the caller keeps the text below
+// MAX_TEXT_FILE_SIZE.  Vectorised (SSE2) where the host allows.
 size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out);
 
 // The same, one byte at a time: the rule as stated above.  Gives exactly

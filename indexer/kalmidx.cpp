@@ -31,9 +31,9 @@ static const char MSG_PRESS_ANY_KEY[] =
     "\xbe\xc6\xb9\xab\xc5\xb0\xb3\xaa \xb4\xa9\xb8\xa3\xbc\xbc\xbf\xe4 \n";
 
 const int KEY_ESC = 27;
-const int EXIT_TEXT_NOT_FOUND = 1;     // also: text too large
+const int EXIT_TEXT_NOT_FOUND = 1;          // also: text too large
 const int EXIT_INDEX_NOT_CREATED = -1;
-const int EXIT_INDEX_WRITE_FAILED = 2;
+const int EXIT_INDEX_WRITE_FAILED = 1;
 
 // The keyboard is looked at before every piece of this many bytes: a stop
 // takes effect at the first byte of a piece.  Small enough that a key is
@@ -129,8 +129,9 @@ static void index_pass()
 }
 
 // The program: ends through plat_exit with 0 after a complete or stopped
-// run, 1 when the text file cannot be read or is too large, -1 when the
-// index file cannot be created, 2 when it cannot be written.
+// run; 1 when the text file cannot be read or is too large, or the index
+// could not be written completely; -1 when the index file cannot be
+// created.
 void kalmidx_main()
 {
     reset_kalmidx();
@@ -141,11 +142,15 @@ void kalmidx_main()
         plat_exit(EXIT_TEXT_NOT_FOUND);
     }
     if (size >= MAX_TEXT_FILE_SIZE) {
+        plat_close(kalmidx.text_file);
         plat_console_puts(MSG_TEXT_TOO_LARGE);
         plat_exit(EXIT_TEXT_NOT_FOUND);
     }
     kalmidx.index_file = plat_create(INDEX_PATH);
-    if (kalmidx.index_file == PLAT_NO_FILE) plat_exit(EXIT_INDEX_NOT_CREATED);
+    if (kalmidx.index_file == PLAT_NO_FILE) {
+        plat_close(kalmidx.text_file);
+        plat_exit(EXIT_INDEX_NOT_CREATED);
+    }
 
     plat_console_puts(MSG_BUILDING);
     plat_console_puts(MSG_PLEASE_WAIT);

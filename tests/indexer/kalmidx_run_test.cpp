@@ -110,7 +110,7 @@ TEST_F(KalmidxRun, KeysOtherThanEscAndAnAnswerOtherThanYChangeNothing)
 }
 
 // A write or close of the index that fails is reported, with a status
-// that is not 0, instead of the closing message.
+// of 1, instead of the closing message.
 TEST_F(KalmidxRun, FailedIndexWriteOrCloseIsReported)
 {
     const std::string failed = msg_building() + "\n\n [003] Index file write error!!!\n\n";
@@ -122,7 +122,7 @@ TEST_F(KalmidxRun, FailedIndexWriteOrCloseIsReported)
     for (const auto& f : faults) {
         headless_install();
         f.arm(f.at);
-        EXPECT_EQ(2, headless_run(kalmidx_main)) << f.what;
+        EXPECT_EQ(1, headless_run(kalmidx_main)) << f.what;
         EXPECT_EQ(failed, headless_console()) << f.what;
     }
     headless_install();
