@@ -16,3 +16,11 @@ int use_best_frontend(char* why, size_t why_size);
 // KALMOR_HAVE_NCURSESW).
 const plat_backend* sdl_window_backend();     // needs a display that SDL can open
 const plat_backend* terminal_backend();       // needs a known terminal type
+
+// The key codes the frontends make of the keys they get (0: the key
+// gives the viewer nothing), for tests.
+// SDL: an SDL_Scancode and its SDL_Keymod.
+int sdl_key_code(int scancode, int modifiers);
+// ncurses: a get_wch result (is_key: KEY_CODE_YES, a KEY_ constant in
+// value; else a character); *shift gets the shift flags the key reports.
+int terminal_key_code(int is_key, unsigned value, int* shift);

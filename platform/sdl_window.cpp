@@ -572,6 +572,15 @@ const plat_backend sdl_backend = {
 
 }  // namespace
 
+int sdl_key_code(int scancode, int modifiers)
+{
+    SDL_Keysym k;
+    std::memset(&k, 0, sizeof k);
+    k.scancode = (SDL_Scancode)scancode;
+    k.mod = (Uint16)modifiers;
+    return dos_key_code(k);
+}
+
 const plat_backend* sdl_window_backend()
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

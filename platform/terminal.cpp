@@ -321,19 +321,14 @@ void read_terminal(int wait_ms)
         return;
     }
     term.instant_failures = 0;
-    if (r == KEY_CODE_YES) {
-        if (ch == KEY_RESIZE) {
-            term.need_full = 1;
-            refresh_screen();
-            return;
-        }
-        push_key(curses_key_code((int)ch), 0);
+    if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
+        term.need_full = 1;
+        refresh_screen();
         return;
     }
-    // Shift cannot be seen in a terminal: an upper-case letter was typed
-    // with it (right Shift), anything else without.
-    int code = char_key_code(ch);
-    push_key(code, (code >= 'A' && code <= 'Z') ? 1 : 0);
+    int shift = 0;
+    int code = terminal_key_code(r == KEY_CODE_YES, (unsigned)ch, &shift);
+    push_key(code, shift);
 }
 
 // --------------------------------------------------------------- modes
@@ -471,6 +466,19 @@ const plat_backend terminal_rec_backend = {
 };
 
 }  // namespace
+
+int terminal_key_code(int is_key, unsigned value, int* shift)
+{
+    *shift = 0;
+    if (is_key)
+        return curses_key_code((int)value);
+    // Shift cannot be seen in a terminal: an upper-case letter was typed
+    // with it (right Shift), anything else without.
+    int code = char_key_code((wint_t)value);
+    if (code >= 'A' && code <= 'Z')
+        *shift = 1;
+    return code;
+}
 
 const plat_backend* terminal_backend()
 {
