@@ -9,6 +9,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 // One store on a little-endian host, where the index's byte order is the
 // host's own; byte by byte elsewhere.
@@ -79,15 +82,16 @@ size_t finish_offset_scan(const offset_scanner* s, unsigned char* out)
     return 0;
 }
 
-#ifdef __SSE2__
-
 // ------------------------------------------------------ vectorised scan
 // The text goes in blocks of 64 bytes.  For each block two bit masks are
 // made (bit k for byte k): brk, the CR and LF bytes, and ignored, the
 // bytes 0-9, 11 and 12.  Every other byte counts (is greater than 13).
 // The line starts of the block follow from the masks and the carried
-// line length.  (Wider vectors gain nothing measurable: the scan runs at
-// the speed the memory delivers the text.)
+// line length.  The masks come from SSE2, or from AVX2 where the CPU has
+// it (chosen at run time: the build targets plain x86-64).  The scan is
+// bound by instructions, not by memory, so the wider vectors pay.
+
+#ifdef __SSE2__
 
 static inline int32_t saturated_add(int32_t l, int64_t more)
 {
@@ -121,22 +125,33 @@ static inline uint64_t line_starts_stepping(uint64_t h, uint64_t b, bool at_star
 // Writes the offsets base + k for the set bits k of starts.  The first
 // three are stored whether they exist or not, so that a block with few
 // line starts costs no unpredictable branch; out must have room for two
-// entries past the last one counted.
+// entries past the last one counted.  HAVE_POPCNT: the caller's target
+// has a popcount instruction (else the builtin is a library call).
+template <bool HAVE_POPCNT>
 static inline unsigned char* emit_starts(unsigned char* out, int64_t base, uint64_t starts)
 {
     const uint64_t top = uint64_t(1) << 63;    // keeps ctz defined for an empty mask
     uint64_t s1 = starts & (starts - 1);
     uint64_t s2 = s1 & (s1 - 1);
-    store_le32(out, uint32_t(uint64_t(base + __builtin_ctzll(starts | top))));
-    store_le32(out + 4, uint32_t(uint64_t(base + __builtin_ctzll(s1 | top))));
-    store_le32(out + 8, uint32_t(uint64_t(base + __builtin_ctzll(s2 | top))));
+    uint32_t b = uint32_t(uint64_t(base));
+    store_le32(out, b + uint32_t(__builtin_ctzll(starts | top)));
+    store_le32(out + 4, b + uint32_t(__builtin_ctzll(s1 | top)));
+    store_le32(out + 8, b + uint32_t(__builtin_ctzll(s2 | top)));
+    uint64_t rest = s2 & (s2 - 1);
+    if (HAVE_POPCNT) {
+        int count = __builtin_popcountll(starts);
+        for (unsigned char* more = out + 12; rest; rest &= rest - 1, more += INDEX_ENTRY_SIZE)
+            store_le32(more, b + uint32_t(__builtin_ctzll(rest)));
+        return out + INDEX_ENTRY_SIZE * count;
+    }
     out += INDEX_ENTRY_SIZE * ((starts != 0) + (s1 != 0) + (s2 != 0));
-    for (uint64_t rest = s2 & (s2 - 1); rest; rest &= rest - 1) emit(out, base + __builtin_ctzll(rest));
+    for (; rest; rest &= rest - 1) emit(out, base + __builtin_ctzll(rest));
     return out;
 }
 
 // Runs one block at position p through the rule, given its masks; updates
 // l and returns out past the offsets written.
+template <bool HAVE_POPCNT>
 static inline unsigned char* block_step(uint64_t brk, uint64_t ignored, int64_t p, int32_t* l,
                                         unsigned char* out)
 {
@@ -156,7 +171,7 @@ static inline unsigned char* block_step(uint64_t brk, uint64_t ignored, int64_t 
             *l = saturated_add(*l, __builtin_popcountll(high));
         }
     }
-    return emit_starts(out, p, starts);
+    return emit_starts<HAVE_POPCNT>(out, p, starts);
 }
 
 // The break mask of 16 bytes, and their ignored bytes as a byte mask.
@@ -193,29 +208,105 @@ static size_t scan_blocks_sse2(const unsigned char* data, size_t n, int64_t p, i
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff)
             ignored = sse2_ignored_mask(ig0, 0) | sse2_ignored_mask(ig1, 16) |
                       sse2_ignored_mask(ig2, 32) | sse2_ignored_mask(ig3, 48);
-        o = block_step(brk, ignored, p + int64_t(i), l, o);
+        o = block_step<false>(brk, ignored, p + int64_t(i), l, o);
     }
     *out = o;
     return i;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define HAVE_AVX2_SCAN 1
+
+// The same with 32-byte vectors; only called when the CPU has AVX2, BMI1
+// and POPCNT.
+__attribute__((target("avx2,bmi,popcnt"))) static size_t scan_blocks_avx2(const unsigned char* data, size_t n,
+                                                                         int64_t p, int32_t* l,
+                                                                         unsigned char** out)
+{
+    const __m256i ten = _mm256_set1_epi8(10);
+    const __m256i thirteen = _mm256_set1_epi8(13);
+    const __m256i fourteen = _mm256_set1_epi8(14);
+    size_t i = 0;
+    unsigned char* o = *out;
+    for (; i + 64 <= n; i += 64) {
+        __m256i x0 = _mm256_loadu_si256((const __m256i*)(data + i));
+        __m256i x1 = _mm256_loadu_si256((const __m256i*)(data + i + 32));
+        __m256i br0 = _mm256_or_si256(_mm256_cmpeq_epi8(x0, ten), _mm256_cmpeq_epi8(x0, thirteen));
+        __m256i br1 = _mm256_or_si256(_mm256_cmpeq_epi8(x1, ten), _mm256_cmpeq_epi8(x1, thirteen));
+        __m256i ig0 = _mm256_andnot_si256(br0, _mm256_subs_epu8(fourteen, x0));   // nonzero: ignored
+        __m256i ig1 = _mm256_andnot_si256(br1, _mm256_subs_epu8(fourteen, x1));
+        uint64_t brk = uint64_t(unsigned(_mm256_movemask_epi8(br0))) |
+                       uint64_t(unsigned(_mm256_movemask_epi8(br1))) << 32;
+        uint64_t ignored = 0;
+        __m256i any = _mm256_or_si256(ig0, ig1);
+        if (!_mm256_testz_si256(any, any)) {
+            __m256i zero = _mm256_setzero_si256();
+            ignored = ~(uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ig0, zero)))) |
+                        uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ig1, zero)))) << 32);
+        }
+        o = block_step<true>(brk, ignored, p + int64_t(i), l, o);
+    }
+    *out = o;
+    return i;
+}
+#endif
+
+#endif  // __SSE2__
+
+// ------------------------------------------------------ choice of scan
+
+static int scan_kind = -1;      // -1: not chosen yet
+
+int best_scan_kind()
+{
+#ifdef HAVE_AVX2_SCAN
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                             __builtin_cpu_supports("popcnt");
+    if (avx2) return SCAN_AVX2;
+#endif
+#ifdef __SSE2__
+    return SCAN_SSE2;
+#else
+    return SCAN_BYTEWISE;
+#endif
+}
+
+void use_scan_kind(int kind)
+{
+    int best = best_scan_kind();
+    scan_kind = kind < SCAN_BYTEWISE ? SCAN_BYTEWISE : kind > best ? best : kind;
+}
+
+void reset_scan_kind() { scan_kind = best_scan_kind(); }
+
+int scan_kind_in_use()
+{
+    if (scan_kind < 0) reset_scan_kind();
+    return scan_kind;
 }
 
 size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out)
 {
     unsigned char* o = out;
     int32_t l = s->line_length;
-    size_t done = scan_blocks_sse2(data, n, s->position, &l, &o);
+    size_t done = 0;
+    switch (scan_kind_in_use()) {
+#ifdef HAVE_AVX2_SCAN
+    case SCAN_AVX2:
+        done = scan_blocks_avx2(data, n, s->position, &l, &o);
+        break;
+#endif
+#ifdef __SSE2__
+    case SCAN_SSE2:
+        done = scan_blocks_sse2(data, n, s->position, &l, &o);
+        break;
+#endif
+    default:
+        break;
+    }
     s->position += int64_t(done);
     s->line_length = l;
     if (done > 0) s->last_byte = data[done - 1];
     size_t count = size_t(o - out) / INDEX_ENTRY_SIZE;
     return count + scan_offsets_bytewise(s, data + done, n - done, o);
 }
-
-#else
-
-size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out)
-{
-    return scan_offsets_bytewise(s, data, n, out);
-}
-
-#endif

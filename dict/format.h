@@ -48,8 +48,18 @@ constexpr size_t max_offsets_for(size_t n) { return n / 2 + 3; }
 // which must hold max_offsets_for(n) entries.  Returns the number of
 // offsets written; out past them may have been overwritten.  Offsets are
 // truncated to 32 bits: the caller keeps the text below
-// MAX_TEXT_FILE_SIZE.  Vectorised (SSE2) where the host allows.
+// MAX_TEXT_FILE_SIZE.  Vectorised where the host allows.
 size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out);
+
+// How scan_offsets finds its blocks' breaks: the widest kind this build
+// and CPU can run is used unless a test asks for a narrower one.
+const int SCAN_BYTEWISE = 0;
+const int SCAN_SSE2 = 1;
+const int SCAN_AVX2 = 2;
+int best_scan_kind();
+void use_scan_kind(int kind);   // kept within SCAN_BYTEWISE..best_scan_kind()
+void reset_scan_kind();         // back to the best
+int scan_kind_in_use();
 
 // The same, one byte at a time: the rule as stated above.  Gives exactly
 // the results of scan_offsets; kept as its reference and for tests.

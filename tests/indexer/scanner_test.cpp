@@ -48,6 +48,19 @@ std::vector<int32_t> scan_in_pieces(scan_fn scan, const std::string& text, const
     return offsets;
 }
 
+// Runs check once with each scan kind this CPU can run, then goes back
+// to the best.
+template <class F>
+void for_each_scan_kind(F check)
+{
+    for (int kind = SCAN_BYTEWISE; kind <= best_scan_kind(); kind++) {
+        use_scan_kind(kind);
+        SCOPED_TRACE("scan kind " + std::to_string(kind));
+        check();
+    }
+    reset_scan_kind();
+}
+
 struct rule_case {
     const char* name;
     std::string text;
@@ -82,15 +95,17 @@ TEST_P(OffsetRule, BytewiseAndVectorisedGiveTheListedOffsets)
 {
     const rule_case& c = GetParam();
     EXPECT_EQ(scan_in_pieces(scan_offsets_bytewise, c.text, {}), c.offsets);
-    EXPECT_EQ(scan_in_pieces(scan_offsets, c.text, {}), c.offsets);
-    // The same text at the end of a long line, so the vector blocks see it
-    // after a carried state: every offset moves by the prefix length.
+    // The same text after a long line, so that it falls inside vector
+    // blocks with a carried state: every offset moves by the prefix length.
     std::string prefix(100, 'x');
     prefix += "\r\n";
     std::vector<int32_t> shifted = {0};
     for (int32_t o : c.offsets) shifted.push_back(o + int32_t(prefix.size()));
     if (c.text.empty()) shifted.push_back(int32_t(prefix.size()) - 1);   // the prefix's own final LF
-    EXPECT_EQ(scan_in_pieces(scan_offsets, prefix + c.text, {}), shifted);
+    for_each_scan_kind([&] {
+        EXPECT_EQ(scan_in_pieces(scan_offsets, c.text, {}), c.offsets);
+        EXPECT_EQ(scan_in_pieces(scan_offsets, prefix + c.text, {}), shifted);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OffsetRule, ::testing::ValuesIn(rule_cases),
@@ -123,14 +138,15 @@ TEST(OffsetRule, LineLengthSaturatesInsteadOfWrapping)
 {
     // A wrapped length would read as 0 and start a line mid-line.
     std::string text(200, 'x');
-    for (scan_fn scan : {scan_offsets_bytewise, scan_offsets}) {
+    text[150] = '\t';     // a block with an ignored byte counts its own way
+    for_each_scan_kind([&] {
         offset_scanner s;
         reset_offset_scanner(&s);
         s.line_length = INT32_MAX - 10;
         std::vector<unsigned char> out(max_offsets_for(text.size()) * INDEX_ENTRY_SIZE);
-        EXPECT_EQ(0u, scan(&s, (const unsigned char*)text.data(), text.size(), out.data()));
+        EXPECT_EQ(0u, scan_offsets(&s, (const unsigned char*)text.data(), text.size(), out.data()));
         EXPECT_EQ(INT32_MAX, s.line_length);
-    }
+    });
 }
 
 // Random text over the bytes that matter, with long runs of plain text so
@@ -158,7 +174,7 @@ std::string random_text(std::mt19937& rng, size_t length, int ignored_percent)
     return t;
 }
 
-TEST(OffsetRule, VectorisedAgreesWithBytewiseOnRandomTextInAnySplit)
+void agree_on_random_text()
 {
     std::mt19937 rng(20241222);
     for (int round = 0; round < 400; round++) {
@@ -187,6 +203,11 @@ TEST(OffsetRule, VectorisedAgreesWithBytewiseOnRandomTextInAnySplit)
             }
         }
     }
+}
+
+TEST(OffsetRule, VectorisedAgreesWithBytewiseOnRandomTextInAnySplit)
+{
+    for_each_scan_kind([] { agree_on_random_text(); });
 }
 
 }  // namespace
