@@ -11,12 +11,16 @@ set -u
 # Absolute paths: the runs below change directory.
 absolute() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
 KALMOR=$(absolute "$1")
-SRC=$2
+SRC=$(cd "$2" && pwd)
 WORK=$3
 
 for tool in tmux python3; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+
+# In a sanitizer build, leaks of the system libraries are not ours.
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$SRC/lsan_suppressions.txt:print_suppressions=0"
+export LSAN_OPTIONS
 
 rm -rf "$WORK"
 mkdir -p "$WORK/dict" "$WORK/empty"

@@ -13,12 +13,16 @@ set -u
 absolute() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
 KALMOR=$(absolute "$1")
 REFERENCE=$(absolute "$2")
-SRC=$3
+SRC=$(cd "$3" && pwd)
 WORK=$4
 
 for tool in Xvfb xdotool import python3; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+
+# In a sanitizer build, leaks of the system libraries are not ours.
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$SRC/lsan_suppressions.txt:print_suppressions=0"
+export LSAN_OPTIONS
 
 rm -rf "$WORK"
 mkdir -p "$WORK/dict"
@@ -52,12 +56,12 @@ unset WAYLAND_DISPLAY
 # the keyboard) and waits for its window.
 window=
 start() {
-    (cd "$WORK/dict" && exec "$KALMOR" </dev/null >"$WORK/kalmor.out" 2>&1) &
+    (cd "$WORK/dict" && exec "$KALMOR" </dev/null >"$WORK/kalmor.out" 2>"$WORK/kalmor.err") &
     kalmor_pid=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --name '^kalmor$' | head -n 1)
     if [ -z "$window" ]; then
         fail "no kalmor window"
-        cat "$WORK/kalmor.out"
+        cat "$WORK/kalmor.out" "$WORK/kalmor.err"
         exit 1
     fi
     xdotool windowfocus --sync "$window"
@@ -75,7 +79,7 @@ expect_exit() {
         echo "ok: $name"
     else
         fail "$name: status $status, printed:"
-        sed 's/^/    /' "$WORK/kalmor.out"
+        cat "$WORK/kalmor.out" "$WORK/kalmor.err" | sed 's/^/    /'
     fi
 }
 
