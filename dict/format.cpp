@@ -1,6 +1,6 @@
 // The index format and the offset rule: a plain byte-by-byte scan and a
-// vectorised one that finds line breaks and bytes below 14 sixteen at a
-// time and gives the same offsets.
+// vectorised one (SSE2, or AVX2 where the CPU has it) that finds line
+// breaks and bytes below 14 together and gives the same offsets.
 #include "dict/format.h"
 
 #include <climits>
