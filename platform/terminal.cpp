@@ -301,6 +301,24 @@ int char_key_code(wint_t ch)
     return 0;             // characters of an input method: the viewer composes its own
 }
 
+// After an Esc: whether it came together with a printable character, as
+// a terminal sends Alt (Meta) and a key.  The PC keyboard gives such a
+// key as an extended key the viewer ignores, never as Esc, so both bytes
+// are dropped; anything else that followed is put back to be read next.
+int alt_combination()
+{
+    timeout(0);
+    wint_t next = 0;
+    int r = get_wch(&next);
+    if (r == OK && next >= 32 && next < 127)
+        return 1;
+    if (r == OK)
+        unget_wch((wchar_t)next);
+    else if (r == KEY_CODE_YES)
+        ungetch((int)next);
+    return 0;
+}
+
 // One read from the terminal, waiting up to wait_ms; queues the key.
 void read_terminal(int wait_ms)
 {
@@ -326,6 +344,8 @@ void read_terminal(int wait_ms)
         refresh_screen();
         return;
     }
+    if (r == OK && ch == 27 && alt_combination())
+        return;
     int shift = 0;
     int code = terminal_key_code(r == KEY_CODE_YES, (unsigned)ch, &shift);
     push_key(code, shift);

@@ -122,8 +122,9 @@ $STATUS_EN
 EOF
 expect_attr_text "title line in reverse video" "${REV}  F1 : 도움말  ESC : Quit  ^^;"
 
-keys a p p l e Enter
-expect_rows "look-up found" 1 11 <<EOF
+# Alt+x comes as Esc and x: it must not end the viewer.
+keys M-x a p p l e Enter
+expect_rows "Alt+x ignored, then a look-up found" 1 11 <<EOF
 검색단어  : _
 찾는 단어 : APPLE
 찾은 단어 : APPLE
