@@ -48,24 +48,24 @@ int use_best_frontend(char* why, size_t why_size)
     }
 #if defined(KALMOR_HAVE_SDL2) && defined(KALMOR_HAVE_NCURSESW)
     if (terminals)
-        say(why, why_size, "there is no display to open a window on "
+        say(why, why_size, "kalmor cannot start: there is no display for its window "
                            "and the terminal type is not known to terminfo.");
     else
-        say(why, why_size, "there is no display to open a window on "
+        say(why, why_size, "kalmor cannot start: there is no display for its window "
                            "and standard input and output are not both a terminal.");
 #elif defined(KALMOR_HAVE_SDL2)
-    say(why, why_size, "there is no display to open a window on "
+    say(why, why_size, "kalmor cannot start: there is no display for its window "
                        "(this build has no terminal screen).");
 #elif defined(KALMOR_HAVE_NCURSESW)
     if (terminals)
-        say(why, why_size, "the terminal type is not known to terminfo "
+        say(why, why_size, "kalmor cannot start: the terminal type is not known to terminfo "
                            "(this build has no window).");
     else
-        say(why, why_size, "standard input and output must be a terminal "
+        say(why, why_size, "kalmor cannot start: standard input and output must be a terminal "
                            "(this build has no window).");
 #else
     (void)terminals;
-    say(why, why_size, "it was built without a window or a terminal screen.");
+    say(why, why_size, "kalmor cannot start: it was built without a window or a terminal screen.");
 #endif
     return -1;
 }

@@ -307,7 +307,7 @@ EOF
 # ------------------------------------------------- no terminal, no display
 out=$(cd "$WORK/dict" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" </dev/null 2>&1 >/dev/null)
 status=$?
-if [ $status -eq 1 ] && printf '%s' "$out" | grep -q 'no display to open a window on'; then
+if [ $status -eq 1 ] && printf '%s' "$out" | grep -q 'kalmor cannot start: there is no display for its window'; then
     echo "ok: without a terminal or a display it says why and exits 1"
 else
     fail "without a terminal or a display: status $status, said: $out"
