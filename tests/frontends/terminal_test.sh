@@ -293,6 +293,31 @@ else
     fail "no kalmor process found in the pane"
 fi
 
+# Ctrl+C (SIGINT from the terminal) and SIGHUP leave the same way.
+start "$WORK/dict"
+expect_rows "start-up (third run)" 1 1 <<EOF
+검색단어  : _
+EOF
+keys C-c
+expect_rows "Ctrl+C: the normal way out" 0 2 <<EOF
+kalmor dictionary for 200LX  Ver 0.3
+terminal restored
+status 0
+EOF
+
+start "$WORK/dict"
+expect_rows "start-up (fourth run)" 1 1 <<EOF
+검색단어  : _
+EOF
+pane_pid=$(tmx display -p '#{pane_pid}')
+kalmor_pid=$(pgrep -P "$pane_pid" -x kalmor | head -n 1)
+[ -n "$kalmor_pid" ] && kill -HUP "$kalmor_pid"
+expect_rows "SIGHUP: the normal way out" 0 2 <<EOF
+kalmor dictionary for 200LX  Ver 0.3
+terminal restored
+status 0
+EOF
+
 # ---------------------------------------------------------- a fatal error
 start "$WORK/empty"
 expect_rows "no dictionary: Error 1 on a cleared screen, status 1" 0 5 <<EOF
