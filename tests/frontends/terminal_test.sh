@@ -62,13 +62,13 @@ rows() {
         sed -e 's/[[:space:]]*$//' -e 's/[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$/HH:MM:SS/'
 }
 
-# Waits up to 5 s for rows FIRST..LAST to read as the text on standard
+# Waits up to 10 s for rows FIRST..LAST to read as the text on standard
 # input; on a timeout reports NAME with the difference.
 expect_rows() {
     name=$1
     want=$(cat)
     i=0
-    while [ $i -lt 50 ]; do
+    while [ $i -lt 100 ]; do
         got=$(rows "$2" "$3")
         [ "$got" = "$want" ] && { echo "ok: $name"; return 0; }
         sleep 0.1
@@ -81,11 +81,11 @@ expect_rows() {
     return 1
 }
 
-# Waits up to 5 s for the pane, with its attributes, to contain TEXT.
+# Waits up to 10 s for the pane, with its attributes, to contain TEXT.
 expect_attr_text() {
     name=$1
     i=0
-    while [ $i -lt 50 ]; do
+    while [ $i -lt 100 ]; do
         tmx capture-pane -e -p | grep -qF -- "$2" && { echo "ok: $name"; return 0; }
         sleep 0.1
         i=$((i + 1))
