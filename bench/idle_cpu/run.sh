@@ -9,7 +9,7 @@
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-BUILD=${1:-$ROOT/build}
+BUILD=$(cd "${1:-$ROOT/build}" 2>/dev/null && pwd) || { echo "no build folder ${1:-$ROOT/build}"; exit 1; }
 SECONDS_IDLE=${2:-10}
 KALMOR=$BUILD/kalmor
 [ -x "$KALMOR" ] || { echo "no $KALMOR: build first"; exit 1; }
@@ -20,6 +20,7 @@ TICKS=$(getconf CLK_TCK)
 
 # Prints the CPU share of process $1 over SECONDS_IDLE seconds.
 measure() {
+    kill -0 "$1" 2>/dev/null || { echo "kalmor did not start"; return; }
     t0=$(awk '{print $14 + $15}' "/proc/$1/stat")
     w0=$(date +%s.%N)
     sleep "$SECONDS_IDLE"
