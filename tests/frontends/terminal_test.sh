@@ -40,15 +40,15 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Starts kalmor in a fresh 100x30 pane with FOLDER as its current
-# directory.  After kalmor ends, the pane says whether the terminal's
+# start FOLDER [SHELL_COMMANDS]: starts kalmor in a fresh 100x30 pane
+# with FOLDER as its current directory (the commands run just before).  After kalmor ends, the pane says whether the terminal's
 # settings are as before and the exit status, then stays.
 start() {
     tmx kill-server 2>/dev/null
     runs=$((runs + 1))
     SOCKET="kalmor-terminal-test-$$-$runs"
     tmx new-session -d -x 100 -y 30 \
-        "cd '$1' || exit; unset DISPLAY WAYLAND_DISPLAY; export LC_ALL=C.UTF-8;
+        "cd '$1' || exit; unset DISPLAY WAYLAND_DISPLAY; ${2:-} export LC_ALL=C.UTF-8;
          before=\$(stty -g); '$KALMOR'; s=\$?;
          [ \"\$(stty -g)\" = \"\$before\" ] && echo 'terminal restored'; echo \"status \$s\"; exec sleep 600"
 }
@@ -293,9 +293,10 @@ else
     fail "no kalmor process found in the pane"
 fi
 
-# Ctrl+C (SIGINT from the terminal) and SIGHUP leave the same way.
-start "$WORK/dict"
-expect_rows "start-up (third run)" 1 1 <<EOF
+# Ctrl+C (SIGINT from the terminal) and SIGHUP leave the same way.  This
+# run names a display that is not there: the terminal is used all the same.
+start "$WORK/dict" "export DISPLAY=:59999;"
+expect_rows "a display that cannot be opened: the terminal (third run)" 1 1 <<EOF
 검색단어  : _
 EOF
 keys C-c
