@@ -181,7 +181,15 @@ struct open_file {
     // Write: data is the write buffer holding buf_len bytes not yet
     // written; failed is set once a write could not be completed.
     bool failed;
+    // Mapped: bytes from the start whose pages plat_read_view has given
+    // back, so that a pass over a large file keeps only a window resident.
+    int64_t released;
 };
+
+// A pass through plat_read_view gives back the pages behind it in steps
+// of this size: large enough that the madvise calls cost nothing beside
+// the scan, small enough that the resident set stays a few MiB.
+const int64_t RELEASE_STEP = 4 * 1024 * 1024;
 
 static open_file files[MAX_OPEN_FILES];
 
@@ -363,6 +371,18 @@ int plat_read_byte(plat_file f) {
 size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
     open_file* of = file_of(f);
     if (!of || !data || max == 0) return 0;
+    if (of->kind == FILE_MAPPED && of->data) {
+        // The views handed out before this one are no longer valid, so
+        // the pages wholly before the position can go (a later read of
+        // them faults them in again from the page cache).
+        const int64_t page = (int64_t)sysconf(_SC_PAGESIZE);
+        const int64_t upto = of->pos / page * page;
+        if (upto - of->released >= RELEASE_STEP) {
+            file_syscalls++;
+            madvise(of->data + of->released, (size_t)(upto - of->released), MADV_DONTNEED);
+            of->released = upto;
+        }
+    }
     size_t n = readable_at(of, data, max);
     of->pos += (int64_t)n;
     spend_reads(n);
