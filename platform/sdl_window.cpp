@@ -16,6 +16,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -581,9 +582,24 @@ int sdl_key_code(int scancode, int modifiers)
     return dos_key_code(k);
 }
 
+// Only a desktop display will do: SDL's other drivers (the console's
+// framebuffer, off-screen) would take over the terminal or show nothing.
+// The display the environment names is tried, and only it, so that an
+// unreachable X display does not send SDL on to other drivers.
 const plat_backend* sdl_window_backend()
 {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    int have_wayland = wayland && *wayland, have_x11 = x11 && *x11;
+    if (!have_wayland && !have_x11)
+        return nullptr;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, have_wayland ? (have_x11 ? "wayland,x11" : "wayland") : "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        SDL_Quit();
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
         SDL_Quit();
         return nullptr;
     }
