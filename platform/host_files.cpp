@@ -376,7 +376,9 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
         // the pages wholly before the position can go (a later read of
         // them faults them in again from the page cache).
         const int64_t page = (int64_t)sysconf(_SC_PAGESIZE);
-        const int64_t upto = of->pos / page * page;
+        // Never past the mapping: the range must hold only this file's pages.
+        const int64_t within = of->pos < 0 ? 0 : (of->pos < of->size ? of->pos : of->size);
+        const int64_t upto = within / page * page;
         if (upto - of->released >= RELEASE_STEP) {
             file_syscalls++;
             madvise(of->data + of->released, (size_t)(upto - of->released), MADV_DONTNEED);
