@@ -106,6 +106,10 @@ struct build_case {
     std::string output;
 };
 
+// A case prints as its name, so the registered test names stay the same
+// from build to build.
+void PrintTo(const build_case& c, std::ostream* os) { *os << c.name; }
+
 const build_case build_cases[] = {
     {"EmptyText", "", "", "", complete_run()},
     {"CrLfLine", "a/b\r\n", "", index_of({0, 4}), complete_run()},

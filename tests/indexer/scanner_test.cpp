@@ -67,6 +67,10 @@ struct rule_case {
     std::vector<int32_t> offsets;
 };
 
+// A case prints as its name, so the registered test names stay the same
+// from build to build.
+void PrintTo(const rule_case& c, std::ostream* os) { *os << c.name; }
+
 const rule_case rule_cases[] = {
     {"empty file", "", {}},
     {"line with CR LF: the final LF adds one", "a/b\r\n", {0, 4}},
