@@ -1,0 +1,230 @@
+// Reads failing part way through a file, in the entry reader, the
+// configuration reader and kalmidx: each must read as the end of the
+// file there.  Every write of a long kalmidx run failing in turn, and a
+// full device: reported, with a non-zero status, and what was written
+// before is kept.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dict/lookup.h"
+#include "dict/settings.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "viewer/config.h"
+
+void kalmidx_main();   // indexer/kalmidx.cpp, built here without its main
+
+namespace {
+
+const char index_write_error[] = "\n\n [003] Index file write error!!!\n\n";
+// "아무키나 누르세요 \n": the last message of a run that went well.
+const char press_any_key[] = "\xbe\xc6\xb9\xab\xc5\xb0\xb3\xaa \xb4\xa9\xb8\xa3\xbc\xbc\xbf\xe4 \n";
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spill(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+bool ends_with(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Each test in a folder of its own with a kalmor/ folder in it.
+class FileFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        old_dir = fs::current_path().string();
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = (fs::path(old_dir) / "runs" / (std::string(info->test_suite_name()) + "." + info->name())).string();
+        fs::remove_all(dir);
+        fs::create_directories(fs::path(dir) / "kalmor");
+        fs::current_path(dir);
+        headless_install();
+        reset_lookup();
+        reset_settings();
+    }
+    void TearDown() override {
+        close_dictionary();
+        plat_reset_faults();
+        reset_lookup();
+        reset_settings();
+        std::filesystem::current_path(old_dir);
+        std::filesystem::remove_all(dir);
+    }
+    void open_dictionary(const std::string& text, const std::string& index) {
+        close_dictionary();
+        spill("kalmor/kalmor.txt", text);
+        spill("kalmor/kalmor.idx", index);
+        lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
+        lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
+        ASSERT_NE(lookup.text_file, PLAT_NO_FILE);
+        ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
+        lookup.entry_count = (int32_t)(index.size() / 4);
+        init_headword_cache();
+    }
+    void close_dictionary() {
+        if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
+        if (lookup.index_file != PLAT_NO_FILE) plat_close(lookup.index_file);
+        lookup.text_file = lookup.index_file = PLAT_NO_FILE;
+    }
+    // kalmidx on kalmor/kalmor.txt with the fault armed by arm; returns its status.
+    int run_kalmidx(void (*arm)(long), long n) {
+        headless_install();
+        if (arm) arm(n);
+        const int status = headless_run(kalmidx_main);
+        plat_reset_faults();
+        return status;
+    }
+    std::string old_dir, dir;
+};
+
+std::string index_of(const std::vector<uint32_t>& offsets) {
+    std::string out;
+    for (uint32_t o : offsets)
+        for (int b = 0; b < 4; ++b) out += (char)((o >> (8 * b)) & 0xFF);
+    return out;
+}
+
+}  // namespace
+
+// A read failing after k bytes of the line gives the entry of a file that
+// ends there: the index read (4 bytes) and the first k bytes of the line.
+TEST_F(FileFaults, EntryReadFailingMidLineReadsAsTheEndOfTheFile) {
+    const std::string line = "  apple \x01/\xb0\xa1 fruit\tand more/x";
+    const std::string text = "zero/0\r\n" + line + "\r\nnext/2\r\n";
+    const std::string index = index_of({0, 8, (uint32_t)(10 + line.size())});
+    for (size_t k = 0; k <= line.size() + 2; ++k) {
+        SCOPED_TRACE(k);
+        // What the entry is in a file cut after k bytes of the line.
+        open_dictionary(text.substr(0, 8 + k), index);
+        read_entry(1);
+        const std::string headword = lookup.headword, definition = lookup.definition;
+
+        open_dictionary(text, index);
+        plat_fail_read_after((long)(4 + k));
+        read_entry(1);
+        plat_reset_faults();
+        EXPECT_EQ(lookup.headword, headword);
+        EXPECT_EQ(lookup.definition, definition);
+        EXPECT_EQ(lookup.line_buffer[LINE_BUFFER_SIZE - 1], 0);
+    }
+}
+
+// A read of the index failing: the entry reads as an empty line, and
+// the search still leaves current_entry inside the entries.
+TEST_F(FileFaults, IndexReadFailingGivesEmptyEntries) {
+    open_dictionary("apple/1\r\nbook/2\r\ncat/3\r\n", index_of({0, 9, 16}));
+    for (long budget : {1L, 3L, 4L, 5L, 8L, 12L}) {
+        SCOPED_TRACE(budget);
+        init_headword_cache();
+        plat_fail_read_after(budget);
+        char word[] = "book";
+        const int16_t result = find_entry(word);
+        plat_reset_faults();
+        EXPECT_TRUE(result == 0 || result == -1);
+        EXPECT_GE(lookup.current_entry, 0);
+        EXPECT_LT(lookup.current_entry, 3);
+        EXPECT_LT(strlen(lookup.headword), (size_t)HEADWORD_SIZE);
+    }
+}
+
+// The configuration read failing after k bytes sets what the file cut
+// after k bytes sets.
+TEST_F(FileFaults, ConfigurationReadFailingMidFileReadsAsTheEndOfTheFile) {
+    const std::string separator = "\xba\xd0\xb8\xae\xb9\xae\xc0\xda", english = "\xbf\xb5\xbe\xee\xb8\xf0\xb5\xe5";
+    const std::string config = separator + " = \"#\"\r\n" + english + "=\"on\"\r\n" + separator + "=\"%\"";
+    int changed_separator = 0, changed_english = 0;
+    for (size_t k = 1; k <= config.size(); ++k) {
+        SCOPED_TRACE(k);
+        spill("kalmor/kalmor.cfg", config.substr(0, k));
+        reset_settings();
+        read_config();
+        const settings_rec cut = settings;
+
+        spill("kalmor/kalmor.cfg", config);
+        reset_settings();
+        plat_fail_read_after((long)k);
+        read_config();
+        plat_reset_faults();
+        EXPECT_EQ(settings.separator, cut.separator);
+        EXPECT_EQ(settings.english_only, cut.english_only);
+        changed_separator += settings.separator != '/';
+        changed_english += settings.english_only;
+    }
+    EXPECT_GT(changed_separator, 0);   // the cuts reach the settings
+    EXPECT_GT(changed_english, 0);
+}
+
+// kalmidx with the text read failing after k bytes writes the index of the
+// text cut after k bytes, and ends as a complete run does.
+TEST_F(FileFaults, KalmidxReadFailingMidFileIndexesWhatWasRead) {
+    const std::string text = "a/b\r\n\tx/y\r\n\r\nlast\n";
+    for (size_t k = 1; k <= text.size(); ++k) {
+        SCOPED_TRACE(k);
+        spill("kalmor/kalmor.txt", text.substr(0, k));
+        ASSERT_EQ(run_kalmidx(nullptr, 0), 0);
+        const std::string cut = slurp("kalmor/kalmor.idx");
+
+        spill("kalmor/kalmor.txt", text);
+        EXPECT_EQ(run_kalmidx(plat_fail_read_after, (long)k), 0);
+        EXPECT_EQ(slurp("kalmor/kalmor.idx"), cut);
+        EXPECT_TRUE(ends_with(headless_console(), press_any_key));
+    }
+}
+
+// A text whose index takes several writes: the Nth write failing, for
+// every N until none fires, is reported with a non-zero status, and the
+// index keeps the offsets written before the failure (a prefix of the
+// full index).  (tests/indexer covers the first and second write and the
+// close on a small text.)
+TEST_F(FileFaults, KalmidxEveryWriteFailingIsReportedAndKeepsWhatWasWritten) {
+    std::string text;
+    for (int i = 0; i < 60000; ++i) text += "w" + std::to_string(i) + "/d\r\n";
+    spill("kalmor/kalmor.txt", text);
+    ASSERT_EQ(run_kalmidx(nullptr, 0), 0);
+    const std::string full = slurp("kalmor/kalmor.idx");
+    ASSERT_EQ(full.size(), 4u * 60001);
+
+    int failed_runs = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_LT(n, 100);
+        const int status = run_kalmidx(plat_fail_write_at, n);
+        const std::string index = slurp("kalmor/kalmor.idx");
+        if (status == 0) {
+            EXPECT_EQ(index, full);
+            EXPECT_TRUE(ends_with(headless_console(), press_any_key));
+            break;
+        }
+        ++failed_runs;
+        EXPECT_NE(status, 0);
+        EXPECT_TRUE(ends_with(headless_console(), index_write_error)) << headless_console();
+        EXPECT_LT(index.size(), full.size());
+        EXPECT_EQ(full.compare(0, index.size(), index), 0);
+    }
+    EXPECT_GE(failed_runs, 3);   // the index went out in several writes
+}
+
+// An index on a device that refuses every write (a full disk).
+TEST_F(FileFaults, KalmidxOnAFullDeviceReportsTheWriteError) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    spill("kalmor/kalmor.txt", "a/b\r\nc/d\r\n");
+    ASSERT_EQ(symlink("/dev/full", "kalmor/kalmor.idx"), 0);
+    EXPECT_NE(run_kalmidx(nullptr, 0), 0);
+    EXPECT_TRUE(ends_with(headless_console(), index_write_error)) << headless_console();
+}
