@@ -64,6 +64,9 @@ start() {
         cat "$WORK/kalmor.out" "$WORK/kalmor.err"
         exit 1
     fi
+    # Top left, so that the window stays on the screen when F12 makes it
+    # taller (there is no window manager to move it).
+    xdotool windowmove --sync "$window" 0 0
     xdotool windowfocus --sync "$window"
     xdotool mousemove --window "$window" 20 20
 }
@@ -99,6 +102,8 @@ step() {
 # A busy machine may be late with a frame: the capture is taken again,
 # up to three times a second apart, before a difference counts.
 compare() {
+    compare_options=
+    [ "${2:-}" = crt ] && compare_options=--crt
     n=$((${n:-0} + 1))
     # shellcheck disable=SC2086
     (cd "$WORK/dict" && "$REFERENCE" "$WORK/reference$n.pbm" $all_keys >/dev/null) ||
@@ -106,7 +111,7 @@ compare() {
     try=0
     while [ $try -lt 3 ]; do
         import -window "$window" -depth 8 "ppm:$WORK/capture$n.ppm"
-        if python3 "$SRC/compare_capture.py" "$WORK/capture$n.ppm" "$WORK/reference$n.pbm" >"$WORK/compare$n.txt"; then
+        if python3 "$SRC/compare_capture.py" $compare_options "$WORK/capture$n.ppm" "$WORK/reference$n.pbm" >"$WORK/compare$n.txt"; then
             echo "ok: $1"
             return
         fi
@@ -138,6 +143,7 @@ step "the history" F3 Down
 xdotool key F12
 sleep 0.5
 [ "$(geometry)" = "1280x960" ] && echo "ok: F12 gives the 4:3 shape" || fail "after F12 the window is $(geometry)"
+compare "the screen in the 4:3 shape" crt
 xdotool key F12
 sleep 0.5
 [ "$(geometry)" = "1280x400" ] && echo "ok: F12 again gives square pixels" || fail "after F12 F12 the window is $(geometry)"
