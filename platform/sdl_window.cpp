@@ -299,6 +299,15 @@ void resize_for_shape()
     int w, h;
     window_size_for(scale, &w, &h);
     SDL_SetWindowSize(win.window, w, h);
+    // A window that grew past the desktop's edge is centred again.
+    int display = SDL_GetWindowDisplayIndex(win.window);
+    SDL_Rect usable;
+    int x, y;
+    SDL_GetWindowPosition(win.window, &x, &y);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
+        (x < usable.x || y < usable.y || x + w > usable.x + usable.w || y + h > usable.y + usable.h))
+        SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 // Full screen and back.  The window gets its own size back explicitly:
