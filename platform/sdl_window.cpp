@@ -5,8 +5,8 @@
 // program was started from, through the console backend.  A frame is
 // presented only when the video memory changed since the last one, and
 // that is checked at every keyboard poll, the viewer's one heartbeat.
-// Waiting for a key sleeps in SDL_WaitEventTimeout, so an idle viewer
-// costs next to no CPU.
+// Waiting for a key sleeps on the display connection (take_events), so
+// an idle viewer costs next to no CPU.
 #include "platform/frontend.h"
 #include "platform/platform.h"
 
