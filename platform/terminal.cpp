@@ -149,40 +149,10 @@ int row_changed(const unsigned char* mem, int row)
            std::memcmp(term.drawn + 0x2000 + at, mem + 0x2000 + at, ROW_BYTES) != 0;
 }
 
-// Whether cell (column, row) is all background or all foreground.
-int plain_cell(const unsigned char* mem, int column, int row, unsigned char* value)
-{
-    for (int k = 0; k < 16; k++) {
-        int y = 16 * row + k;
-        unsigned char b = mem[(y & 1) * 0x2000 + (y >> 1) * 80 + column];
-        if (b != 0x00 && b != 0xFF) return 0;
-        if (k == 0) *value = b;
-        else if (b != *value) return 0;
-    }
-    return 1;
-}
-
-// A pair of plain cells is two spaces, each in its own video, never a
-// block symbol: a reverse-video bar that ends next to blank cells (the
-// title line, a padded list bar) must not grow a half block.
-void split_plain_pairs(const unsigned char* mem, int row, screen_cell* cells)
-{
-    for (int c = 0; c + 1 < SCREEN_COLUMNS; c++) {
-        if (cells[c].width != 2) continue;
-        unsigned char left, right;
-        if (plain_cell(mem, c, row, &left) && plain_cell(mem, c + 1, row, &right)) {
-            cells[c] = {0x20, 1, (uint8_t)(left == 0xFF)};
-            cells[c + 1] = {0x20, 1, (uint8_t)(right == 0xFF)};
-        }
-        c++;
-    }
-}
-
 void draw_row(const unsigned char* mem, int row, int full)
 {
     screen_cell cells[SCREEN_COLUMNS];
     read_screen_row(mem, row, cells);
-    split_plain_pairs(mem, row, cells);
     screen_cell* old = term.shown[row];
     int first = -1, last = -1;
     for (int c = 0; c < SCREEN_COLUMNS; c++)
