@@ -28,13 +28,23 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALMOR_FUZZ=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j"$cores" --target $(printf 'fuzz_%s ' "${targets[@]}") >/dev/null
 
+# Inputs longer than this add nothing a shorter one cannot reach, and
+# cost: a key is a redraw of the whole line, a page walks the text.
+flags_of() {
+    case $1 in
+        editor) echo -max_len=512 ;;
+        render) echo -max_len=1024 ;;
+        lookup) echo -max_len=8192 ;;   # lines past the 2999 bytes kept, and an index
+    esac
+}
+
 pids=()
 for t in "${targets[@]}"; do
     work=$build/fuzz-work/$t
     mkdir -p "$work/corpus"
     rm -f "$work"/run-*.log
     for w in $(seq 1 "$workers"); do
-        "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 $(flags_of "$t") \
             -artifact_prefix="$work/" "$work/corpus" "$root/tests/fuzz/corpus/$t" \
             >"$work/run-$w.log" 2>&1 &
         pids+=($!)
@@ -43,7 +53,7 @@ done
 status=0
 for p in "${pids[@]}"; do wait "$p" || true; done
 
-printf '%-8s %7s %12s %10s %8s %8s\n' target workers executions exec/s corpus findings
+printf '%-8s %7s %12s %10s %8s %8s\n' target workers executions exec/s corpus findings   # exec/s: all workers
 for t in "${targets[@]}"; do
     work=$build/fuzz-work/$t
     execs=0; rate=0

@@ -1,7 +1,8 @@
 // Arbitrary byte strings through draw_text, draw_ascii_text and every page
 // of show_text_page, in KS and in Johab, with and without english_only, in
 // any box on the screen.  Checks: nothing outside the 16 KiB video buffer
-// changes (the guard bytes around it), the caller's string and the text
+// changes (the guard bytes around it), nor the bytes of the buffer that no
+// scan line shows; the caller's string and the text
 // state come back as they were, a page draws nothing outside its box, and
 // the pages together show every byte of the text once, in order: page p
 // of show_text_page is pixel for pixel the drawing of slice p of a plain
@@ -192,8 +193,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CHECK(covered == text.size());   // no byte lost between pages
     }
     // A byte written next to the buffer stays written: one look at the end
-    // covers every call above.
+    // covers every call above.  Likewise the 192 bytes at the end of each
+    // bank, which no scan line shows.
     CHECK(plat_video_guard_intact());
+    const unsigned char* v = plat_video_memory();
+    for (int bank = 0; bank < 2; ++bank)
+        for (int i = 8000; i < 8192; ++i) CHECK(v[bank * 0x2000 + i] == fill);
     plat_reset_faults();
     return 0;
 }
