@@ -268,6 +268,20 @@ def fit_reweighted(cases, fixed_off, rounds, log, frozen=None):
 
 # ------------------------------------------------------- step 3: the polish
 
+def allowed_pixels(font, v):
+    """Where glyph v may light pixels.  Medial sets 0 and 2 are drawn only
+    after ㄱ and ㅋ, so a fit could hand the strokes of ㄱ to the vowel and
+    keep only the rest in the initial (ㅋ then reads as ㄱ): those vowels stay
+    within two pixels of the same vowel of set 1 or 3, which every other
+    initial meets."""
+    for s in (0, 2):
+        for m in range(1, 22):
+            if v == medial_row(s, m):
+                ref = font[medial_row(s + 1, m)]
+                return dilate(dilate(ref))
+    return FULL
+
+
 def polish(font, cases, fixed_off, log, scoring, frozen=(), sweeps=8):
     """Glyph by glyph, the shape that scores best (scoring, times each
     syllable's weight) over the syllables using it, the other glyphs held.
@@ -300,7 +314,9 @@ def polish(font, cases, fixed_off, log, scoring, frozen=(), sweeps=8):
                     if a != v:
                         o |= font[a]
                 items.append((c.weight, o, c.target))
-            best_g, best_s = font[v], score(font[v], items)
+            allow_v = allowed_pixels(font, v)
+            best_g = font[v] & allow_v
+            best_s = score(best_g, items)
             feasible = sorted(((w, t & ~o, t) for w, o, t in items if o & ~t == 0),
                               key=lambda x: -x[0])
             seen = set()
@@ -313,12 +329,14 @@ def polish(font, cases, fixed_off, log, scoring, frozen=(), sweeps=8):
                     if (g | n2) & ~(a & a2) == 0:
                         g |= n2
                         a &= a2
+                g &= allow_v
                 s = score(g, items)
                 if s > best_s + 1e-9:
                     best_g, best_s = g, s
             reach = 0
             for _, o, t in items:
                 reach |= t & ~o
+            reach &= allow_v
             improved = True
             while improved:
                 improved = False
@@ -358,12 +376,31 @@ def parts(g):
     return out
 
 
+# Initial set 7 serves both the ㅗ-compounds (ㅘ ㅙ ㅚ) and the ㅜ-compounds
+# (ㅝ ㅞ ㅟ), and ㅢ, before a final.  Unifont sets the initial a row lower
+# over the ㅗ-compounds than over the ㅜ-compounds, whose bar sits higher
+# to leave the stem room above the final; a glyph between the two runs into
+# the ㅜ bar.  So the set takes the higher shapes, those Unifont draws over
+# ㅝ ㅞ ㅟ, and the ㅗ-compounds' vowels close up under them.
+SET7_INITIALS = {initial_row(7, k) for k in range(1, 20)}
+UPPER_VOWEL_ROWS = {medial_row(s, m) for s in (2, 3) for m in (15, 16, 17)}
+
+
 def unifont_shapes(font, cases):
     """For each glyph, the shapes Unifont gives that jamo: each syllable's
     glyph split into its separate strokes, each stroke given to the jamo of
     the syllable whose current glyph covers most of it.  Returns, per font
     row, {shape: summed weight}."""
     shapes = [dict() for _ in range(ROWS)]
+    # Who owns a stroke is judged by the glyphs as they stand, except that
+    # the vowels drawn only after ㄱ and ㅋ (medial sets 0 and 2) are judged
+    # by the same vowel of set 1 or 3: after ㄱ and ㅋ alone, the fit cannot
+    # tell the consonant's strokes from the vowel's.
+    guide = font[:]
+    for st in (0, 2):
+        for m in range(1, 22):
+            guide[medial_row(st, m)] = font[medial_row(st + 1, m)]
+    font = guide
     for c in cases:
         own = {a: 0 for a in c.rows}
         for part in parts(c.target):
@@ -384,7 +421,7 @@ def unifont_shapes(font, cases):
                 rest &= ~mine
             own[best] |= rest
         for a, g in own.items():
-            if g:
+            if g and (a not in SET7_INITIALS or c.rows[1] in UPPER_VOWEL_ROWS):
                 shapes[a][g] = shapes[a].get(g, 0.0) + c.weight
     return shapes
 
@@ -424,6 +461,8 @@ def compromise(font, cases, fixed_off, log, scoring, sweeps=6, candidates=16, on
                 for moved in ((cur << 16) & FULL, cur >> 16):
                     if popcount(moved) == popcount(cur):
                         cands.append(moved)
+            allow_v = allowed_pixels(font, v)
+            cands = [g & allow_v for g in cands]
             best_g, best_s = None, None
             for g in cands:
                 s = 0.0
@@ -444,11 +483,54 @@ def compromise(font, cases, fixed_off, log, scoring, sweeps=6, candidates=16, on
     return font
 
 
+def total_score(font, cases, scoring):
+    s = 0.0
+    for c in cases:
+        s += c.weight * scoring.syllable(popcount(compose_case(font, c) ^ c.target),
+                                         contacts(font, c))
+    return s
+
+
+def tidy(font, fixed_off, cases, log):
+    """Last touch: the jamo the line editor shows alone (an initial alone, a
+    vowel alone, a vowel with a final and no initial) must show no specks.
+    A group of fewer than 3 pixels standing on its own there is a piece of
+    another shape of a stroke, which the fit kept because it joins up in
+    most syllables.  Either it is joined to the stroke it belongs to (the
+    gap pixels go to one of the glyphs of the form) or it is taken out,
+    whichever scores better over all syllables."""
+    for label, g, rows in lone_forms(font):
+        for part in parts(g):
+            if popcount(part) >= 3:
+                continue
+            owners = [r for r in rows if font[r] & part and r not in fixed_off]
+            gap = dilate4(part) & dilate4(g & ~part) & ~g
+            options = []
+            for r in rows:
+                if gap and r not in fixed_off:
+                    joined = font[:]
+                    joined[r] |= gap
+                    options.append(joined)
+            removed = font[:]
+            for r in owners:
+                removed[r] &= ~part
+            options.append(removed)
+            font[:] = max(options, key=lambda f: total_score(f, cases, COMPROMISE_STAGES[-1]))
+            log('  tidy %s: %s' % (label, 'speck joined' if font[:] != options[-1]
+                                   else 'speck removed'))
+    return font
+
+
 # ------------------------------------------------------ collisions, lone jamo
 
 COL0 = int(('0' + '1' * 15) * 16, 2)   # every pixel but column 0 of its row
 COL15 = int(('1' * 15 + '0') * 16, 2)  # every pixel but column 15
 FULL = (1 << 256) - 1
+
+
+def dilate4(g):
+    """g grown by one pixel up, down, left and right."""
+    return (g | ((g << 1) & COL15) | ((g >> 1) & COL0) | (g << 16) | (g >> 16)) & FULL
 
 
 def dilate(g):
@@ -495,18 +577,19 @@ def compat_jamo(unifont, jamo):
 
 
 def lone_forms(font):
-    """What the line editor shows while composing: (label, glyph, jamo)
+    """What the line editor shows while composing: (label, glyph, font rows)
     for each initial alone, vowel alone, and vowel with each final."""
     out = []
     for i, j in enumerate(INITIALS, 1):
-        out.append(('%s alone' % j, font[initial_row(0, i)], [j]))
+        out.append(('%s alone' % j, font[initial_row(0, i)], [initial_row(0, i)]))
     for m, j in enumerate(MEDIALS, 1):
         _, sm, _ = glyph_sets(0, m, 0)
-        out.append(('%s alone' % j, font[medial_row(sm, m)], [j]))
+        out.append(('%s alone' % j, font[medial_row(sm, m)], [medial_row(sm, m)]))
     for m, j in enumerate(MEDIALS, 1):
         for f, k in enumerate(FINALS, 1):
             _, sm, sf = glyph_sets(0, m, f)
-            out.append(('%s+%s' % (j, k), font[medial_row(sm, m)] | font[final_row(sf, f)], [j, k]))
+            rows = [medial_row(sm, m), final_row(sf, f)]
+            out.append(('%s+%s' % (j, k), font[rows[0]] | font[rows[1]], rows))
     return out
 
 
@@ -514,7 +597,7 @@ def lone_check(font, unifont):
     """Lone jamo must show no specks: no group of fewer than 3 lit pixels,
     which would be a piece of a stroke that belongs to a neighbour."""
     faults = []
-    for label, g, jamo in lone_forms(font):
+    for label, g, _ in lone_forms(font):
         small = 0
         rest = g
         while rest:
@@ -670,7 +753,9 @@ def main():
             log('compromise stage %d' % stage)
             for _ in range(CYCLES):
                 font = compromise(font, cases, fixed_off, log, scoring)
-                font = polish(font, cases, fixed_off, log, scoring)
+                font = polish(font, cases, fixed_off, log, scoring, frozen=SET7_INITIALS)
+    if not quick and not from_hex:
+        font = tidy(font, fixed_off, cases, log)
     n = ks_identical(font, cases)
     log('KS identical: %d of 2,350 (%.1f%%), %.0f s' % (n, 100.0 * n / 2350, time.time() - t0))
     if not from_hex:
