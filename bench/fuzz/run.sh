@@ -17,7 +17,7 @@ root=$PWD
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(lookup render config editor offsets)
+[ ${#targets[@]} -gt 0 ] || targets=(lookup render config editor offsets viewer)
 build=${BUILD:-build-fuzz}
 case $build in /*) ;; *) build=$root/$build ;; esac
 cores=$(nproc)
@@ -32,7 +32,7 @@ cmake --build "$build" -j"$cores" --target $(printf 'fuzz_%s ' "${targets[@]}") 
 # cost: a key is a redraw of the whole line, a page walks the text.
 flags_of() {
     case $1 in
-        editor) echo -max_len=512 ;;
+        editor|viewer) echo -max_len=1024 ;;
         render) echo -max_len=1024 ;;
         lookup) echo -max_len=8192 ;;   # lines past the 2999 bytes kept, and an index
     esac

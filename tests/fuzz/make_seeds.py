@@ -152,7 +152,34 @@ def offsets_seeds():
     write("offsets", "controls", b"\x06\x00" + bytes(range(0, 40)) * 3)
 
 
+def viewer_seeds():
+    lines = [b"apple/a fruit", b"book/thing to read", b"long/" + b"a" * 390 + b"b" * 390 + b"c" * 50,
+             b"zebra/", ks("사전/dictionary 사전")]
+    text, index = dictionary(lines)
+    config = ks("분리문자") + b'="/"\r\n' + ks("영어모드") + b'="off"'
+    F1, F2, F3, UP, DOWN, LEFT, RIGHT, HOME, END = 314, 315, 316, 327, 335, 330, 332, 326, 334
+    typed = lambda s: [(ord(c), 0) for c in s]
+    sessions = {
+        "lookups": typed("book") + [(13, 0), (DOWN, 0), (UP, 0), (UP, 0)] + typed("long") +
+                   [(13, 0), (RIGHT, 0), (RIGHT, 0), (RIGHT, 0), (LEFT, 0)],
+        "hangul": [(F2, 0)] + typed("tkwjs") + [(13, 0), (F1, 0), (DOWN, 0), (F3, 0), (DOWN, 0),
+                                                (END, 0), (HOME, 0), (13, 0), (13, 0)],
+    }
+    for name, keys in sessions.items():
+        for _ in range(4):
+            p = Provider()
+            p.integral(0, 0, 255)
+            esc = config.replace(b"\\", b"\\\\") + b"\\x"
+            p.bytes(esc + index + text + key_bytes(keys))
+            rest = len(index) + len(text) + 2 * len(keys) + 8
+            p.integral(len(index), 0, rest // 3)
+            p.integral(len(text), 0, (rest - len(index)) // 2)
+            data = p.build()
+        write("viewer", name, data)
+
+
 lookup_seeds()
+viewer_seeds()
 render_seeds()
 config_seeds()
 editor_seeds()

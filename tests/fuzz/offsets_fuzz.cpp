@@ -1,7 +1,7 @@
 // Arbitrary text files through the offset rule of kalmidx, against a plain
-// model written here: the scanner fed in random block splits (vectorised
-// and byte by byte), and the whole program run on the file, must give the
-// model's index byte for byte.  A read fault part way through gives the
+// model written here: the scanner fed in random block splits (with each
+// scan the host can run, and byte by byte), and the whole program run on
+// the file, must give the model's index byte for byte.  A read fault part way through gives the
 // index of the bytes read before it; Esc and y during the pass give a
 // prefix of the full index.
 //
@@ -106,7 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = size - at;
 
     const std::string expect = model_index(text, n);
-    CHECK(scan_in_blocks(text, n, seed, false) == expect);
+    // Every scan the host can run, then the byte-by-byte reference.
+    for (int kind = SCAN_BYTEWISE; kind <= best_scan_kind(); ++kind) {
+        use_scan_kind(kind);
+        CHECK(scan_in_blocks(text, n, seed + (uint64_t)kind, false) == expect);
+    }
+    reset_scan_kind();
     CHECK(scan_in_blocks(text, n, seed * 3 + 1, true) == expect);
 
     // The program on the file.
@@ -119,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         headless_push_key('y');
     }
     if (budget > 0) plat_fail_read_after(budget);
+    use_scan_kind(data[0] % (best_scan_kind() + 1));
     const int status = headless_run(kalmidx_main);
+    reset_scan_kind();
     plat_reset_faults();
     CHECK(status == 0);
     static unsigned char index[1 << 20];

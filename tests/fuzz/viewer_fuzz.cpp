@@ -1,0 +1,99 @@
+// The whole viewer on arbitrary files and keys: a configuration file, a
+// dictionary text and an index of arbitrary bytes, and a key stream with
+// Shift flags and idle stretches, through kalmor_main on the headless
+// screen.  Every run must end as a normal run does (the key stream ends,
+// the key reader answers Esc): status 0, the wait line and the exit line
+// and nothing else on the console, text mode, nothing written around the
+// video buffer, and nothing left allocated (libFuzzer's leak check).
+//
+// Input: flags (bit 0: no configuration file), the configuration, the
+// index and the text as FuzzedDataProvider hands them out, then two bytes
+// a key.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "tests/fuzz/fuzz_files.h"
+#include "viewer/viewer.h"
+
+#define CHECK(cond)                                                            \
+    do {                                                                       \
+        if (!(cond)) {                                                         \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            abort();                                                           \
+        }                                                                      \
+    } while (0)
+
+namespace {
+
+const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
+const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
+
+// The keys the viewer and its dialogs act on, and a few they ignore.
+const uint16_t viewer_keys[] = {
+    13, 13, 27, 8, 314, 315, 316, 316, 327, 327, 330, 332, 332, 335, 335, 326, 334, 317, 323,
+    'a', 'b', 'z', 'R', 'K', 'r', 'k', 'S', 'J', 'F', 'T', 'D', 'H', 'L', '1', ' ', '~',
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    enter_fuzz_folder(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    const uint8_t flags = in.ConsumeIntegral<uint8_t>();
+    const std::string config = in.ConsumeRandomLengthString(300);
+    const size_t index_size = in.ConsumeIntegralInRange<size_t>(0, in.remaining_bytes() / 3);
+    std::string index = in.ConsumeBytesAsString(index_size);
+    const size_t text_size = in.ConsumeIntegralInRange<size_t>(0, in.remaining_bytes() / 2);
+    const std::string text = in.ConsumeBytesAsString(text_size);
+    if (!text.empty())   // offsets mostly inside the text
+        for (size_t i = 0; (flags & 2) && i + 4 <= index.size(); i += 4) {
+            uint32_t v = ((unsigned char)index[i] | (unsigned char)index[i + 1] << 8) % ((uint32_t)text.size() + 2);
+            for (int b = 0; b < 4; ++b) index[i + b] = (char)((v >> (8 * b)) & 0xFF);
+        }
+
+    headless_install();
+    reset_viewer();
+    if (flags & 1) unlink("kalmor/kalmor.cfg");
+    else write_kalmor_file("kalmor.cfg", (const unsigned char*)config.data(), config.size());
+    write_kalmor_file("kalmor.txt", (const unsigned char*)text.data(), text.size());
+    write_kalmor_file("kalmor.idx", (const unsigned char*)index.data(), index.size());
+
+    const std::string keys = in.ConsumeRemainingBytesAsString();
+    for (size_t at = 0; at + 1 < keys.size(); at += 2) {
+        const uint8_t how = (uint8_t)keys[at], value = (uint8_t)keys[at + 1];
+        const int shift = how & 3;
+        switch ((how >> 2) & 3) {
+        case 0:
+            if (value != 0) headless_push_key(value, shift);
+            break;
+        case 1:
+            headless_push_key((uint16_t)(255 + value), shift);
+            break;
+        case 2:
+            headless_push_key(viewer_keys[value % (sizeof viewer_keys / sizeof viewer_keys[0])], shift);
+            break;
+        default:
+            headless_push_idle(value * 2);
+            break;
+        }
+    }
+
+    const int status = headless_run(kalmor_main);
+    CHECK(status == 0);
+    CHECK(headless_console() == wait_banner + exit_banner);
+    CHECK(plat_video_mode() == 3);
+    CHECK(plat_video_guard_intact());
+    reset_viewer();   // gives back the history slots
+    return 0;
+}
