@@ -738,8 +738,10 @@ def main():
     unifont = load_unifont()
     cases = load_cases(unifont)
     fixed_off = blank_rows()
+    fit_lines = []
     if from_hex:            # report on the font as it stands
         font = [from_grid(g) for _, g in read_hex_file('johapfont.hex')]
+        fit_lines = kept_fit_lines()
     else:
         log('solver: %s' % ('exact per pixel (SciPy HiGHS)' if have_scipy()
                             else 'coordinate descent (no SciPy)'))
@@ -748,7 +750,16 @@ def main():
     elif not from_hex:
         font = fit_reweighted(cases, fixed_off, 6, log)
         font = polish(font, cases, fixed_off, log, FIT_SCORING)
-        log('per-pixel fit: %d KS identical' % ks_identical(font, cases))
+        raw = ks_identical(font, cases)
+        raw_touching = sum(1 for c in cases if c.ks and contacts(font, c) >= 3)
+        log('per-pixel fit: %d KS identical' % raw)
+        fit_lines = ['', 'Before the compromise stages, the best per-pixel fit alone:',
+                     '  pixel-identical KS syllables: %d (%.1f%%), with 3 or more stray touching'
+                     % (raw, 100.0 * raw / 2350, ),
+                     '  pixels: %d -- doubled bars, smeared initials, strokes of ㄱ held by'
+                     % raw_touching,
+                     '  the vowel (ㅋ reading as ㄱ); the compromise shapes trade some identical',
+                     '  syllables for glyphs without those faults.']
         for stage, scoring in enumerate(COMPROMISE_STAGES, 1):
             log('compromise stage %d' % stage)
             for _ in range(CYCLES):
@@ -762,10 +773,23 @@ def main():
         write_font(font, 'quick fit' if quick else 'full fit')
     os.makedirs(DOCS, exist_ok=True)
     worst_sheet(font, cases, os.path.join(DOCS, 'worst-100.png'))
-    lines = report(font, cases, unifont, ocr_lines())
+    lines = report(font, cases, unifont, fit_lines + ocr_lines())
     print('\n'.join(lines))
     with open(os.path.join(DOCS, 'fit-report.txt'), 'w') as f:
         f.write('\n'.join(lines) + '\n')
+
+
+def kept_fit_lines():
+    """The lines about the per-pixel fit from the last full run's report."""
+    path = os.path.join(DOCS, 'fit-report.txt')
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        lines = f.read().split('\n')
+    for k, line in enumerate(lines):
+        if line.startswith('Before the compromise stages'):
+            return [''] + lines[k:k + 5]
+    return []
 
 
 def ocr_lines():
