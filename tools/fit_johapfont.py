@@ -720,6 +720,225 @@ def report(font, cases, unifont, extra_lines):
     return lines
 
 
+
+# ------------------------------------------------- step 6: the local search
+
+class Refiner:
+    """The last stage: moves on whole glyphs, each taken only if it keeps
+    every rule -- no more KS syllables with jamo running together (3 or
+    more stray touching pixels), no speck in a jamo shown alone, the 11,172
+    composed syllables all distinct (the screen reader tells syllables
+    apart by their pixels) -- and wins: a syllable less that collides is
+    worth COLLISION_WORTH identical ones; with the counts equal, a smaller
+    weighted distance to Unifont over all syllables."""
+
+    COLLISION_WORTH = int(os.environ.get('FIT_COLLISION_WORTH', 10))
+
+    def __init__(self, font, cases, fixed_off, relax=int(os.environ.get('FIT_RELAX', 4))):
+        self.font, self.cases, self.fixed = font, cases, fixed_off
+        self.uses = [[] for _ in range(ROWS)]
+        for k, c in enumerate(cases):
+            for a in c.rows:
+                self.uses[a].append(k)
+        self.comp = [compose_case(font, c) for c in cases]
+        self.dist = [popcount(g ^ c.target) for g, c in zip(self.comp, cases)]
+        self.touch = [contacts(font, c) for c in cases]
+        self.seen = {}
+        for g in self.comp:
+            self.seen[g] = self.seen.get(g, 0) + 1
+        self.relax = relax
+        self.lone = {}
+        for label, _, rows in lone_forms(font):
+            for r in rows:
+                self.lone.setdefault(r, []).append(rows)
+
+    def allowed(self, v, font):
+        for s in (0, 2):
+            for m in range(1, 22):
+                if v == medial_row(s, m):
+                    g = font[medial_row(s + 1, m)]
+                    for _ in range(self.relax):
+                        g = dilate(g)
+                    return g
+        return FULL
+
+    def duplicates(self):
+        return sum(n - 1 for n in self.seen.values() if n > 1)
+
+    def figures(self):
+        ks = [k for k, c in enumerate(self.cases) if c.ks]
+        return (sum(1 for k in ks if self.dist[k] == 0),
+                sum(1 for k in ks if self.touch[k] >= 3))
+
+    def try_move(self, move):
+        """move: {row: new glyph}.  Applies it and returns True if it keeps
+        the rules and wins; else leaves everything as it was."""
+        font = self.font
+        for v, g in move.items():
+            if v in self.fixed or g == font[v]:
+                return False
+        old = {v: font[v] for v in move}
+        for v, g in move.items():
+            font[v] = g
+        # a vowel of medial set 0/2 follows the same vowel of set 1/3
+        check = set(move)
+        for v in move:
+            if 160 <= v < 248 and (v - 160) // 22 in (1, 3):
+                check.add(v - 22)
+        ok = all(font[v] & ~self.allowed(v, font) == 0 for v in check)
+        affected = sorted({k for v in move for k in self.uses[v]})
+        new = []
+        d_ident = d_coll = d_ks = 0
+        d_dist = 0.0
+        if ok:
+            for k in affected:
+                c = self.cases[k]
+                g = compose_case(font, c)
+                d = popcount(g ^ c.target)
+                t = contacts(font, c)
+                new.append((k, g, d, t))
+                if c.ks:
+                    d_ident += (d == 0) - (self.dist[k] == 0)
+                    d_coll += (t >= 3) - (self.touch[k] >= 3)
+                    d_ks += d - self.dist[k]
+                d_dist += c.weight * (d - self.dist[k])
+            # Pulling two jamo apart may cost pixels; a tenth of an
+            # identical syllable a KS pixel keeps that cost small.
+            win = self.COLLISION_WORTH * -d_coll + d_ident - (0.3 * d_ks if d_coll else 0)
+            ok = d_coll <= 0 and (win > 1e-9 or (abs(win) <= 1e-9 and d_dist < -1e-9))
+        if ok:
+            ok = self.distinct_after(affected, new) and self.lone_clean(move)
+        if not ok:
+            for v, g in old.items():
+                font[v] = g
+            return False
+        for k, g, d, t in new:
+            self.seen[self.comp[k]] -= 1
+            self.comp[k], self.dist[k], self.touch[k] = g, d, t
+            self.seen[g] = self.seen.get(g, 0) + 1
+        return True
+
+    def distinct_after(self, affected, new):
+        counts = {}
+        for k in affected:
+            counts[self.comp[k]] = counts.get(self.comp[k], 0) - 1
+        for _, g, _, _ in new:
+            counts[g] = counts.get(g, 0) + 1
+        for g, dn in counts.items():
+            if dn > 0 and self.seen.get(g, 0) + dn > 1:
+                return False
+        return True
+
+    def lone_clean(self, move):
+        for v in move:
+            for rows in self.lone.get(v, ()):
+                g = 0
+                for r in rows:
+                    g |= self.font[r]
+                if any(popcount(p) < 3 for p in parts(g)):
+                    return False
+        return True
+
+    def moves_for(self, k):
+        """Moves that make syllable k identical to Unifont's: a subset of its
+        glyphs gives up the pixels Unifont leaves dark, and the missing
+        pixels go to one of them, or stroke by stroke to the nearest."""
+        c = self.cases[k]
+        t = c.target
+        rows = [a for a in c.rows]
+        free = [a for a in rows if a not in self.fixed]
+        out = []
+        for n in range(1, 1 << len(free)):
+            s = [a for i, a in enumerate(free) if n >> i & 1]
+            if any(self.font[a] & ~t for a in rows if a not in s):
+                continue
+            base = {a: self.font[a] & t for a in s}
+            have = 0
+            for a in rows:
+                have |= base.get(a, self.font[a])
+            missing = t & ~have
+            options = [dict(base)]     # only the pixels Unifont leaves dark go
+            if missing:
+                for a in s:
+                    m = dict(base)
+                    m[a] |= missing
+                    options.append(m)
+                if len(s) > 1:
+                    m = dict(base)
+                    for part in parts(missing):
+                        a = max(s, key=lambda a: (popcount(dilate(part) & base[a]),
+                                                  popcount(dilate(dilate(part)) & base[a])))
+                        m[a] |= part
+                    options.append(m)
+            for m in options:
+                out.append({a: g for a, g in m.items() if g != self.font[a]})
+        return [m for m in out if m]
+
+    def apart_moves(self, k):
+        """For a syllable whose jamo run together: one of its glyphs moved a
+        row up or down, cut free of the pixels where it meets the others,
+        or squeezed by one pixel row (its rows above or below that row
+        closing up)."""
+        c = self.cases[k]
+        out = []
+        for a in c.rows:
+            if a in self.fixed or not self.font[a]:
+                continue
+            g = self.font[a]
+            others = 0
+            for b in c.rows:
+                if b != a:
+                    others |= self.font[b]
+            cands = [(g << 16) & FULL, g >> 16, g & ~dilate(others)]
+            for y in range(16):
+                row_mask = ((1 << 16) - 1) << (255 - 16 * y - 15)
+                above = g & ~((1 << (256 - 16 * y)) - 1)      # rows 0..y-1
+                below = g & ((1 << (256 - 16 * (y + 1))) - 1)  # rows y+1..15
+                if g & row_mask:
+                    cands.append(((above >> 16) | below) & FULL)
+                    cands.append(above | ((below << 16) & FULL))
+            out += [{a: x} for x in cands if x != g and x]
+        return out
+
+    def pixel_moves(self, k):
+        """Single-pixel changes of syllable k's glyphs, where it differs."""
+        c = self.cases[k]
+        diff = self.comp[k] ^ c.target
+        out = []
+        for a in c.rows:
+            if a in self.fixed:
+                continue
+            rest = diff
+            while rest:
+                m = rest & -rest
+                rest ^= m
+                out.append({a: self.font[a] ^ m})
+        return out
+
+    def run(self, log, rounds=6):
+        for rnd in range(rounds):
+            taken = 0
+            order = sorted(range(len(self.cases)),
+                           key=lambda k: (-(self.cases[k].ks and self.touch[k] >= 3),
+                                          not self.cases[k].ks, self.dist[k]))
+            for k in order:
+                c = self.cases[k]
+                if not c.ks or (self.dist[k] == 0 and self.touch[k] < 3):
+                    continue
+                extra = self.apart_moves(k) if self.touch[k] >= 3 else []
+                for mv in self.moves_for(k) + extra + self.pixel_moves(k):
+                    if self.try_move(mv):
+                        taken += 1
+                        if self.dist[k] == 0:
+                            break
+            ident, coll = self.figures()
+            log('  local search round %d: %d moves, %d KS identical, %d colliding, %d duplicates'
+                % (rnd + 1, taken, ident, coll, self.duplicates()))
+            if not taken:
+                break
+        return self.font
+
+
 def unifont_version():
     try:
         import subprocess
@@ -739,15 +958,16 @@ def main():
     cases = load_cases(unifont)
     fixed_off = blank_rows()
     fit_lines = []
-    if from_hex:            # report on the font as it stands
+    refine_only = '--refine' in sys.argv
+    if from_hex or refine_only:   # the font as it stands
         font = [from_grid(g) for _, g in read_hex_file('johapfont.hex')]
         fit_lines = kept_fit_lines()
-    else:
+    if not (from_hex or refine_only):
         log('solver: %s' % ('exact per pixel (SciPy HiGHS)' if have_scipy()
                             else 'coordinate descent (no SciPy)'))
     if quick:
         font = fit_per_pixel(cases, [c.weight for c in cases], fixed_off)
-    elif not from_hex:
+    elif not (from_hex or refine_only):
         font = fit_reweighted(cases, fixed_off, 6, log)
         font = polish(font, cases, fixed_off, log, FIT_SCORING)
         raw = ks_identical(font, cases)
@@ -765,8 +985,11 @@ def main():
             for _ in range(CYCLES):
                 font = compromise(font, cases, fixed_off, log, scoring)
                 font = polish(font, cases, fixed_off, log, scoring, frozen=SET7_INITIALS)
-    if not quick and not from_hex:
+    if not quick and not from_hex and not refine_only:
         font = tidy(font, fixed_off, cases, log)
+    if not quick and not from_hex:
+        log('local search')
+        font = Refiner(font, cases, fixed_off).run(log)
     n = ks_identical(font, cases)
     log('KS identical: %d of 2,350 (%.1f%%), %.0f s' % (n, 100.0 * n / 2350, time.time() - t0))
     if not from_hex:
