@@ -9,37 +9,15 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/leak_checker.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FAULTS_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FAULTS_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef FAULTS_LEAK_CHECKER
-#include <sanitizer/lsan_interface.h>
-#endif
 
 using namespace keys;
 
 namespace {
-
-// A run ended by fatal_error leaves the working copies and windows it was
-// using: the real program gives them back by ending.  Runs made to end
-// that way allocate with the leak checker looking away; a clean run of
-// the same session is then checked with it looking.
-void leak_checker(bool on) {
-#ifdef FAULTS_LEAK_CHECKER
-    if (on) __lsan_enable();
-    else __lsan_disable();
-#else
-    (void)on;
-#endif
-}
 
 const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
 const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";

@@ -7,6 +7,7 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/leak_checker.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
@@ -63,7 +64,9 @@ TEST_F(ViewerTest, EveryAllocationFailureEndsWithItsCode) {
         key(ESC);
         key(ESC);
         plat_fail_alloc_at(n);
+        leak_checker(false);   // a fatal run keeps what it was using
         int status = headless_run(kalmor_main);
+        leak_checker(true);
         ASSERT_EQ(plat_video_mode(), 3) << n;
         const std::string& out = headless_console();
         ASSERT_EQ(out.compare(0, wait_banner.size(), wait_banner), 0) << n;
