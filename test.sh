@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: installs missing packages (as
-# root), builds, runs the test suite, then runs it again under
+# root), builds, runs the test suite; runs each fuzz target on its seed
+# corpus for a short time; then runs the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,6 +13,9 @@ echo "== build and test (Release)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== fuzz (each target 20 s on its seed corpus)"
+bash tests/fuzz/run_ci.sh 20
 
 echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALMOR_SANITIZE=ON >/dev/null
