@@ -6,13 +6,13 @@
 // act on at its next step without reading the keyboard.
 #include "haninput/automaton.h"
 
-#include "hanscreen/codes.h"
 #include "haninput/jamo_keys.h"
+#include "haninput/key_codes.h"
+#include "hanscreen/codes.h"
 
 // Program start: English, nothing under composition.
 automaton_rec automaton = {0, 0, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT};
 
-static const uint16_t KEY_F2 = 315;   // the Hangul/English switch
 
 // States: what is under composition.
 enum : uint8_t {

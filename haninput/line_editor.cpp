@@ -1,9 +1,11 @@
 // The key reader and the one-line editor of the search word.
 #include "haninput/line_editor.h"
 
+
 #include <cstring>
 
 #include "haninput/automaton.h"
+#include "haninput/key_codes.h"
 #include "hanscreen/effects.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
@@ -17,16 +19,6 @@ uint16_t idle_count = 0;
 // the platform's wait of a few ms a poll).
 static const uint16_t IDLE_REDRAW_AFTER = 200;
 
-static const uint16_t KEY_BACKSPACE = 8;
-static const uint16_t KEY_ENTER = 13;
-static const uint16_t KEY_ESC = 27;
-static const uint16_t KEY_F1 = 314;
-static const uint16_t KEY_F10 = 323;
-static const uint16_t KEY_UP = 327;
-static const uint16_t KEY_LEFT = 330;
-static const uint16_t KEY_RIGHT = 332;
-static const uint16_t KEY_DOWN = 335;
-static const uint16_t EXTENDED_BASE = 255;   // key code of an extended key = 255 + scan code
 
 // Blocks until a key arrives and returns its key code; redraws the status
 // line while it waits.  On the host, input can end for good (end of a
@@ -47,7 +39,7 @@ uint16_t read_key() {
     if (byte != 0) return static_cast<uint16_t>(byte);
     int scan = plat_read_key_byte();
     if (scan < 0) return KEY_ESC;
-    return static_cast<uint16_t>(EXTENDED_BASE + scan);
+    return static_cast<uint16_t>(EXTENDED_KEY_BASE + scan);
 }
 
 static bool is_johab(uint16_t value) { return (value & 0x8000) != 0; }

@@ -7,6 +7,7 @@
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/windows.h"
+#include "haninput/key_codes.h"
 #include "haninput/line_editor.h"
 #include "platform/platform.h"
 
@@ -24,12 +25,6 @@ char* search_history[HISTORY_SLOTS];
 
 namespace {
 
-const uint16_t KEY_ENTER = 13;
-const uint16_t KEY_ESC = 27;
-const uint16_t KEY_HOME = 326;
-const uint16_t KEY_UP = 327;
-const uint16_t KEY_END = 334;
-const uint16_t KEY_DOWN = 335;
 
 // Copies a word into an 80-byte buffer, cut to 79 bytes.
 void copy_word(char* to, const char* from) {

@@ -7,6 +7,7 @@
 #include "dict/lookup.h"
 #include "dict/settings.h"
 #include "haninput/automaton.h"
+#include "haninput/key_codes.h"
 #include "haninput/line_editor.h"
 #include "hanscreen/codes.h"
 #include "hanscreen/render.h"
@@ -42,14 +43,6 @@ const int16_t PAGE_LEFT = 1, PAGE_TOP = 5, PAGE_RIGHT = 78, PAGE_BOTTOM = 9;
 const int16_t FRAME_STYLE = 1;
 const int16_t PAGE_PAST_END = 1;
 
-const uint16_t KEY_ENTER = 13;
-const uint16_t KEY_ESC = 27;
-const uint16_t KEY_F1 = 314;
-const uint16_t KEY_F3 = 316;
-const uint16_t KEY_UP = 327;
-const uint16_t KEY_LEFT = 330;
-const uint16_t KEY_RIGHT = 332;
-const uint16_t KEY_DOWN = 335;
 
 void print_wait_banner() {
     plat_console_puts("\n\n\n\n");
