@@ -1,7 +1,6 @@
 // The key reader and the one-line editor of the search word.
 #include "haninput/line_editor.h"
 
-
 #include <cstring>
 
 #include "haninput/automaton.h"
