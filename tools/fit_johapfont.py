@@ -20,16 +20,24 @@ to Unifont's, the 2,350 syllables of KS X 1001 first:
  3. Glyph by glyph polish for the count of identical syllables.
  4. Compromise shapes (see compromise()) where Unifont draws one jamo in two
     shapes that the sets cannot tell apart.
- 5. Checks of the jamo shown alone (a lone consonant, a lone vowel, a vowel
+ 5. A local search under hard rules (class Refiner): whole-glyph moves
+    kept only if they win identical KS syllables without more colliding
+    syllables, specks in lone jamo, or two syllables drawn alike.
+ 6. Checks of the jamo shown alone (a lone consonant, a lone vowel, a vowel
     with a final and no initial, as the line editor shows them while
     composing) against Unifont's compatibility jamo.
 
 Writes hanscreen/data/johapfont.hex, docs/fonts/fit-report.txt and
 docs/fonts/worst-100.png, and prints the report.
 
-Usage: /usr/bin/python3 tools/fit_johapfont.py [--quick | --from-hex]
-       --quick: step 1 only; --from-hex: no fit, report on the font as it is.
+Usage: /usr/bin/python3 tools/fit_johapfont.py [--quick | --from-hex | --refine]
+       --quick: step 1 only; --from-hex: no fit, report on the font as it is;
+       --refine: step 5 only, on the font as it is.
+Environment: FIT_RELAX (how far, in pixels, the vowels of medial sets 0/2
+may stray from set 1/3; 4), FIT_COLLISION_WORTH (identical syllables a
+syllable less with colliding jamo is worth in the local search; 10).
 """
+import functools
 import os
 import sys
 import time
@@ -533,6 +541,7 @@ def dilate4(g):
     return (g | ((g << 1) & COL15) | ((g >> 1) & COL0) | (g << 16) | (g >> 16)) & FULL
 
 
+@functools.lru_cache(maxsize=1 << 17)
 def dilate(g):
     """g grown by one pixel in the eight directions."""
     h = g | ((g << 1) & COL15) | ((g >> 1) & COL0)
@@ -697,7 +706,11 @@ def report(font, cases, unifont, extra_lines):
                 if colliding else ''),
              'All 11,172 syllables:',
              '  pixel-identical to Unifont:   %d (%.1f%%)' % (ident_all, 100.0 * ident_all / len(cases)),
-             '  mean differing pixels:        %.3f' % (sum(da) / len(cases)), '',
+             '  mean differing pixels:        %.3f' % (sum(da) / len(cases)),
+             '  composed glyphs all distinct: %s' % (
+                 'yes' if len({compose_case(font, c) for c in cases}) == len(cases) else
+                 'NO, %d drawn like another' % (len(cases) - len({compose_case(font, c)
+                                                                  for c in cases}))), '',
              'Differing KS syllables by initial set / final set (sets chosen by the medial):']
     by = {}
     for c, x in zip(ks, dk):
@@ -723,6 +736,13 @@ def report(font, cases, unifont, extra_lines):
 
 # ------------------------------------------------- step 6: the local search
 
+# Groups of glyphs the local search cannot move one at a time: the vowels
+# ㅘ ㅙ ㅚ ㅢ before a final, which close up under the higher initials of
+# set 7, and the ㅜ-compounds there.
+KICKS = ([medial_row(s, m) for s in (2, 3) for m in (10, 11, 12, 20)],
+         [medial_row(s, m) for s in (2, 3) for m in (15, 16, 17)])
+
+
 class Refiner:
     """The last stage: moves on whole glyphs, each taken only if it keeps
     every rule -- no more KS syllables with jamo running together (3 or
@@ -732,6 +752,7 @@ class Refiner:
     worth COLLISION_WORTH identical ones; with the counts equal, a smaller
     weighted distance to Unifont over all syllables."""
 
+    MAX_SPOILED = 6   # a compound move repairs at most this many syllables
     COLLISION_WORTH = int(os.environ.get('FIT_COLLISION_WORTH', 10))
 
     def __init__(self, font, cases, fixed_off, relax=int(os.environ.get('FIT_RELAX', 4))):
@@ -770,9 +791,48 @@ class Refiner:
         return (sum(1 for k in ks if self.dist[k] == 0),
                 sum(1 for k in ks if self.touch[k] >= 3))
 
-    def try_move(self, move):
+    def snapshot(self):
+        return (self.font[:], self.comp[:], self.dist[:], self.touch[:], dict(self.seen))
+
+    def restore(self, snap):
+        self.font[:] = snap[0]
+        self.comp, self.dist, self.touch, self.seen = snap[1][:], snap[2][:], snap[3][:], dict(snap[4])
+
+    def totals(self):
+        ident, coll = self.figures()
+        return ident, coll, sum(c.weight * d for c, d in zip(self.cases, self.dist))
+
+    def try_compound(self, move):
+        """A move that loses on its own, followed by repairs of the KS
+        syllables it spoils (their own moves, the moved glyphs held): kept
+        if the whole wins by the rules of try_move."""
+        before = self.totals()
+        snap = self.snapshot()
+        was = [self.dist[k] == 0 for k in range(len(self.cases))]
+        if not self.try_move(move, force=True):
+            return False
+        spoiled = [k for v in move for k in self.uses[v]
+                   if self.cases[k].ks and was[k] and self.dist[k]]
+        if len(spoiled) > self.MAX_SPOILED:
+            self.restore(snap)
+            return False
+        for k in spoiled:
+            if self.dist[k] == 0:
+                continue
+            for mv in self.moves_for(k):
+                if not set(mv) & set(move) and self.try_move(mv):
+                    break
+        ident, coll, dist = self.totals()
+        win = self.COLLISION_WORTH * (before[1] - coll) + ident - before[0]
+        if coll <= before[1] and (win > 0 or (win == 0 and dist < before[2] - 1e-9)):
+            return True
+        self.restore(snap)
+        return False
+
+    def try_move(self, move, force=False):
         """move: {row: new glyph}.  Applies it and returns True if it keeps
-        the rules and wins; else leaves everything as it was."""
+        the rules and wins (with force, if it keeps the rules); else leaves
+        everything as it was."""
         font = self.font
         for v, g in move.items():
             if v in self.fixed or g == font[v]:
@@ -805,7 +865,7 @@ class Refiner:
             # Pulling two jamo apart may cost pixels; a tenth of an
             # identical syllable a KS pixel keeps that cost small.
             win = self.COLLISION_WORTH * -d_coll + d_ident - (0.3 * d_ks if d_coll else 0)
-            ok = d_coll <= 0 and (win > 1e-9 or (abs(win) <= 1e-9 and d_dist < -1e-9))
+            ok = force or (d_coll <= 0 and (win > 1e-9 or (abs(win) <= 1e-9 and d_dist < -1e-9)))
         if ok:
             ok = self.distinct_after(affected, new) and self.lone_clean(move)
         if not ok:
@@ -915,7 +975,31 @@ class Refiner:
                 out.append({a: self.font[a] ^ m})
         return out
 
-    def run(self, log, rounds=6):
+    def kick(self, rows, log):
+        """Puts the glyphs of rows into the shape Unifont draws most for
+        them, whatever that costs, lets the search follow, and keeps the
+        outcome only if it beats the font before the kick."""
+        before = self.totals()
+        snap = self.snapshot()
+        shapes = unifont_shapes(self.font, self.cases)
+        move = {}
+        for v in rows:
+            if shapes[v]:
+                g = max(shapes[v], key=lambda g: shapes[v][g])
+                if g != self.font[v]:
+                    move[v] = g
+        if not move or not self.try_move(move, force=True):
+            return
+        self.run(log, compound=False)
+        ident, coll, dist = self.totals()
+        win = self.COLLISION_WORTH * (before[1] - coll) + ident - before[0]
+        kept = coll <= before[1] and (win > 0 or (win == 0 and dist < before[2] - 1e-9))
+        log('  kick %s: %s' % (' '.join(row_key(v) for v in sorted(move)),
+                               'kept' if kept else 'undone'))
+        if not kept:
+            self.restore(snap)
+
+    def run(self, log, rounds=8, compound=True):
         for rnd in range(rounds):
             taken = 0
             order = sorted(range(len(self.cases)),
@@ -930,6 +1014,23 @@ class Refiner:
                     if self.try_move(mv):
                         taken += 1
                         if self.dist[k] == 0:
+                            break
+            if not taken:
+                # the shapes Unifont draws for each jamo, whole
+                shapes = unifont_shapes(self.font, self.cases)
+                for v in range(ROWS):
+                    if v in self.fixed:
+                        continue
+                    for g in sorted(shapes[v], key=lambda g: -shapes[v][g])[:16]:
+                        if g != self.font[v] and self.try_move({v: g}):
+                            taken += 1
+            if not taken and compound:
+                for k in order:
+                    if not self.cases[k].ks or self.dist[k] == 0:
+                        continue
+                    for mv in self.moves_for(k):
+                        if self.try_compound(mv):
+                            taken += 1
                             break
             ident, coll = self.figures()
             log('  local search round %d: %d moves, %d KS identical, %d colliding, %d duplicates'
@@ -989,7 +1090,11 @@ def main():
         font = tidy(font, fixed_off, cases, log)
     if not quick and not from_hex:
         log('local search')
-        font = Refiner(font, cases, fixed_off).run(log)
+        refiner = Refiner(font, cases, fixed_off)
+        refiner.run(log)
+        for rows in KICKS:
+            refiner.kick(rows, log)
+        font = refiner.font
     n = ks_identical(font, cases)
     log('KS identical: %d of 2,350 (%.1f%%), %.0f s' % (n, 100.0 * n / 2350, time.time() - t0))
     if not from_hex:
