@@ -35,7 +35,9 @@ Usage: /usr/bin/python3 tools/fit_johapfont.py [--quick | --from-hex | --refine]
        --refine: step 5 only, on the font as it is.
 Environment: FIT_RELAX (how far, in pixels, the vowels of medial sets 0/2
 may stray from set 1/3; 4), FIT_COLLISION_WORTH (identical syllables a
-syllable less with colliding jamo is worth in the local search; 10).
+syllable less with colliding jamo is worth in the local search; 10),
+FIT_MAX_SPOILED (syllables a compound move of the local search may spoil
+and repair; 12).
 """
 import functools
 import os
@@ -728,7 +730,12 @@ def report(font, cases, unifont, extra_lines):
               'Jamo shown alone (initial alone, vowel alone, vowel with each final):',
               '  %d forms checked; %s' % (len(lone_forms(font)),
                                          'no specks of fewer than 3 pixels' if not faults else
-                                         '%d with a speck: %s' % (len(faults), '; '.join(faults)))]
+                                         '%d with a speck: %s' % (len(faults), '; '.join(faults))),
+              '',
+              'The last stage, a local search, keeps a change of glyphs only if it wins',
+              'identical KS syllables (or trades them for fewer colliding ones) without',
+              'more colliding KS syllables, a speck in a lone jamo, or two of the 11,172',
+              'syllables drawn alike.']
     lines += extra_lines
     return lines
 
@@ -752,7 +759,7 @@ class Refiner:
     worth COLLISION_WORTH identical ones; with the counts equal, a smaller
     weighted distance to Unifont over all syllables."""
 
-    MAX_SPOILED = 6   # a compound move repairs at most this many syllables
+    MAX_SPOILED = int(os.environ.get('FIT_MAX_SPOILED', 12))   # repairs of a compound move
     COLLISION_WORTH = int(os.environ.get('FIT_COLLISION_WORTH', 10))
 
     def __init__(self, font, cases, fixed_off, relax=int(os.environ.get('FIT_RELAX', 4))):
@@ -1098,7 +1105,8 @@ def main():
     n = ks_identical(font, cases)
     log('KS identical: %d of 2,350 (%.1f%%), %.0f s' % (n, 100.0 * n / 2350, time.time() - t0))
     if not from_hex:
-        write_font(font, 'quick fit' if quick else 'full fit')
+        write_font(font, 'quick fit' if quick else
+                   'full fit, then --refine' if refine_only else 'full fit')
     os.makedirs(DOCS, exist_ok=True)
     worst_sheet(font, cases, os.path.join(DOCS, 'worst-100.png'))
     lines = report(font, cases, unifont, fit_lines + ocr_lines())
