@@ -752,13 +752,18 @@ KICKS = ([medial_row(s, m) for s in (2, 3) for m in (10, 11, 12, 20)],
 
 class Refiner:
     """The last stage: moves on whole glyphs, each taken only if it keeps
-    every rule -- no more KS syllables with jamo running together (3 or
-    more stray touching pixels), no speck in a jamo shown alone, the 11,172
+    every rule -- no more KS syllables with jamo touching (TOUCH or more
+    stray pixels where they meet), no speck in a jamo shown alone, the 11,172
     composed syllables all distinct (the screen reader tells syllables
     apart by their pixels) -- and wins: a syllable less that collides is
     worth COLLISION_WORTH identical ones; with the counts equal, a smaller
     weighted distance to Unifont over all syllables."""
 
+    # Jamo count as touching from this many stray pixels where they meet:
+    # the report counts 3 or more as running together; the search holds
+    # the count of 2 or more, so it adds no near-collisions either.  The
+    # other 8,822 syllables may gain no syllable with 3 or more.
+    TOUCH = 2
     MAX_SPOILED = int(os.environ.get('FIT_MAX_SPOILED', 12))   # repairs of a compound move
     COLLISION_WORTH = int(os.environ.get('FIT_COLLISION_WORTH', 10))
 
@@ -796,7 +801,7 @@ class Refiner:
     def figures(self):
         ks = [k for k, c in enumerate(self.cases) if c.ks]
         return (sum(1 for k in ks if self.dist[k] == 0),
-                sum(1 for k in ks if self.touch[k] >= 3))
+                sum(1 for k in ks if self.touch[k] >= self.TOUCH))
 
     def snapshot(self):
         return (self.font[:], self.comp[:], self.dist[:], self.touch[:], dict(self.seen))
@@ -855,7 +860,7 @@ class Refiner:
         ok = all(font[v] & ~self.allowed(v, font) == 0 for v in check)
         affected = sorted({k for v in move for k in self.uses[v]})
         new = []
-        d_ident = d_coll = d_ks = 0
+        d_ident = d_coll = d_ks = d_other = 0
         d_dist = 0.0
         if ok:
             for k in affected:
@@ -866,13 +871,15 @@ class Refiner:
                 new.append((k, g, d, t))
                 if c.ks:
                     d_ident += (d == 0) - (self.dist[k] == 0)
-                    d_coll += (t >= 3) - (self.touch[k] >= 3)
+                    d_coll += (t >= self.TOUCH) - (self.touch[k] >= self.TOUCH)
                     d_ks += d - self.dist[k]
+                else:
+                    d_other += (t >= 3) - (self.touch[k] >= 3)
                 d_dist += c.weight * (d - self.dist[k])
             # Pulling two jamo apart may cost pixels; a tenth of an
             # identical syllable a KS pixel keeps that cost small.
             win = self.COLLISION_WORTH * -d_coll + d_ident - (0.3 * d_ks if d_coll else 0)
-            ok = force or (d_coll <= 0 and (win > 1e-9 or (abs(win) <= 1e-9 and d_dist < -1e-9)))
+            ok = force or (d_coll <= 0 and d_other <= 0 and (win > 1e-9 or (abs(win) <= 1e-9 and d_dist < -1e-9)))
         if ok:
             ok = self.distinct_after(affected, new) and self.lone_clean(move)
         if not ok:
@@ -1010,13 +1017,13 @@ class Refiner:
         for rnd in range(rounds):
             taken = 0
             order = sorted(range(len(self.cases)),
-                           key=lambda k: (-(self.cases[k].ks and self.touch[k] >= 3),
+                           key=lambda k: (-(self.cases[k].ks and self.touch[k] >= self.TOUCH),
                                           not self.cases[k].ks, self.dist[k]))
             for k in order:
                 c = self.cases[k]
-                if not c.ks or (self.dist[k] == 0 and self.touch[k] < 3):
+                if not c.ks or (self.dist[k] == 0 and self.touch[k] < self.TOUCH):
                     continue
-                extra = self.apart_moves(k) if self.touch[k] >= 3 else []
+                extra = self.apart_moves(k) if self.touch[k] >= self.TOUCH else []
                 for mv in self.moves_for(k) + extra + self.pixel_moves(k):
                     if self.try_move(mv):
                         taken += 1
