@@ -21,14 +21,7 @@
 #include "hanscreen/video.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            abort();                                                           \
-        }                                                                      \
-    } while (0)
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -114,24 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         buf[len] = 0;
     }
 
-    for (size_t at = 4; at + 1 < size; at += 2) {
-        const uint8_t how = data[at], value = data[at + 1];
-        const int shift = how & 3;
-        switch ((how >> 2) & 3) {
-        case 0:
-            if (value != 0) headless_push_key(value, shift);
-            break;
-        case 1:
-            headless_push_key((uint16_t)(255 + value), shift);
-            break;
-        case 2:
-            headless_push_key(favourite_keys[value % (sizeof favourite_keys / sizeof favourite_keys[0])], shift);
-            break;
-        default:
-            headless_push_idle(value * 2);
-            break;
-        }
-    }
+    push_key_stream(data + 4, size > 4 ? size - 4 : 0, favourite_keys, sizeof favourite_keys / sizeof favourite_keys[0]);
 
     const uint8_t attributes = text_state.attributes;
     for (int calls = 0;; ++calls) {

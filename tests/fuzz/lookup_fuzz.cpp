@@ -20,14 +20,7 @@
 #include "hanscreen/codes.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_files.h"
-
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            abort();                                                           \
-        }                                                                      \
-    } while (0)
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

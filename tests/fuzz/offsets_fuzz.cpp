@@ -19,14 +19,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_files.h"
-
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            abort();                                                           \
-        }                                                                      \
-    } while (0)
+#include "tests/fuzz/fuzz_support.h"
 
 void kalmidx_main();   // indexer/kalmidx.cpp, built without its main
 

@@ -26,14 +26,7 @@
 #include "hanscreen/windows.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            abort();                                                           \
-        }                                                                      \
-    } while (0)
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

@@ -21,14 +21,7 @@
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "viewer/viewer.h"
-
-#define CHECK(cond)                                                            \
-    do {                                                                       \
-        if (!(cond)) {                                                         \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            abort();                                                           \
-        }                                                                      \
-    } while (0)
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -70,24 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_kalmor_file("kalmor.idx", (const unsigned char*)index.data(), index.size());
 
     const std::string keys = in.ConsumeRemainingBytesAsString();
-    for (size_t at = 0; at + 1 < keys.size(); at += 2) {
-        const uint8_t how = (uint8_t)keys[at], value = (uint8_t)keys[at + 1];
-        const int shift = how & 3;
-        switch ((how >> 2) & 3) {
-        case 0:
-            if (value != 0) headless_push_key(value, shift);
-            break;
-        case 1:
-            headless_push_key((uint16_t)(255 + value), shift);
-            break;
-        case 2:
-            headless_push_key(viewer_keys[value % (sizeof viewer_keys / sizeof viewer_keys[0])], shift);
-            break;
-        default:
-            headless_push_idle(value * 2);
-            break;
-        }
-    }
+    push_key_stream((const uint8_t*)keys.data(), keys.size(), viewer_keys, sizeof viewer_keys / sizeof viewer_keys[0]);
 
     const int status = headless_run(kalmor_main);
     CHECK(status == 0);
