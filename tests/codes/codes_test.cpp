@@ -6,18 +6,9 @@
 #include <vector>
 
 #include "hanscreen/codes.h"
+#include "tests/support/bytes.h"
 
 namespace {
-
-std::string hex(const std::string& s) {
-    std::string out;
-    char buf[4];
-    for (unsigned char c : s) {
-        snprintf(buf, sizeof buf, "%02X ", c);
-        out += buf;
-    }
-    return out;
-}
 
 unsigned table_code(const unsigned char* table, int i) { return table[2 * i] << 8 | table[2 * i + 1]; }
 

@@ -15,18 +15,9 @@
 #include "dict/settings.h"
 #include "hanscreen/codes.h"
 #include "platform/platform.h"
+#include "tests/support/bytes.h"
 
 namespace {
-
-std::string hex(const std::string& s) {
-    std::string out;
-    char buf[4];
-    for (unsigned char c : s) {
-        snprintf(buf, sizeof buf, "%02X ", c);
-        out += buf;
-    }
-    return out;
-}
 
 void write_file(const char* path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -1,25 +1,6 @@
 #include "tests/support/screen_text.h"
 
-#include <iconv.h>
-
-#include <stdexcept>
-
 #include "hanscreen/screen_reader.h"
-
-std::string ks(const std::string& utf8) {
-    iconv_t cd = iconv_open("EUC-KR", "UTF-8");
-    if (cd == (iconv_t)-1) throw std::runtime_error("no EUC-KR converter");
-    std::string out(utf8.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t in_left = utf8.size();
-    char* o = &out[0];
-    size_t out_left = out.size();
-    size_t r = iconv(cd, &in, &in_left, &o, &out_left);
-    iconv_close(cd);
-    if (r == (size_t)-1) throw std::runtime_error("not representable in EUC-KR: " + utf8);
-    out.resize(out.size() - out_left);
-    return out;
-}
 
 std::string screen_row(const unsigned char* video, int row) {
     char buf[80 * 4 + 1];

@@ -1,12 +1,11 @@
-// Test helpers: the screen read back as text, and KS code from UTF-8.
+// Test helpers: the screen read back as text.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// EUC-KR bytes of a UTF-8 string (the form of the dictionary and of the
-// viewer's messages).
-std::string ks(const std::string& utf8);
+#include "tests/support/bytes.h"   // ks()
+
 
 // Row `row` of a 16 KiB video memory image as UTF-8, through the screen
 // reader; trailing spaces are kept unless trimmed.
