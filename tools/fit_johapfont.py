@@ -138,6 +138,8 @@ def main(argv=None):
     if not os.path.exists(args.unifont):
         sys.exit('fit_johapfont.py: %s not found (install the Debian package unifont)'
                  % args.unifont)
+    if (args.from_hex or args.refine) and not os.path.exists(args.font):
+        sys.exit('fit_johapfont.py: %s not found' % args.font)
     unifont = load_unifont(args.unifont)
     cases = load_cases(unifont)
     fixed_off = blank_rows()
