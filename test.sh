@@ -8,11 +8,14 @@ cd "$(dirname "$0")"
 . tools/deps.sh
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
+# Tests carry their own timeouts; this one is for any test that has none,
+# so that nothing can hang the run.
+timeout=300
 
 echo "== build and test (Release)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout "$timeout"
 
 echo "== fuzz (each target 20 s on its seed corpus)"
 bash tests/fuzz/run_ci.sh 20
@@ -21,4 +24,4 @@ echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALMOR_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE no-sanitize
+    ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout "$timeout" -LE no-sanitize

@@ -57,7 +57,7 @@ for i in $(seq "$runs"); do
     t0=$(date +%s)
     # shellcheck disable=SC2086
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir "$build" -j"$jobs" --output-on-failure $extra >"$log" 2>&1
+        ctest --test-dir "$build" -j"$jobs" --timeout 300 --output-on-failure $extra >"$log" 2>&1
     status=$?
     t1=$(date +%s)
     # ctest lists each failed test as "  <number> - <name> (<reason>)".
