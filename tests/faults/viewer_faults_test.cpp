@@ -4,13 +4,13 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/support/leak_checker.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/viewer_console.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
 
@@ -19,7 +19,6 @@ using namespace keys;
 
 namespace {
 
-const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
 const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
 
 // A session through every path that allocates: Hangul typed and looked
@@ -83,7 +82,6 @@ class AllocationFaults : public ViewerTest, public ::testing::WithParamInterface
 TEST_P(AllocationFaults, EachAllocationFailingEndsWithItsCode) {
     write_dictionary(sample_entries());
     if (GetParam().config) write_config(GetParam().config);
-    const std::regex fatal("\n\n Error (-?[0-9]+) \\(  \\)\n\n");
     std::map<int, int> sites;   // fatal code -> allocations failed with it
     long n = 1;
     for (;; n++) {
@@ -108,10 +106,10 @@ TEST_P(AllocationFaults, EachAllocationFailingEndsWithItsCode) {
             break;
         }
         ASSERT_EQ(status, 1) << n;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(rest, m, fatal)) << n << ": [" << rest << "]";
+        int code = 0;
+        ASSERT_TRUE(fatal_allocation_message(rest, &code)) << n << ": [" << rest << "]";
         EXPECT_EQ(calls, n) << "the session went on after allocation " << n << " failed";
-        sites[std::stoi(m[1])]++;
+        sites[code]++;
     }
     headless_install();
     reset_viewer();

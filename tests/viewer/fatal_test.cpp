@@ -1,22 +1,17 @@
 // The fatal error exit: missing files and every allocation that can fail.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <regex>
 #include <set>
 
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/support/leak_checker.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/viewer_console.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
 
 using namespace keys;
-
-namespace {
-const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
-}
 
 TEST_F(ViewerTest, MissingFilesEndWithTheirCodes) {
     const struct {
@@ -48,7 +43,6 @@ TEST_F(ViewerTest, MissingFilesEndWithTheirCodes) {
 TEST_F(ViewerTest, EveryAllocationFailureEndsWithItsCode) {
     write_dictionary(sample_entries());
     std::vector<int> codes;
-    const std::regex fatal("\n\n Error (-?[0-9]+) \\(  \\)\n\n");
     bool finished = false;
     for (long n = 1; n < 5000 && !finished; n++) {
         headless_install();
@@ -77,9 +71,9 @@ TEST_F(ViewerTest, EveryAllocationFailureEndsWithItsCode) {
             break;
         }
         ASSERT_EQ(status, 1) << n;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(rest, m, fatal)) << n << ": [" << rest << "]";
-        codes.push_back(std::stoi(m[1]));
+        int code = 0;
+        ASSERT_TRUE(fatal_allocation_message(rest, &code)) << n << ": [" << rest << "]";
+        codes.push_back(code);
     }
     plat_reset_faults();   // the last run left its fault armed
     ASSERT_TRUE(finished);

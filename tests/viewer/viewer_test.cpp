@@ -4,6 +4,7 @@
 
 #include "platform/headless.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/viewer_console.h"
 #include "tests/viewer/viewer_fixture.h"
 
 using namespace keys;
@@ -19,7 +20,6 @@ std::string box_row(const std::string& text) {
     return "║" + text + spaces(78 - (int)text.size()) + "║";
 }
 
-const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
 const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
 
 }  // namespace
