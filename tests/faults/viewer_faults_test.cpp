@@ -1,5 +1,5 @@
-// Every allocation of a viewer session failing in turn, and reads failing
-// anywhere in a session.
+// Every allocation of a viewer run failing in turn, and reads failing
+// anywhere in a run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,11 +21,11 @@ namespace {
 
 const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
 
-// A session through every path that allocates: Hangul typed and looked
+// A run through every path that allocates: Hangul typed and looked
 // up, every way of paging and moving, help, the history picker with each
 // of its keys and a word taken from it, the status line redrawn while
 // idle, a word that is edited, not found, then Esc.
-void push_session() {
+void push_run() {
     const uint16_t F2_ = F2;
     headless_push_key(F2_);
     headless_push_text("tkwjs");   // 사전
@@ -56,8 +56,8 @@ void push_session() {
 }
 
 // With english_only the pages are drawn by draw_ascii_text: a short
-// session through the look-up and paging is enough to reach its copy.
-void push_short_session() {
+// run through the look-up and paging is enough to reach its copy.
+void push_short_run() {
     headless_push_text("long");
     headless_push_key(ENTER);
     headless_push_key(RIGHT);
@@ -67,16 +67,19 @@ void push_short_session() {
 struct fault_case {
     const char* name;
     const char* config;   // nullptr: no configuration file
-    void (*session)();
-    int windows;          // pop-up windows the session opens
+    void (*push_keys)();  // the keys of the run
+    int windows;          // pop-up windows the run opens
 };
+
+// A case prints as its name.
+void PrintTo(const fault_case& c, std::ostream* os) { *os << c.name; }
 
 class AllocationFaults : public ViewerTest, public ::testing::WithParamInterface<fault_case> {};
 
 }  // namespace
 
-// The Nth allocation fails, for N = 1, 2, ... until a session gets through
-// with the fault unused: every session ends either normally or with the
+// The Nth allocation fails, for N = 1, 2, ... until a run gets through
+// with the fault unused: every run ends either normally or with the
 // fatal message of the allocation that failed, status 1, in text mode,
 // the wait line before it and nothing after it.
 TEST_P(AllocationFaults, EachAllocationFailingEndsWithItsCode) {
@@ -85,10 +88,10 @@ TEST_P(AllocationFaults, EachAllocationFailingEndsWithItsCode) {
     std::map<int, int> sites;   // fatal code -> allocations failed with it
     long n = 1;
     for (;; n++) {
-        ASSERT_LT(n, 20000) << "the session never got through";
+        ASSERT_LT(n, 20000) << "the run never got through";
         headless_install();
         reset_viewer();
-        GetParam().session();
+        GetParam().push_keys();
         plat_fail_alloc_at(n);
         leak_checker(false);
         const int status = headless_run(kalmor_main);
@@ -102,18 +105,18 @@ TEST_P(AllocationFaults, EachAllocationFailingEndsWithItsCode) {
         const std::string rest = out.substr(wait_banner.size());
         if (status == 0) {
             EXPECT_EQ(rest, exit_banner) << n;
-            EXPECT_LT(calls, n) << "the session ended normally although allocation " << n << " failed";
+            EXPECT_LT(calls, n) << "the run ended normally although allocation " << n << " failed";
             break;
         }
         ASSERT_EQ(status, 1) << n;
         int code = 0;
         ASSERT_TRUE(fatal_allocation_message(rest, &code)) << n << ": [" << rest << "]";
-        EXPECT_EQ(calls, n) << "the session went on after allocation " << n << " failed";
+        EXPECT_EQ(calls, n) << "the run went on after allocation " << n << " failed";
         sites[code]++;
     }
     headless_install();
     reset_viewer();
-    GetParam().session();
+    GetParam().push_keys();
     EXPECT_EQ(headless_run(kalmor_main), 0);
     reset_viewer();
     std::string summary;
@@ -128,14 +131,14 @@ TEST_P(AllocationFaults, EachAllocationFailingEndsWithItsCode) {
 
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, AllocationFaults,
-                         ::testing::Values(fault_case{"every_path", nullptr, push_session, 3},
+INSTANTIATE_TEST_SUITE_P(Runs, AllocationFaults,
+                         ::testing::Values(fault_case{"every_path", nullptr, push_run, 3},
                                            fault_case{"english_only", "\xbf\xb5\xbe\xee\xb8\xf0\xb5\xe5=\"on\"\r\n",
-                                                      push_short_session, 0}),
+                                                      push_short_run, 0}),
                          [](const ::testing::TestParamInfo<fault_case>& i) { return std::string(i.param.name); });
 
 // Reads failing after any number of bytes, in the configuration or the
-// dictionary files, read as the end of the file: the session goes on and
+// dictionary files, read as the end of the file: the run goes on and
 // ends normally.
 TEST_F(ViewerTest, ReadsFailingAnywhereEndTheFileAndNothingElse) {
     write_dictionary(sample_entries());
@@ -144,7 +147,7 @@ TEST_F(ViewerTest, ReadsFailingAnywhereEndTheFileAndNothingElse) {
         SCOPED_TRACE(budget);
         headless_install();
         reset_viewer();
-        push_session();
+        push_run();
         plat_fail_read_after(budget);
         const int status = headless_run(kalmor_main);
         plat_reset_faults();

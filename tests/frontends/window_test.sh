@@ -124,7 +124,7 @@ compare() {
 
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 
-# ---------------------------------------------------------------- a session
+# ---------------------------------------------------------------------- a run
 start
 [ "$(geometry)" = "1280x400" ] && echo "ok: the window opens at 2x with square pixels" ||
     fail "window geometry $(geometry), not 1280x400"

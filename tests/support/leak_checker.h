@@ -1,7 +1,7 @@
 // A run ended by fatal_error leaves the working copies and windows it was
 // using: the real program gives them back by ending.  Tests that make runs
 // end that way allocate with the leak checker looking away, and check a
-// clean run of the same session with it looking.
+// clean run of the same keys with it looking.
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -36,7 +36,7 @@ TEST_F(ViewerTest, MissingFilesEndWithTheirCodes) {
     }
 }
 
-// Fails the Nth allocation for N = 1, 2, ... over a session that uses
+// Fails the Nth allocation for N = 1, 2, ... over a run that uses
 // every allocating path, until a run gets through: each run ends either
 // normally or with the fatal message of the allocation that failed, in
 // text mode.
