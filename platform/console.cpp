@@ -8,7 +8,9 @@
 // settings are put back at every exit: plat_exit, a return from main and
 // the signals that end a program.  Input that is not a terminal is taken
 // byte for byte; at its end no key is ever waiting again.
+#include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -26,14 +28,6 @@
 #include <unistd.h>
 
 // ------------------------------------------------------ key sequences
-
-// Scan codes of the PC keyboard for the keys that terminals send as
-// escape sequences.
-const unsigned char SCAN_F1 = 59, SCAN_F2 = 60, SCAN_F3 = 61, SCAN_F4 = 62, SCAN_F5 = 63,
-                    SCAN_F6 = 64, SCAN_F7 = 65, SCAN_F8 = 66, SCAN_F9 = 67, SCAN_F10 = 68,
-                    SCAN_F11 = 133, SCAN_F12 = 134, SCAN_HOME = 71, SCAN_UP = 72,
-                    SCAN_PGUP = 73, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_END = 79,
-                    SCAN_DOWN = 80, SCAN_PGDN = 81, SCAN_INSERT = 82, SCAN_DELETE = 83;
 
 // Final byte of "ESC [ ... x" or "ESC O ... x" -> scan code.
 struct final_key {
@@ -79,13 +73,13 @@ static int scan_of_final(const final_key* table, size_t count, unsigned char c) 
 }
 
 static unsigned char plain_key(unsigned char c) {
-    if (c == 127) return 8;    // the Backspace of most terminals
-    if (c == 10) return 13;    // Enter arrives as a line feed
+    if (c == 127) return KC_BACKSPACE;   // the Backspace of most terminals
+    if (c == 10) return KC_ENTER;        // Enter arrives as a line feed
     return c;
 }
 
 static int lone_escape(unsigned char out[2], size_t* used) {
-    out[0] = 27;
+    out[0] = KC_ESC;
     *used = 1;
     return 1;
 }
@@ -530,6 +524,7 @@ static void console_before_exit(int) {
 static const plat_backend console_backend = {
     "console",
     console_set_video_mode,
+    nullptr,   // takes_keys: always
     console_key_waiting,
     console_read_key_byte,
     console_shift_flags,

@@ -1,12 +1,12 @@
-// The one interface between the programs and their host.
+// What the programs call on their host: the host seam.
 //
 // Everything the core needs from the outside world goes through these
 // functions: files (by fixed DOS path), the text console, the keyboard,
 // the 16 KiB video memory and the video mode, the clock, memory and the
-// process exit.  The core never includes a host header; backends (the
-// console, the SDL2 window, the ncursesw terminal, the headless test
-// screen) implement the device half of this interface through
-// plat_backend and adapt to the core, never the reverse.
+// process exit.  The core never includes a host header.  The device half
+// (platform/backend.h) is what a frontend fills in; the hooks that tests
+// and benchmarks use to inject faults and count calls are in
+// platform/test_hooks.h.  Nothing here includes any other folder.
 #pragma once
 
 #include <cstddef>
@@ -34,26 +34,9 @@ int plat_seek(plat_file f, int64_t pos);          // from the start; 0 ok, -1 fa
 int64_t plat_seek_end(plat_file f);               // seeks to the end and returns the size, -1 failed
 int plat_close(plat_file f);                      // 0 ok; -1 when buffered writes could not be completed
 
-// Resolves a DOS path to the host path that plat_open_read/plat_create
-// use; writes a NUL-terminated path into out.  Returns 0, or -1 when the
-// path is malformed or does not fit.  For tests and diagnostics.
-int plat_resolve_path(const char* dos_path, int creating, char* out, size_t out_size);
-
-// Counts of host system calls made by the file layer (for benchmarks).
-long plat_file_syscalls();
-
 // -------------------------------------------------------------- memory
 void* plat_alloc(size_t n);         // nullptr when memory is exhausted (or a fault is injected)
 void plat_free(void* p);            // nullptr is ignored
-
-// ------------------------------------------------------ fault injection
-// Counters start from the call that arms them.  0 disarms.
-void plat_fail_alloc_at(long n);    // the nth plat_alloc from now returns nullptr
-void plat_fail_read_after(long n);  // after n more bytes read, every file reads as ended
-void plat_fail_write_at(long n);    // the nth plat_write from now fails
-void plat_fail_close_at(long n);    // the nth plat_close from now reports failure
-long plat_alloc_calls();            // plat_alloc calls since the last plat_reset_faults
-void plat_reset_faults();           // disarm everything and zero the counters
 
 // ------------------------------------------------------------- console
 // Text mode only.  Bytes are KS code (EUC-KR); the backend transcodes to
@@ -73,34 +56,26 @@ void plat_idle();                   // the wait of one empty poll: a few ms, or 
 int plat_wait_key();                // blocks for one key byte; -1 at once at the end of input
 
 // --------------------------------------------------------------- video
+// The buffer of video mode 6: 200 scan lines of 640 pixels, 80 bytes a
+// line, the most significant bit leftmost, 1 lit.  Even scan lines fill
+// the first bank, odd ones the second; each bank holds 100 lines (8,000
+// bytes) and 192 bytes that are never shown.
 const int VIDEO_MEMORY_SIZE = 16384;
+const int VIDEO_BANK_SIZE = 0x2000;     // the odd scan lines start here
+const int VIDEO_LINE_BYTES = 80;
+const int VIDEO_SCAN_LINES = 200;
+
+// Returns the offset in the video buffer of the first byte of scan line
+// y (0..199).  Changes nothing; the one statement of the bank layout.
+constexpr int video_line_offset(int y) {
+    return (y & 1) * VIDEO_BANK_SIZE + (y >> 1) * VIDEO_LINE_BYTES;
+}
 unsigned char* plat_video_memory(); // the 16,384-byte buffer of video mode 6, always valid
 void plat_set_video_mode(int mode); // 6: 640x200 graphics (clears the buffer), 3: 80x25 text
 int plat_video_mode();
-int plat_video_guard_intact();      // nonzero when the bytes around the buffer are untouched
 
 // --------------------------------------------------------------- clock
 void plat_time_of_day(int* hours, int* minutes, int* seconds);   // local, 24-hour
 
 // ------------------------------------------------------------- process
 [[noreturn]] void plat_exit(int status);
-
-// ------------------------------------------------------------ backends
-// The device half of the interface.  Every field must be set.
-struct plat_backend {
-    const char* name;
-    void (*set_video_mode)(int mode);    // called after the buffer is cleared for mode 6
-    int (*key_waiting)();
-    int (*read_key_byte)();
-    int (*shift_flags)();
-    int (*input_ended)();
-    void (*idle)();
-    void (*time_of_day)(int* h, int* m, int* s);
-    void (*console_write)(const char* bytes, size_t n);
-    void (*console_clear)();
-    void (*before_exit)(int status);     // give the terminal or window back to normal
-};
-
-void plat_use_backend(const plat_backend* b);   // the console backend is in use until this is called
-const plat_backend* plat_current_backend();
-const plat_backend* plat_console_backend();     // stdout/stdin text console (kalmidx, text mode)

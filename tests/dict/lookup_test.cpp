@@ -16,6 +16,7 @@
 #include "hanscreen/codes.h"
 #include "platform/platform.h"
 #include "tests/support/bytes.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

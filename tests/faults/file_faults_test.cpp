@@ -18,6 +18,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "viewer/config.h"
+#include "platform/test_hooks.h"
 
 void kalmidx_main();   // indexer/kalmidx.cpp, built here without its main
 

@@ -13,6 +13,7 @@
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
+#include "platform/test_hooks.h"
 
 
 using namespace keys;

@@ -22,6 +22,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

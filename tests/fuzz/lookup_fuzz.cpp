@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

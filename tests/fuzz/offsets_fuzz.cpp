@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "platform/test_hooks.h"
 
 void kalmidx_main();   // indexer/kalmidx.cpp, built without its main
 

@@ -22,6 +22,7 @@
 #include "tests/fuzz/fuzz_files.h"
 #include "viewer/viewer.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

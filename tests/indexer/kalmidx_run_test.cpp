@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/indexer/messages.h"
+#include "platform/test_hooks.h"
 
 void kalmidx_main();
 

@@ -8,6 +8,7 @@
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/help_history.h"
+#include "platform/test_hooks.h"
 
 using namespace keys;
 

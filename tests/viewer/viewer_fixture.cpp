@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/backend.h"
 #include "platform/headless.h"
 #include "tests/support/screen_text.h"
 #include "viewer/viewer.h"
+#include "platform/test_hooks.h"
 
 namespace {
-
-const int F10_SCAN = 68;
 
 std::vector<screen_image>* look_sink = nullptr;
 plat_backend watched;
@@ -20,7 +20,7 @@ bool after_zero = false;
 
 int watching_read_key_byte() {
     int b = headless_read_key_byte();
-    if (after_zero && b == F10_SCAN && look_sink != nullptr) {
+    if (after_zero && b == SCAN_F10 && look_sink != nullptr) {
         const unsigned char* v = plat_video_memory();
         look_sink->emplace_back(v, v + VIDEO_MEMORY_SIZE);
     }

@@ -3,6 +3,7 @@
 // and output are terminals.
 #pragma once
 #include <cstddef>
+#include "platform/backend.h"
 
 struct plat_backend;
 
