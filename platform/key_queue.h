@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct key_queue {
-    static const int SIZE = 64;   // bytes; a key is at most two
+    static constexpr int SIZE = 64;   // bytes; a key is at most two
     struct entry {
         uint8_t byte;
         uint8_t shift;
