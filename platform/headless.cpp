@@ -2,6 +2,7 @@
 // stands still, a console that is captured, and the video memory left
 // for the caller to inspect or write out as a PBM image.
 #include "platform/headless.h"
+
 #include "platform/backend.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"

@@ -15,8 +15,8 @@
 #include "dict/settings.h"
 #include "hanscreen/codes.h"
 #include "platform/platform.h"
-#include "tests/support/bytes.h"
 #include "platform/test_hooks.h"
+#include "tests/support/bytes.h"
 
 namespace {
 

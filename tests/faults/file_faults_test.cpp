@@ -17,8 +17,8 @@
 #include "dict/settings.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "viewer/config.h"
 #include "platform/test_hooks.h"
+#include "viewer/config.h"
 
 void kalmidx_main();   // indexer/kalmidx.cpp, built here without its main
 

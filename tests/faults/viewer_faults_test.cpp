@@ -9,11 +9,11 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/support/leak_checker.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
-#include "platform/test_hooks.h"
 
 
 using namespace keys;

@@ -19,9 +19,9 @@
 #include "dict/settings.h"
 #include "hanscreen/codes.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "platform/test_hooks.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "dict/format.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "platform/test_hooks.h"
 
 void kalmidx_main();   // indexer/kalmidx.cpp, built without its main
 

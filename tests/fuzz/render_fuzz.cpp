@@ -26,8 +26,8 @@
 #include "hanscreen/windows.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "platform/test_hooks.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

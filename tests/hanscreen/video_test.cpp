@@ -1,7 +1,7 @@
 // Video memory layout, glyph transfer with clipping, the text state and
 // the glyph effects.
-#include "screen_test_support.h"
 #include "platform/test_hooks.h"
+#include "screen_test_support.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "dict/format.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "tests/indexer/messages.h"
 #include "platform/test_hooks.h"
+#include "tests/indexer/messages.h"
 
 void kalmidx_main();
 

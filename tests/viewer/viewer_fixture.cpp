@@ -7,9 +7,9 @@
 
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "platform/test_hooks.h"
 #include "tests/support/screen_text.h"
 #include "viewer/viewer.h"
-#include "platform/test_hooks.h"
 
 namespace {
 
