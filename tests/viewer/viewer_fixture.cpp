@@ -61,9 +61,10 @@ void ViewerTest::TearDown() {
     look_sink = nullptr;
     EXPECT_TRUE(plat_video_guard_intact());
     std::filesystem::current_path(old_dir);
+    // Only this test's own folder goes: the runs/ folder above it stays,
+    // since a test starting beside this one may be creating its folder
+    // in it at this very moment.
     std::filesystem::remove_all(dir);
-    std::error_code ignored;   // the parent goes when no other run is using it
-    std::filesystem::remove(std::filesystem::path(dir).parent_path(), ignored);
 }
 
 void ViewerTest::write_dictionary(const std::vector<std::string>& ks_lines) {
