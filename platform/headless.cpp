@@ -86,7 +86,6 @@ void hl_console_write(const char* bytes, size_t n) { hs.console.append(bytes, n)
 
 void hl_console_clear() { hs.clears++; }
 
-void hl_set_video_mode(int) {}
 
 void hl_before_exit(int status) {
     if (hs.exit_target) {
@@ -97,7 +96,7 @@ void hl_before_exit(int status) {
 
 const plat_backend headless_backend = {
     "headless",
-    hl_set_video_mode,
+    nullptr,   // set_video_mode: the buffer alone is the screen
     nullptr,   // takes_keys: always
     hl_key_waiting,
     hl_read_key_byte,
