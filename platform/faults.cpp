@@ -4,11 +4,10 @@
 
 fault_record plat_faults = {};
 
-void plat_fault_fired() {
-    // Nothing to do: this function exists to be broken on.  The asm
-    // statement keeps the compiler from folding the calls away.
-    asm volatile("");
-}
+// Nothing to do: this function exists to be broken on.  It is kept out
+// of line, and the empty asm statement keeps the compiler from dropping
+// the calls, so a breakpoint here stops at every fault in any build.
+__attribute__((noinline)) void plat_fault_fired() { asm volatile(""); }
 
 bool fault_count_call(long* calls, long* fail_at) {
     ++*calls;
