@@ -29,8 +29,8 @@ LAYERS = {
 }
 
 # TEMPORARY: upward includes that are being removed on another branch.
-# Delete this list (and its use below) once that branch has landed; from
-# then on every entry here is a failure again.
+# Once it has landed these includes are gone, each entry is reported as
+# stale, and the list is to be emptied (then deleted with its use below).
 KNOWN_UPWARD = {
     ("hanscreen/render.cpp", "viewer/fatal_error.h"),
     ("hanscreen/windows.cpp", "viewer/fatal_error.h"),
@@ -68,13 +68,19 @@ def upward_includes(root):
     return sorted(found)
 
 
-def check(root):
-    bad = [f for f in upward_includes(root) if f not in KNOWN_UPWARD]
+def check(root, known=KNOWN_UPWARD):
+    found = upward_includes(root)
+    bad = [f for f in found if f not in known]
     for rel, inc in bad:
         layer = rel.split("/")[0]
         print('%s includes "%s": %s may use only %s' %
               (rel, inc, layer, ", ".join(LAYERS[layer]) or "itself"))
-    return 1 if bad else 0
+    # An allowance nothing needs any more is deleted, not kept "just in case".
+    stale = sorted(k for k in known if k not in found)
+    for rel, inc in stale:
+        print('KNOWN_UPWARD lists %s including "%s", which it no longer does: '
+              'delete the entry' % (rel, inc))
+    return 1 if bad or stale else 0
 
 
 def self_test():
@@ -86,8 +92,11 @@ def self_test():
         write("platform/a.h", '#include "platform/b.h"\n')
         write("viewer/v.cpp", '#include "hanscreen/s.h"\n#include "platform/a.h"\n')
         write("tests/t.cpp", '#include "frontends/f.h"\n')
-        if check(root) != 0:
+        if check(root, set()) != 0:
             print("self-test: a tree of downward includes was refused")
+            return 1
+        if check(root, {("viewer/v.cpp", "dict/gone.h")}) == 0:
+            print("self-test: a stale allowance passed")
             return 1
         write("platform/c.cpp", '#include <cstdio>\n  #  include "hanscreen/screen_reader.h"\n')
         write("dict/d.cpp", '#include "tests/support/bytes.h"\n#include <gtest/gtest.h>\n')
@@ -96,7 +105,7 @@ def self_test():
         if upward_includes(root) != want:
             print("self-test: an upward include was not found")
             return 1
-        if check(root) == 0:
+        if check(root, set()) == 0:
             print("self-test: an upward include passed")
             return 1
     return 0
