@@ -2,8 +2,9 @@
 // video memory.
 //
 // Video memory is the 16,384-byte buffer of mode 6 in the bank layout of
-// video_line_offset (platform/platform.h).  A glyph is placed on a byte column (the low
-// three bits of x are ignored) and covers 8 scan-line pairs.
+// video_line_offset (platform/platform.h).  A glyph is placed on a byte
+// column (the low three bits of x are ignored) and covers 8 scan-line
+// pairs.
 //
 // Every byte is clipped on its own: a byte whose scan line lies outside
 // 0-199 or whose byte column lies outside 0-79 is not written, and reads
