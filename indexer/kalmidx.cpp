@@ -3,6 +3,7 @@
 // Esc and then y stops the pass early and keeps the index of the lines
 // begun so far.
 #include "dict/format.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 static const char TEXT_PATH[] = "c:\\kalmor\\kalmor.txt";
@@ -30,7 +31,6 @@ static const char MSG_STOPPED[] =
 static const char MSG_PRESS_ANY_KEY[] =
     "\xbe\xc6\xb9\xab\xc5\xb0\xb3\xaa \xb4\xa9\xb8\xa3\xbc\xbc\xbf\xe4 \n";
 
-const int KEY_ESC = 27;
 const int EXIT_TEXT_NOT_FOUND = 1;          // also: text too large
 const int EXIT_INDEX_NOT_CREATED = -1;
 const int EXIT_INDEX_WRITE_FAILED = 1;
@@ -82,7 +82,7 @@ static int read_key()
 static void check_keys()
 {
     while (kalmidx.keep_going && plat_key_waiting()) {
-        if (read_key() != KEY_ESC) continue;
+        if (read_key() != KC_ESC) continue;
         plat_console_puts(MSG_ASK_STOP);
         int answer = read_key();
         if (answer == 'y' || answer == 'Y') {
