@@ -1,5 +1,6 @@
-// The 2-set automaton: the state table row by row, Shift and Caps Lock,
-// the mode switch, and properties of long random key streams.
+// The 2-set automaton: the state table row by row, written as keys in and
+// Hangul out, Shift and Caps Lock, the mode switch, and properties of long
+// random key streams.
 #include "haninput/automaton.h"
 
 #include <gtest/gtest.h>
@@ -9,61 +10,60 @@
 #include <vector>
 
 #include "haninput/jamo_keys.h"
-#include "jamo_oracle.h"
+#include "platform/key_codes.h"
+#include "tests/support/johab_utf8.h"
 
 namespace {
 
-using oracle::johab;
+// Keys as typed: a character stands for its own key, <BS>, <Enter>,
+// <Esc>, <F2>, <Up> and <Down> for those keys; "rshift+" and "lshift+"
+// before a key hold the right or the left Shift while it is read.  Upper
+// and lower case are the keys as they arrive (Caps Lock gives upper case
+// without Shift).
+struct typed_key {
+    uint16_t code;
+    int shift;
+};
 
-// Syllables by Johab field codes (initial, medial, final; fills 1, 2, 1).
-const uint16_t G = johab(2, 2, 1);        // ㄱ alone
-const uint16_t GG = johab(3, 2, 1);       // ㄲ alone
-const uint16_t N_ = johab(4, 2, 1);       // ㄴ alone
-const uint16_t DD = johab(6, 2, 1);       // ㄸ alone
-const uint16_t M_ = johab(8, 2, 1);       // ㅁ alone
-const uint16_t BB = johab(10, 2, 1);      // ㅃ alone
-const uint16_t SS = johab(12, 2, 1);      // ㅆ alone
-const uint16_t JJ = johab(15, 2, 1);      // ㅉ alone
-const uint16_t A = johab(1, 3, 1);        // ㅏ alone
-const uint16_t YAE = johab(1, 6, 1);      // ㅒ alone
-const uint16_t YE = johab(1, 12, 1);      // ㅖ alone
-const uint16_t O = johab(1, 13, 1);       // ㅗ alone
-const uint16_t WA_V = johab(1, 14, 1);    // ㅘ alone
-const uint16_t OE_V = johab(1, 18, 1);    // ㅚ alone
-const uint16_t I_ = johab(1, 29, 1);      // ㅣ alone
-const uint16_t AG = johab(1, 3, 2);       // ㅏ with final ㄱ
-const uint16_t AL = johab(1, 3, 9);       // ㅏ with final ㄹ
-const uint16_t ALG = johab(1, 3, 10);     // ㅏ with final ㄺ
-const uint16_t WAG_V = johab(1, 14, 2);   // ㅘ with final ㄱ
-const uint16_t GA = johab(2, 3, 1);       // 가
-const uint16_t GAK = johab(2, 3, 2);      // 각
-const uint16_t GAKS = johab(2, 3, 4);     // 갃
-const uint16_t GAN = johab(2, 3, 5);      // 간
-const uint16_t GO = johab(2, 13, 1);      // 고
-const uint16_t GWA = johab(2, 14, 1);     // 과
-const uint16_t GWAN = johab(2, 14, 5);    // 관
-const uint16_t NEO = johab(4, 7, 1);      // 너
-const uint16_t NEOK = johab(4, 7, 2);     // 넉
-const uint16_t NEOKS = johab(4, 7, 4);    // 넋
-const uint16_t SA = johab(11, 3, 1);      // 사
-const uint16_t DA = johab(5, 3, 1);       // 다
-const uint16_t DAL = johab(5, 3, 9);      // 달
-const uint16_t DALG = johab(5, 3, 10);    // 닭
-const uint16_t O_ = johab(13, 13, 1);     // 오
-const uint16_t WA = johab(13, 14, 1);     // 와
-const uint16_t WAN = johab(13, 14, 5);    // 완
-const uint16_t GYAE = johab(2, 6, 1);     // 걔
-const uint16_t MA = johab(8, 3, 1);       // 마
+const struct {
+    const char* name;
+    uint16_t code;
+} key_names[] = {
+    {"<BS>", KC_BACKSPACE}, {"<Enter>", KC_ENTER}, {"<Esc>", KC_ESC},
+    {"<F2>", KC_F2},        {"<Up>", KC_UP},       {"<Down>", KC_DOWN},
+};
 
-const int SH = 1;   // right Shift held
-const int LSH = 2;  // left Shift held
+typed_key parse_key(std::string k) {
+    typed_key t{0, 0};
+    for (;;) {
+        if (k.rfind("rshift+", 0) == 0) t.shift |= 1;
+        else if (k.rfind("lshift+", 0) == 0) t.shift |= 2;
+        else break;
+        k = k.substr(7);
+    }
+    for (const auto& n : key_names)
+        if (k == n.name) t.code = n.code;
+    if (t.code == 0 && k.size() == 1) t.code = (unsigned char)k[0];
+    if (t.code == 0) ADD_FAILURE() << "no such key in the table: " << k;
+    return t;
+}
+
+// What the automaton hands back, as the tables write it: nothing, a
+// syllable or jamo in Hangul, or a key passed on in the notation above.
+std::string shown(uint16_t code) {
+    if (code == 0) return "";
+    if (code & 0x8000) return johab_utf8(code);
+    for (const auto& n : key_names)
+        if (code == n.code) return n.name;
+    if (code >= 0x20 && code < 0x7F) return std::string(1, (char)code);
+    return "<key " + std::to_string(code) + ">";
+}
 
 struct step {
-    uint16_t key;
-    int shift;
-    uint16_t commit;
-    uint16_t pending;
-    uint8_t state;   // after the step
+    const char* key;
+    const char* commit;    // the syllable finished by the key, or the key passed on
+    const char* pending;   // under composition after the key, or the key passed on after commit
+    int state;             // automaton_state after the key
 };
 
 struct automaton_case {
@@ -75,85 +75,63 @@ struct automaton_case {
 
 const automaton_case cases[] = {
     // state 0
-    {"0: initial", 1, {{'R', 0, 0, G, 1}}, 1},
-    {"0: medial", 1, {{'K', 0, 0, A, 2}}, 1},
-    {"0: digit passes", 1, {{'1', 0, '1', 0, 0}}, 1},
-    {"0: space, Backspace, Enter, Up pass", 1,
-     {{' ', 0, ' ', 0, 0}, {8, 0, 8, 0, 0}, {13, 0, 13, 0, 0}, {327, 0, 327, 0, 0}}, 1},
+    {"0: initial", 1, {{"R", "", "ㄱ", 1}}, 1},
+    {"0: medial", 1, {{"K", "", "ㅏ", 2}}, 1},
+    {"0: digit passes", 1, {{"1", "1", "", 0}}, 1},
+    {"0: space, Backspace, Enter, Up pass", 1, {{" ", " ", "", 0}, {"<BS>", "<BS>", "", 0}, {"<Enter>", "<Enter>", "", 0}, {"<Up>", "<Up>", "", 0}}, 1},
     // state 1
-    {"1: medial", 1, {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}}, 1},
-    {"1: initial starts a new syllable", 1, {{'R', 0, 0, G, 1}, {'S', 0, G, N_, 1}}, 1},
-    {"1: same initial twice", 1, {{'R', 0, 0, G, 1}, {'R', 0, G, G, 1}}, 1},
-    {"1: Enter flushes", 1, {{'R', 0, 0, G, 1}, {13, 0, G, 13, 0}}, 1},
+    {"1: medial", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}}, 1},
+    {"1: initial starts a new syllable", 1, {{"R", "", "ㄱ", 1}, {"S", "ㄱ", "ㄴ", 1}}, 1},
+    {"1: same initial twice", 1, {{"R", "", "ㄱ", 1}, {"R", "ㄱ", "ㄱ", 1}}, 1},
+    {"1: Enter flushes", 1, {{"R", "", "ㄱ", 1}, {"<Enter>", "ㄱ", "<Enter>", 0}}, 1},
     // state 2
-    {"2: final", 1, {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'S', 0, 0, GAN, 22}}, 1},
-    {"2: shift-E is no final", 1, {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'E', SH, GA, DD, 1}}, 1},
-    {"2: shift-Q and shift-W likewise", 1,
-     {{'K', 0, 0, A, 2}, {'q', SH, A, BB, 1}, {'K', 0, 0, johab(10, 3, 1), 2}, {'W', LSH, johab(10, 3, 1), JJ, 1}}, 1},
-    {"2: vowels that combine", 1, {{'D', 0, 0, johab(13, 2, 1), 1}, {'H', 0, 0, O_, 2}, {'K', 0, 0, WA, 21}}, 1},
-    {"2: lone vowels that combine", 1, {{'H', 0, 0, O, 2}, {'K', 0, 0, WA_V, 21}}, 1},
-    {"2: vowels that do not combine", 1, {{'K', 0, 0, A, 2}, {'K', 0, A, A, 2}}, 1},
-    {"2: a then o is no compound", 1, {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'H', 0, GA, O, 2}}, 1},
-    {"2: digit flushes", 1, {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'1', 0, GA, '1', 0}}, 1},
-    {"2: Backspace flushes", 1, {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {8, 0, GA, 8, 0}}, 1},
-    {"2: Up flushes", 1, {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {327, 0, GA, 327, 0}}, 1},
+    {"2: final", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"S", "", "간", 22}}, 1},
+    {"2: shift-E is no final", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"rshift+E", "가", "ㄸ", 1}}, 1},
+    {"2: shift-Q and shift-W likewise", 1, {{"K", "", "ㅏ", 2}, {"rshift+q", "ㅏ", "ㅃ", 1}, {"K", "", "빠", 2}, {"lshift+W", "빠", "ㅉ", 1}}, 1},
+    {"2: vowels that combine", 1, {{"D", "", "ㅇ", 1}, {"H", "", "오", 2}, {"K", "", "와", 21}}, 1},
+    {"2: lone vowels that combine", 1, {{"H", "", "ㅗ", 2}, {"K", "", "ㅘ", 21}}, 1},
+    {"2: vowels that do not combine", 1, {{"K", "", "ㅏ", 2}, {"K", "ㅏ", "ㅏ", 2}}, 1},
+    {"2: a then o is no compound", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"H", "가", "ㅗ", 2}}, 1},
+    {"2: digit flushes", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"1", "가", "1", 0}}, 1},
+    {"2: Backspace flushes", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"<BS>", "가", "<BS>", 0}}, 1},
+    {"2: Up flushes", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"<Up>", "가", "<Up>", 0}}, 1},
     // state 21
-    {"21: final", 1,
-     {{'R', 0, 0, G, 1}, {'H', 0, 0, GO, 2}, {'K', 0, 0, GWA, 21}, {'S', 0, 0, GWAN, 22}}, 1},
-    {"21: final on a vowel-only compound", 1, {{'H', 0, 0, O, 2}, {'K', 0, 0, WA_V, 21}, {'R', 0, 0, WAG_V, 22}}, 1},
-    {"21: shift-E starts a syllable", 1, {{'H', 0, 0, O, 2}, {'K', 0, 0, WA_V, 21}, {'E', SH, WA_V, DD, 1}}, 1},
-    {"21: no triple vowel", 1, {{'H', 0, 0, O, 2}, {'L', 0, 0, OE_V, 21}, {'L', 0, OE_V, I_, 2}}, 1},
-    {"21: Esc flushes", 1,
-     {{'D', 0, 0, johab(13, 2, 1), 1}, {'H', 0, 0, O_, 2}, {'K', 0, 0, WA, 21}, {27, 0, WA, 27, 0}}, 1},
+    {"21: final", 1, {{"R", "", "ㄱ", 1}, {"H", "", "고", 2}, {"K", "", "과", 21}, {"S", "", "관", 22}}, 1},
+    {"21: final on a vowel-only compound", 1, {{"H", "", "ㅗ", 2}, {"K", "", "ㅘ", 21}, {"R", "", "ㅘㄱ", 22}}, 1},
+    {"21: shift-E starts a syllable", 1, {{"H", "", "ㅗ", 2}, {"K", "", "ㅘ", 21}, {"rshift+E", "ㅘ", "ㄸ", 1}}, 1},
+    {"21: no triple vowel", 1, {{"H", "", "ㅗ", 2}, {"L", "", "ㅚ", 21}, {"L", "ㅚ", "ㅣ", 2}}, 1},
+    {"21: Esc flushes", 1, {{"D", "", "ㅇ", 1}, {"H", "", "오", 2}, {"K", "", "와", 21}, {"<Esc>", "와", "<Esc>", 0}}, 1},
     // state 22
-    {"22: finals that combine", 1,
-     {{'S', 0, 0, N_, 1}, {'J', 0, 0, NEO, 2}, {'R', 0, 0, NEOK, 22}, {'T', 0, 0, NEOKS, 23}}, 1},
-    {"22: final that does not combine", 1,
-     {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'R', 0, 0, GAK, 22}, {'R', 0, GAK, G, 1}}, 1},
-    {"22: shifted t takes part in no compound", 1,
-     {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'R', 0, 0, GAK, 22}, {'T', SH, GAK, SS, 1}}, 1},
-    {"22: vowel takes the final", 1,
-     {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'R', 0, 0, GAK, 22}, {'K', 0, GA, GA, 2}}, 1},
-    {"22: vowel takes the final of a compound vowel", 1,
-     {{'R', 0, 0, G, 1}, {'H', 0, 0, GO, 2}, {'K', 0, 0, GWA, 21}, {'S', 0, 0, GWAN, 22}, {'K', 0, GWA, johab(4, 3, 1), 2}}, 1},
-    {"22: shift-Q starts a syllable", 1,
-     {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'R', 0, 0, GAK, 22}, {'Q', SH, GAK, BB, 1}}, 1},
-    {"22: Enter flushes", 1,
-     {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'R', 0, 0, GAK, 22}, {13, 0, GAK, 13, 0}}, 1},
-    {"22: final on a lone vowel, then a vowel", 1, {{'K', 0, 0, A, 2}, {'R', 0, 0, AG, 22}, {'K', 0, A, GA, 2}}, 1},
+    {"22: finals that combine", 1, {{"S", "", "ㄴ", 1}, {"J", "", "너", 2}, {"R", "", "넉", 22}, {"T", "", "넋", 23}}, 1},
+    {"22: final that does not combine", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"R", "", "각", 22}, {"R", "각", "ㄱ", 1}}, 1},
+    {"22: shifted t takes part in no compound", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"R", "", "각", 22}, {"rshift+T", "각", "ㅆ", 1}}, 1},
+    {"22: vowel takes the final", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"R", "", "각", 22}, {"K", "가", "가", 2}}, 1},
+    {"22: vowel takes the final of a compound vowel", 1, {{"R", "", "ㄱ", 1}, {"H", "", "고", 2}, {"K", "", "과", 21}, {"S", "", "관", 22}, {"K", "과", "나", 2}}, 1},
+    {"22: shift-Q starts a syllable", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"R", "", "각", 22}, {"rshift+Q", "각", "ㅃ", 1}}, 1},
+    {"22: Enter flushes", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"R", "", "각", 22}, {"<Enter>", "각", "<Enter>", 0}}, 1},
+    {"22: final on a lone vowel, then a vowel", 1, {{"K", "", "ㅏ", 2}, {"R", "", "ㅏㄱ", 22}, {"K", "ㅏ", "가", 2}}, 1},
     // state 23
-    {"23: vowel takes the second consonant", 1,
-     {{'E', 0, 0, johab(5, 2, 1), 1}, {'K', 0, 0, DA, 2}, {'F', 0, 0, DAL, 22}, {'R', 0, 0, DALG, 23}, {'K', 0, DAL, GA, 2}}, 1},
-    {"23: any consonant starts a syllable", 1,
-     {{'E', 0, 0, johab(5, 2, 1), 1}, {'K', 0, 0, DA, 2}, {'F', 0, 0, DAL, 22}, {'R', 0, 0, DALG, 23}, {'R', 0, DALG, G, 1}}, 1},
-    {"23: no compound of a compound", 1,
-     {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'R', 0, 0, GAK, 22}, {'T', 0, 0, GAKS, 23}, {'S', 0, GAKS, N_, 1}}, 1},
-    {"23: shift-E starts a syllable", 1,
-     {{'K', 0, 0, A, 2}, {'F', 0, 0, AL, 22}, {'R', 0, 0, ALG, 23}, {'E', SH, ALG, DD, 1}}, 1},
-    {"23: vowel-only syllable keeps its first consonant", 1,
-     {{'K', 0, 0, A, 2}, {'F', 0, 0, AL, 22}, {'R', 0, 0, ALG, 23}, {'K', 0, AL, GA, 2}}, 1},
-    {"23: Down flushes", 1,
-     {{'K', 0, 0, A, 2}, {'F', 0, 0, AL, 22}, {'R', 0, 0, ALG, 23}, {335, 0, ALG, 335, 0}}, 1},
+    {"23: vowel takes the second consonant", 1, {{"E", "", "ㄷ", 1}, {"K", "", "다", 2}, {"F", "", "달", 22}, {"R", "", "닭", 23}, {"K", "달", "가", 2}}, 1},
+    {"23: any consonant starts a syllable", 1, {{"E", "", "ㄷ", 1}, {"K", "", "다", 2}, {"F", "", "달", 22}, {"R", "", "닭", 23}, {"R", "닭", "ㄱ", 1}}, 1},
+    {"23: no compound of a compound", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"R", "", "각", 22}, {"T", "", "갃", 23}, {"S", "갃", "ㄴ", 1}}, 1},
+    {"23: shift-E starts a syllable", 1, {{"K", "", "ㅏ", 2}, {"F", "", "ㅏㄹ", 22}, {"R", "", "ㅏㄺ", 23}, {"rshift+E", "ㅏㄺ", "ㄸ", 1}}, 1},
+    {"23: vowel-only syllable keeps its first consonant", 1, {{"K", "", "ㅏ", 2}, {"F", "", "ㅏㄹ", 22}, {"R", "", "ㅏㄺ", 23}, {"K", "ㅏㄹ", "가", 2}}, 1},
+    {"23: Down flushes", 1, {{"K", "", "ㅏ", 2}, {"F", "", "ㅏㄹ", 22}, {"R", "", "ㅏㄺ", 23}, {"<Down>", "ㅏㄺ", "<Down>", 0}}, 1},
     // Shift and Caps Lock: only the Shift flags choose the Shift layer
-    {"shift r and shift R give the doubled consonant", 1, {{'r', SH, 0, GG, 1}, {'R', LSH, GG, GG, 1}}, 1},
-    {"caps lock R and plain r give the plain consonant", 1, {{'R', 0, 0, G, 1}, {'r', 0, G, G, 1}}, 1},
-    {"shift has no effect on other letters", 1, {{'A', SH, 0, M_, 1}, {'a', SH | LSH, M_, M_, 1}, {'k', SH, 0, MA, 2}}, 1},
-    {"shift vowels", 1,
-     {{'R', 0, 0, G, 1}, {'o', SH, 0, GYAE, 2}, {'P', SH, GYAE, YE, 2}, {'O', SH, YE, YAE, 2}, {'p', SH, YAE, YE, 2}}, 1},
-    {"shift t and w", 1, {{'t', SH, 0, SS, 1}, {'w', 3, SS, JJ, 1}}, 1},
-    {"lower-case keys assemble like upper-case", 1,
-     {{'s', 0, 0, N_, 1}, {'j', 0, 0, NEO, 2}, {'r', 0, 0, NEOK, 22}, {'t', 0, 0, NEOKS, 23}}, 1},
+    {"shift r and shift R give the doubled consonant", 1, {{"rshift+r", "", "ㄲ", 1}, {"lshift+R", "ㄲ", "ㄲ", 1}}, 1},
+    {"caps lock R and plain r give the plain consonant", 1, {{"R", "", "ㄱ", 1}, {"r", "ㄱ", "ㄱ", 1}}, 1},
+    {"shift has no effect on other letters", 1, {{"rshift+A", "", "ㅁ", 1}, {"rshift+lshift+a", "ㅁ", "ㅁ", 1}, {"rshift+k", "", "마", 2}}, 1},
+    {"shift vowels", 1, {{"R", "", "ㄱ", 1}, {"rshift+o", "", "걔", 2}, {"rshift+P", "걔", "ㅖ", 2}, {"rshift+O", "ㅖ", "ㅒ", 2}, {"rshift+p", "ㅒ", "ㅖ", 2}}, 1},
+    {"shift t and w", 1, {{"rshift+t", "", "ㅆ", 1}, {"rshift+lshift+w", "ㅆ", "ㅉ", 1}}, 1},
+    {"lower-case keys assemble like upper-case", 1, {{"s", "", "ㄴ", 1}, {"j", "", "너", 2}, {"r", "", "넉", 22}, {"t", "", "넋", 23}}, 1},
     // F2 and English mode
-    {"english passes keys unchanged", 0, {{'a', 0, 'a', 0, 0}, {'A', SH, 'A', 0, 0}, {8, 0, 8, 0, 0}, {327, 0, 327, 0, 0}}, 0},
-    {"F2 from english, then hangul from state 0", 0, {{315, 0, 0, 0, 0}, {'K', 0, 0, A, 2}}, 1},
-    {"F2 with nothing under composition", 1, {{315, 0, 0, 0, 0}, {'r', 0, 'r', 0, 0}}, 0},
-    {"F2 finishes the syllable", 1, {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {315, 0, GA, 0, 0}, {'k', 0, 'k', 0, 0}}, 0},
-    {"F2 twice starts hangul empty", 1,
-     {{'R', 0, 0, G, 1}, {'K', 0, 0, GA, 2}, {'R', 0, 0, GAK, 22}, {315, 0, GAK, 0, 0}, {315, 0, 0, 0, 0}, {'K', 0, 0, A, 2}}, 1},
-    {"shifted F2 switches too", 1, {{'H', 0, 0, O, 2}, {315, SH, O, 0, 0}}, 0},
-    {"sa-jeon", 1,
-     {{'T', 0, 0, johab(11, 2, 1), 1}, {'K', 0, 0, SA, 2}, {'W', 0, 0, johab(11, 3, 24), 22},
-      {'J', 0, SA, johab(14, 7, 1), 2}, {'S', 0, 0, johab(14, 7, 5), 22}, {13, 0, johab(14, 7, 5), 13, 0}}, 1},
+    {"english passes keys unchanged", 0, {{"a", "a", "", 0}, {"rshift+A", "A", "", 0}, {"<BS>", "<BS>", "", 0}, {"<Up>", "<Up>", "", 0}}, 0},
+    {"F2 from english, then hangul from state 0", 0, {{"<F2>", "", "", 0}, {"K", "", "ㅏ", 2}}, 1},
+    {"F2 with nothing under composition", 1, {{"<F2>", "", "", 0}, {"r", "r", "", 0}}, 0},
+    {"F2 finishes the syllable", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"<F2>", "가", "", 0}, {"k", "k", "", 0}}, 0},
+    {"F2 twice starts hangul empty", 1, {{"R", "", "ㄱ", 1}, {"K", "", "가", 2}, {"R", "", "각", 22}, {"<F2>", "각", "", 0}, {"<F2>", "", "", 0}, {"K", "", "ㅏ", 2}}, 1},
+    {"shifted F2 switches too", 1, {{"H", "", "ㅗ", 2}, {"rshift+<F2>", "ㅗ", "", 0}}, 0},
+    {"sa-jeon", 1, {{"T", "", "ㅅ", 1}, {"K", "", "사", 2}, {"W", "", "샂", 22}, {"J", "사", "저", 2}, {"S", "", "전", 22}, {"<Enter>", "전", "<Enter>", 0}}, 1},
 };
 
 void expect_slots_match_state() {
@@ -185,10 +163,11 @@ TEST(Automaton, StateTable) {
         automaton.hangul_mode = c.mode;
         for (size_t i = 0; i < c.steps.size(); i++) {
             const step& s = c.steps[i];
-            uint32_t r = hangul_automaton(s.key, s.shift);
-            EXPECT_EQ(r & 0xFFFF, s.commit) << std::hex << "step " << i << " key " << s.key;
-            EXPECT_EQ(r >> 16, s.pending) << std::hex << "step " << i << " key " << s.key;
-            EXPECT_EQ(automaton.automaton_state, s.state) << "step " << i;
+            const typed_key k = parse_key(s.key);
+            uint32_t r = hangul_automaton(k.code, k.shift);
+            EXPECT_EQ(shown(r & 0xFFFF), s.commit) << "step " << i << " key " << s.key;
+            EXPECT_EQ(shown(r >> 16), s.pending) << "step " << i << " key " << s.key;
+            EXPECT_EQ(int(automaton.automaton_state), s.state) << "step " << i << " key " << s.key;
             if (automaton.hangul_mode) expect_slots_match_state();
         }
         EXPECT_EQ(automaton.hangul_mode, c.final_mode);
@@ -198,14 +177,16 @@ TEST(Automaton, StateTable) {
 TEST(Automaton, ResetsKeepTheMode) {
     reset_automaton_rec();
     EXPECT_EQ(automaton.hangul_mode, 0);
-    EXPECT_EQ(hangul_automaton(315, 0), 0u);
+    EXPECT_EQ(hangul_automaton(KC_F2, 0), 0u);
     hangul_automaton('R', 0);
     hangul_automaton('K', 0);
     reset_automaton();
     EXPECT_EQ(automaton.hangul_mode, 1);
     EXPECT_EQ(automaton.automaton_state, 0);
     expect_slots_match_state();
-    EXPECT_EQ(hangul_automaton('K', 0), uint32_t(A) << 16);
+    const uint32_t r = hangul_automaton('K', 0);
+    EXPECT_EQ(shown(r & 0xFFFF), "");
+    EXPECT_EQ(shown(r >> 16), "ㅏ");
 }
 
 // ---------------------------------------------------------------- properties
@@ -276,9 +257,9 @@ void run_stream(unsigned seed, const std::string& non_jamo, size_t length) {
             key = static_cast<unsigned char>(non_jamo[rng() % non_jamo.size()]);
         else
             key = static_cast<unsigned char>(letters[rng() % letters.size()]);
-        if (rng() % 50 == 0) key = 327;   // an extended key now and then
+        if (rng() % 50 == 0) key = KC_UP;   // an extended key now and then
         int shift = rng() % 4 == 0 ? static_cast<int>(rng() % 4) : 0;
-        if (n + 1 == length) key = 13, shift = 0;
+        if (n + 1 == length) key = KC_ENTER, shift = 0;
         typed.push_back(normalised(key, shift));
 
         uint32_t r = hangul_automaton(key, shift);
