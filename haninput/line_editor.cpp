@@ -9,9 +9,11 @@
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "platform/platform.h"
-#include "viewer/title_status.h"
 
 uint16_t idle_count = 0;
+idle_redraw_fn idle_redraw = nullptr;
+
+void set_idle_redraw(idle_redraw_fn fn) { idle_redraw = fn; }
 
 // Empty polls between status-line redraws: the count must pass this
 // before a redraw, so redraws come every 201 polls (about a second with
@@ -19,8 +21,8 @@ uint16_t idle_count = 0;
 static const uint16_t IDLE_REDRAW_AFTER = 200;
 
 
-// Blocks until a key arrives and returns its key code; redraws the status
-// line while it waits.  On the host, input can end for good (end of a
+// Blocks until a key arrives and returns its key code; calls idle_redraw
+// (the status line, in the viewer) while it waits.  On the host, input can end for good (end of a
 // script or of standard input, a closed window); read_key then answers
 // Esc, so every caller leaves through its normal way out.
 uint16_t read_key() {
@@ -28,7 +30,7 @@ uint16_t read_key() {
         if (plat_input_ended()) return KEY_ESC;
         if (idle_count > IDLE_REDRAW_AFTER) {
             idle_count = 0;
-            draw_status_line();
+            if (idle_redraw) idle_redraw();
         }
         idle_count++;
         plat_idle();

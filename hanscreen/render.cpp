@@ -15,7 +15,7 @@
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
 #include "platform/platform.h"
-#include "viewer/fatal_error.h"
+#include "hanscreen/fatal_error.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ int build_wide_glyph(uint8_t lead, uint8_t trail, unsigned char out[32]) {
 // Johab unless johab_input is set; the caller's string is not changed.
 // Leaves the position just after the last glyph.
 void draw_text(int16_t column, int16_t row, const char* text) {
-    char* copy = copy_string(text, 998);
+    char* copy = copy_string(text, FATAL_NO_TEXT_COPY);
     if (text_state.johab_input == 0) string_ks_to_johab(copy);
     text_state.pos_x = (int16_t)(8 * column);
     text_state.pos_y = (int16_t)(16 * row);
@@ -199,7 +199,7 @@ void draw_text(int16_t column, int16_t row, const char* text) {
 // Draws every byte of text, 0x80-0xFF included, as a half-width engfont
 // glyph; no conversion.  Leaves the position just after the last glyph.
 void draw_ascii_text(int16_t column, int16_t row, const char* text) {
-    char* copy = copy_string(text, 997);
+    char* copy = copy_string(text, FATAL_NO_ASCII_COPY);
     text_state.pos_x = (int16_t)(8 * column);
     text_state.pos_y = (int16_t)(16 * row);
     for (const unsigned char* p = (const unsigned char*)copy; *p; ++p) draw_half_glyph(*p);

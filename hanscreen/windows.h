@@ -19,4 +19,5 @@ void draw_frame(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_
 void pad_spaces(int16_t count);
 void draw_text_here(const char* text);
 void draw_ascii_here(const char* text);
-int16_t show_text_page(int16_t left, int16_t top, int16_t right, int16_t bottom, const char* text, int16_t page);
+int16_t show_text_page(int16_t left, int16_t top, int16_t right, int16_t bottom, const char* text, int16_t page,
+                       int16_t english_only);

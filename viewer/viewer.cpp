@@ -16,7 +16,7 @@
 #include "hanscreen/windows.h"
 #include "platform/platform.h"
 #include "viewer/config.h"
-#include "viewer/fatal_error.h"
+#include "hanscreen/fatal_error.h"
 #include "viewer/help_history.h"
 #include "viewer/title_status.h"
 
@@ -80,7 +80,8 @@ size_t fitting_prefix(const char* text, size_t cells) {
 // when the page starts past its end and nothing was drawn.
 int16_t draw_current_page() {
     text_state.johab_input = 1;
-    return show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, viewer.current_page);
+    return show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, viewer.current_page,
+                          settings.english_only);
 }
 
 // Rows 1-3 and page 0 of the definition after Enter, Up or Down; empties
@@ -125,15 +126,16 @@ void show_lookup() {
 bool files_held = false;
 
 void start_up() {
+    set_idle_redraw(draw_status_line);   // read_key keeps the clock current
     print_wait_banner();
     read_config();
     lookup.text_file = PLAT_NO_FILE;
     lookup.index_file = PLAT_NO_FILE;
     files_held = true;
     lookup.text_file = plat_open_read(text_path);
-    if (lookup.text_file == PLAT_NO_FILE) fatal_error(1, "");
+    if (lookup.text_file == PLAT_NO_FILE) fatal_error(FATAL_NO_TEXT_FILE, "");
     lookup.index_file = plat_open_read(index_path);
-    if (lookup.index_file == PLAT_NO_FILE) fatal_error(3, index_path);
+    if (lookup.index_file == PLAT_NO_FILE) fatal_error(FATAL_NO_INDEX_FILE, index_path);
 
     set_graphics_mode();
     init_text_state();
@@ -145,7 +147,7 @@ void start_up() {
 
     for (char*& slot : search_history) {
         slot = static_cast<char*>(plat_alloc(HISTORY_SLOT_SIZE));
-        if (slot == nullptr) fatal_error(98, "");
+        if (slot == nullptr) fatal_error(FATAL_NO_HISTORY_SLOT, "");
         slot[0] = '\0';
     }
     init_headword_cache();
@@ -230,6 +232,7 @@ void reset_viewer() {
     reset_text_state();
     reset_automaton_rec();
     idle_count = 0;
+    set_idle_redraw(draw_status_line);
     reset_history();
 }
 
