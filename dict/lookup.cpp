@@ -5,7 +5,7 @@
 
 #include "dict/format.h"
 #include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 
 lookup_rec lookup;
 
@@ -175,7 +175,7 @@ static void read_headword(int32_t n, char* out) {
                 ks_to_johab(high, c);
                 lead = -1;
                 complete = put_headword_byte(out, i, high, separator) || put_headword_byte(out, i, c, separator);
-            } else if (c >= 0x80 && c != 0xFF) {
+            } else if (is_ks_lead(c)) {
                 lead = c;
             } else {
                 complete = put_headword_byte(out, i, c, separator);

@@ -8,7 +8,7 @@
 
 #include "haninput/jamo_keys.h"
 #include "haninput/key_codes.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 
 // Program start: English, nothing under composition.
 automaton_rec automaton = {0, 0, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT};

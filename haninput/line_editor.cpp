@@ -5,6 +5,7 @@
 
 #include "haninput/automaton.h"
 #include "haninput/key_codes.h"
+#include "hancodes/codes.h"
 #include "hanscreen/effects.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
@@ -58,7 +59,7 @@ static void delete_last_char(char* buffer) {
     int last = -1;
     while (buffer[i] != '\0') {
         last = i;
-        if (static_cast<unsigned char>(buffer[i]) >= 0x80 && buffer[i + 1] != '\0')
+        if (is_wide_lead(static_cast<unsigned char>(buffer[i])) && buffer[i + 1] != '\0')
             i += 2;
         else
             i += 1;

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "hanscreen/effects.h"
 #include "hanscreen/fonts.h"
 #include "hanscreen/text_state.h"
@@ -179,7 +179,7 @@ void draw_text(int16_t column, int16_t row, const char* text) {
     const unsigned char* p = (const unsigned char*)copy;
     while (*p) {
         const uint8_t b = *p;
-        if (b < 0x80) {
+        if (!is_wide_lead(b)) {
             draw_half_glyph(b);
             ++p;
             continue;

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
@@ -134,7 +134,7 @@ size_t bytes_that_fit(const unsigned char* text, int16_t left, int16_t top, int1
     int16_t x = (int16_t)(8 * left), y = (int16_t)(16 * top);
     size_t n = 0;
     while (text[n]) {
-        const bool wide = !half_only && text[n] >= 0x80;
+        const bool wide = !half_only && is_wide_lead(text[n]);
         if (wide ? (uint16_t)x >= wrap_limit : (uint16_t)x > wrap_limit) {
             x = (int16_t)(8 * left);
             y = (int16_t)(y + 16);
@@ -187,7 +187,7 @@ int16_t show_text_page(int16_t left, int16_t top, int16_t right, int16_t bottom,
         }
         count = bytes_that_fit(bytes + start, left, top, right, bottom, half_only);
         drawable = count > 0;
-        if (!drawable) count = (!half_only && bytes[start] >= 0x80 && bytes[start + 1]) ? 2 : 1;
+        if (!drawable) count = (!half_only && is_wide_lead(bytes[start]) && bytes[start + 1]) ? 2 : 1;
         if (p == page) break;
         start += count;
     }

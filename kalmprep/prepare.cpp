@@ -10,7 +10,7 @@
 #include "dict/format.h"
 #include "dict/lookup.h"
 #include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "dict/lookup.h"
 #include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "platform/platform.h"
 
 namespace {

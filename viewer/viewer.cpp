@@ -9,7 +9,7 @@
 #include "haninput/automaton.h"
 #include "haninput/key_codes.h"
 #include "haninput/line_editor.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
@@ -65,7 +65,7 @@ void draw_spaces_ascii(int count) {
 size_t fitting_prefix(const char* text, size_t cells) {
     size_t i = 0;
     while (text[i] != '\0') {
-        size_t step = ((unsigned char)text[i] >= 0x80) ? 2 : 1;
+        size_t step = is_wide_lead((unsigned char)text[i]) ? 2 : 1;
         if (i + step > cells) break;
         if (step == 2 && text[i + 1] == '\0') {
             i += 1;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "tests/support/bytes.h"
 
 namespace {

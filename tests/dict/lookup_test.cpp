@@ -13,7 +13,7 @@
 
 #include "dict/lookup.h"
 #include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "platform/platform.h"
 #include "tests/support/bytes.h"
 
