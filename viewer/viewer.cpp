@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dict/lookup.h"
+#include "dict/paths.h"
 #include "dict/settings.h"
 #include "haninput/automaton.h"
 #include "haninput/key_codes.h"
@@ -23,9 +24,6 @@
 viewer_rec viewer;
 
 namespace {
-
-const char text_path[] = "a:\\kalmor\\kalmor.txt";
-const char index_path[] = "a:\\kalmor\\kalmor.idx";
 
 const char prompt_text[] = "\xb0\xcb\xbb\xf6\xb4\xdc\xbe\xee  : ";   // "검색단어  : "
 const char searched_label[] = "\xc3\xa3\xb4\xc2 \xb4\xdc\xbe\xee : ";  // "찾는 단어 : "
@@ -132,10 +130,10 @@ void start_up() {
     lookup.text_file = PLAT_NO_FILE;
     lookup.index_file = PLAT_NO_FILE;
     files_held = true;
-    lookup.text_file = plat_open_read(text_path);
+    lookup.text_file = plat_open_read(VIEWER_TEXT_PATH);
     if (lookup.text_file == PLAT_NO_FILE) fatal_error(FATAL_NO_TEXT_FILE, "");
-    lookup.index_file = plat_open_read(index_path);
-    if (lookup.index_file == PLAT_NO_FILE) fatal_error(FATAL_NO_INDEX_FILE, index_path);
+    lookup.index_file = plat_open_read(VIEWER_INDEX_PATH);
+    if (lookup.index_file == PLAT_NO_FILE) fatal_error(FATAL_NO_INDEX_FILE, VIEWER_INDEX_PATH);
 
     set_graphics_mode();
     init_text_state();
