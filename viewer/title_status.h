@@ -1,7 +1,7 @@
 // The reverse-video title line (row 0) and status line (row 11).
 #pragma once
 
-extern const char version_string[];   // "Ver 0.3"
+extern const char version_string[];   // "Ver " and KALMOR_VERSION
 
 void draw_title_line();
 void draw_status_line();
