@@ -34,6 +34,41 @@ void init_headword_cache() {
     }
 }
 
+int open_dictionary(const char* text_path, const char* index_path) {
+    lookup.text_file = PLAT_NO_FILE;
+    lookup.index_file = PLAT_NO_FILE;
+    lookup.text_file = plat_open_read(text_path);
+    if (lookup.text_file == PLAT_NO_FILE) return DICTIONARY_NO_TEXT;
+    lookup.index_file = plat_open_read(index_path);
+    if (lookup.index_file == PLAT_NO_FILE) return DICTIONARY_NO_INDEX;
+    // A failed seek gives -1, which divides to no entries.
+    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / INDEX_ENTRY_SIZE);
+    init_headword_cache();
+    lookup.definition[0] = 0;
+    return DICTIONARY_OPEN;
+}
+
+void close_dictionary() {
+    if (lookup.index_file != PLAT_NO_FILE) plat_close(lookup.index_file);
+    if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
+    lookup.index_file = PLAT_NO_FILE;
+    lookup.text_file = PLAT_NO_FILE;
+}
+
+int previous_entry() {
+    if (lookup.current_entry <= 0) return 0;
+    lookup.current_entry--;
+    read_entry(lookup.current_entry);
+    return 1;
+}
+
+int next_entry() {
+    if (lookup.current_entry + 1 >= lookup.entry_count) return 0;
+    lookup.current_entry++;
+    read_entry(lookup.current_entry);
+    return 1;
+}
+
 // The line offset of entry n, or -1 when the index has no such entry.
 static int32_t entry_offset(int32_t n) {
     unsigned char raw[INDEX_ENTRY_SIZE];

@@ -51,6 +51,27 @@ extern lookup_rec lookup;
 // count and the current entry to 0 and empties the cache.
 void reset_lookup();
 
+// What open_dictionary found.
+enum dictionary_open_result {
+    DICTIONARY_OPEN = 0,        // both files open, entries counted, cache emptied
+    DICTIONARY_NO_TEXT = 1,     // the text file did not open; the index was not tried
+    DICTIONARY_NO_INDEX = 2,    // the index file did not open; the text file stays open
+};
+// Forgets the record's files (without closing them), then opens the
+// dictionary text file and then the index file for reading into it; once both are open, sets entry_count (index
+// size / 4; a failed seek gives none), empties the cache and the
+// definition.  Returns what it found; on a failure the files that did
+// open stay in the record for close_dictionary.
+int open_dictionary(const char* text_path, const char* index_path);
+// Closes the index file and then the text file, each only if open, and
+// forgets both; changes nothing else.
+void close_dictionary();
+// Step to the previous (next) entry: when current_entry has one before
+// (after) it, moves there, read_entry's it and returns 1; else returns 0
+// and changes nothing.
+int previous_entry();
+int next_entry();
+
 // Marks every cache slot empty (entry -1, headword ""); changes nothing else.
 void init_headword_cache();
 // Reads entry n: its line (kept bytes) into line_buffer, converted to

@@ -127,34 +127,26 @@ void start_up() {
     set_idle_redraw(draw_status_line);   // read_key keeps the clock current
     print_wait_banner();
     read_config();
-    lookup.text_file = PLAT_NO_FILE;
-    lookup.index_file = PLAT_NO_FILE;
     files_held = true;
-    lookup.text_file = plat_open_read(VIEWER_TEXT_PATH);
-    if (lookup.text_file == PLAT_NO_FILE) fatal_error(FATAL_NO_TEXT_FILE, "");
-    lookup.index_file = plat_open_read(VIEWER_INDEX_PATH);
-    if (lookup.index_file == PLAT_NO_FILE) fatal_error(FATAL_NO_INDEX_FILE, VIEWER_INDEX_PATH);
+    const int opened = open_dictionary(VIEWER_TEXT_PATH, VIEWER_INDEX_PATH);
+    if (opened == DICTIONARY_NO_TEXT) fatal_error(FATAL_NO_TEXT_FILE, "");
+    if (opened == DICTIONARY_NO_INDEX) fatal_error(FATAL_NO_INDEX_FILE, VIEWER_INDEX_PATH);
 
     set_graphics_mode();
     init_text_state();
     clear_attributes();
     draw_title_line();
 
-    // A failed seek gives -1, which divides to no entries.
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
-
     for (char*& slot : search_history) {
         slot = static_cast<char*>(plat_alloc(HISTORY_SLOT_SIZE));
         if (slot == nullptr) fatal_error(FATAL_NO_HISTORY_SLOT, "");
         slot[0] = '\0';
     }
-    init_headword_cache();
 
     clear_cells(BOX_LEFT, BOX_TOP, BOX_RIGHT, BOX_BOTTOM);
     draw_frame(BOX_LEFT, BOX_TOP, BOX_RIGHT, BOX_BOTTOM, FRAME_STYLE);
 
     viewer.current_page = 0;
-    lookup.definition[0] = '\0';
     viewer.last_search_result = 0;
     viewer.running = 1;
     viewer.search_word[0] = '\0';
@@ -169,17 +161,11 @@ void run_command(uint16_t key) {
         show_lookup();
         break;
     case KEY_UP:
-        if (lookup.current_entry > 0) {
-            lookup.current_entry--;
-            read_entry(lookup.current_entry);
-        }
+        previous_entry();
         show_lookup();
         break;
     case KEY_DOWN:
-        if (lookup.current_entry + 1 < lookup.entry_count) {
-            lookup.current_entry++;
-            read_entry(lookup.current_entry);
-        }
+        next_entry();
         show_lookup();
         break;
     case KEY_ESC:
@@ -205,10 +191,7 @@ void run_command(uint16_t key) {
 }
 
 [[noreturn]] void shut_down() {
-    plat_close(lookup.index_file);
-    plat_close(lookup.text_file);
-    lookup.index_file = PLAT_NO_FILE;
-    lookup.text_file = PLAT_NO_FILE;
+    close_dictionary();
     files_held = false;
     set_text_mode();
     plat_console_clear();
@@ -220,8 +203,7 @@ void run_command(uint16_t key) {
 
 void reset_viewer() {
     if (files_held) {
-        if (lookup.index_file != PLAT_NO_FILE) plat_close(lookup.index_file);
-        if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
+        close_dictionary();
         files_held = false;
     }
     std::memset(&viewer, 0, sizeof viewer);
