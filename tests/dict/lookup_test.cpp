@@ -431,6 +431,8 @@ TEST_F(Lookup, ComparisonKeyOrdersADictionaryTheSearchCanUse) {
 // leaves the text file open for close_dictionary; both open count the
 // entries and empty the cache.
 TEST_F(Lookup, OpenDictionaryReportsTheFirstFileMissing) {
+    unlink("kalmor/kalmor.txt");   // the folder may hold an earlier run's files
+    unlink("kalmor/kalmor.idx");
     EXPECT_EQ(open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx"), DICTIONARY_NO_TEXT);
     EXPECT_EQ(lookup.text_file, PLAT_NO_FILE);
     EXPECT_EQ(lookup.index_file, PLAT_NO_FILE);
