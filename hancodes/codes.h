@@ -21,6 +21,13 @@ inline int is_ks_lead(unsigned char b) { return b >= 0x80 && b != 0xFF; }
 // 0x81-0xFF, else 0.
 inline int is_folding_lead(unsigned char b) { return b > 0x80; }
 
+// The bytes the character at p takes in a NUL-terminated string as the
+// renderer and the text walkers step over it: 2 for a wide lead byte and
+// its trail, 1 for anything else and for a lead byte right before the
+// NUL (it is drawn with the NUL as its trail, and the walk must not pass
+// the terminator).  Reads p[0] and, for a lead byte, p[1]; changes nothing.
+inline int code_bytes(const unsigned char* p) { return (is_wide_lead(p[0]) && p[1] != 0) ? 2 : 1; }
+
 // Replaces the two bytes of one KS code by its Johab code, high byte
 // first.  A code the tables do not cover (lead 0x80-0xA0, 0xC9, 0xFE or
 // 0xFF, or a trail outside 0xA1-0xFE) is left unchanged.  Returns nothing;

@@ -59,10 +59,7 @@ static void delete_last_char(char* buffer) {
     int last = -1;
     while (buffer[i] != '\0') {
         last = i;
-        if (is_wide_lead(static_cast<unsigned char>(buffer[i])) && buffer[i + 1] != '\0')
-            i += 2;
-        else
-            i += 1;
+        i += code_bytes(reinterpret_cast<const unsigned char*>(buffer + i));
     }
     if (last >= 0) buffer[last] = '\0';
 }

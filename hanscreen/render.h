@@ -2,6 +2,15 @@
 #pragma once
 #include <cstdint>
 
+// The renderer's wrap rule, for a pen at pixel (*x, *y) about to draw one
+// glyph in a window of columns left..right: a half-width glyph wraps when
+// it would start past column right, a full-width one (wide) when it would
+// start at column right or beyond, both tested on the unsigned 16-bit
+// x.  On a wrap moves the pen to column left of the next row and returns
+// 1; else returns 0 and leaves the pen.  The renderer and the page box
+// both lay text out by it, so a page is what the renderer draws.
+int wrap_pen(int16_t* x, int16_t* y, int16_t left, int16_t right, int wide);
+
 void draw_text(int16_t column, int16_t row, const char* text);
 void draw_ascii_text(int16_t column, int16_t row, const char* text);
 void put_cell_char(int16_t column, int16_t row, uint16_t c);

@@ -129,19 +129,15 @@ namespace {
 // byte (the renderer pairs it with the NUL).
 size_t bytes_that_fit(const unsigned char* text, int16_t left, int16_t top, int16_t right, int16_t bottom,
                       bool half_only) {
-    const uint16_t wrap_limit = (uint16_t)(8 * right);
     const int right_edge = 8 * (right + 1), bottom_y = 16 * bottom;
     int16_t x = (int16_t)(8 * left), y = (int16_t)(16 * top);
     size_t n = 0;
     while (text[n]) {
         const bool wide = !half_only && is_wide_lead(text[n]);
-        if (wide ? (uint16_t)x >= wrap_limit : (uint16_t)x > wrap_limit) {
-            x = (int16_t)(8 * left);
-            y = (int16_t)(y + 16);
-        }
+        wrap_pen(&x, &y, left, right, wide);
         const int width = wide ? 16 : 8;
         if (y > bottom_y || x + width > right_edge) break;
-        n += (wide && text[n + 1]) ? 2 : 1;
+        n += wide ? code_bytes(text + n) : 1;
         x = (int16_t)(x + width);
     }
     return n;
@@ -187,7 +183,7 @@ int16_t show_text_page(int16_t left, int16_t top, int16_t right, int16_t bottom,
         }
         count = bytes_that_fit(bytes + start, left, top, right, bottom, half_only);
         drawable = count > 0;
-        if (!drawable) count = (!half_only && is_wide_lead(bytes[start]) && bytes[start + 1]) ? 2 : 1;
+        if (!drawable) count = half_only ? 1 : code_bytes(bytes + start);
         if (p == page) break;
         start += count;
     }

@@ -61,15 +61,12 @@ void draw_spaces_ascii(int count) {
 // at most cells cells (a code of two bytes takes two cells, as draw_text
 // draws it, also a lead byte that ends the string).  Returns its length.
 size_t fitting_prefix(const char* text, size_t cells) {
+    const unsigned char* s = (const unsigned char*)text;
     size_t i = 0;
-    while (text[i] != '\0') {
-        size_t step = is_wide_lead((unsigned char)text[i]) ? 2 : 1;
-        if (i + step > cells) break;
-        if (step == 2 && text[i + 1] == '\0') {
-            i += 1;
-            break;
-        }
-        i += step;
+    while (s[i] != '\0') {
+        const size_t width = is_wide_lead(s[i]) ? 2 : 1;
+        if (i + width > cells) break;
+        i += (size_t)code_bytes(s + i);
     }
     return i;
 }
