@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "dict/settings.h"
 #include "hancodes/codes.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
@@ -94,7 +93,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     reset_text_state();
-    reset_settings();
     plat_reset_faults();
     set_graphics_mode();
     init_text_state();
