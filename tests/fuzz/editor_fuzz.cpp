@@ -22,6 +22,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "viewer/title_status.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_text_state();
     reset_automaton_rec();
     idle_count = 0;
+    set_idle_redraw(draw_status_line);   // idle stretches redraw it, as in the viewer
     set_graphics_mode();
     init_text_state();
 
