@@ -322,6 +322,17 @@ TEST_F(LineEditor, StatusRedrawRate) {
     EXPECT_EQ(snapshots[3].polls, 805);
 }
 
+// With no idle redraw installed (a program without a status line) the
+// waits still count and restart, and nothing is called.
+TEST_F(LineEditor, NoIdleRedrawInstalled) {
+    set_idle_redraw(nullptr);
+    headless_push_idle(450);
+    headless_push_text("a");
+    EXPECT_EQ(read_key(), 'a');
+    EXPECT_EQ(status_calls, 0);
+    EXPECT_EQ(idle_count, 450 - 403 + 1);   // restarted on the 202nd and the 403rd poll
+}
+
 TEST_F(LineEditor, ReadKeyCodes) {
     headless_push_text("a");
     headless_push_key(0xE0);   // a plain byte above 0x7F
