@@ -4,6 +4,7 @@
 
 #include "dict/format.h"
 #include "dict/paths.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 // Messages, KS code.
@@ -28,7 +29,6 @@ static const char MSG_STOPPED[] =
 static const char MSG_PRESS_ANY_KEY[] =
     "\xbe\xc6\xb9\xab\xc5\xb0\xb3\xaa \xb4\xa9\xb8\xa3\xbc\xbc\xbf\xe4 \n";
 
-const int KEY_ESC = 27;
 const int EXIT_TEXT_NOT_FOUND = 1;          // also: text too large
 const int EXIT_INDEX_NOT_CREATED = -1;
 const int EXIT_INDEX_WRITE_FAILED = 1;
@@ -81,7 +81,7 @@ static int read_key()
 static void check_keys()
 {
     while (kalmidx.keep_going && plat_key_waiting()) {
-        if (read_key() != KEY_ESC) continue;
+        if (read_key() != KC_ESC) continue;
         plat_console_puts(MSG_ASK_STOP);
         int answer = read_key();
         if (answer == 'y' || answer == 'Y') {

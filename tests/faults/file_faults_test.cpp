@@ -18,6 +18,7 @@
 #include "dict/settings.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "viewer/config.h"
 
 

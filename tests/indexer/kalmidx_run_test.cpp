@@ -14,6 +14,7 @@
 #include "indexer/kalmidx.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/indexer/messages.h"
 
 
