@@ -20,7 +20,6 @@ using namespace keys;
 
 namespace {
 
-const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
 
 // A run through every path that allocates: Hangul typed and looked
 // up, every way of paging and moving, help, the history picker with each

@@ -23,12 +23,10 @@
 #include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/viewer_console.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
-const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
 
 // The keys the viewer and its dialogs act on, and a few they ignore.
 const uint16_t viewer_keys[] = {

@@ -3,8 +3,12 @@
 #include <cctype>
 #include <string>
 
-// The wait line printed before the graphics screen opens.
+#include "kalmor_version.h"
+
+// The wait line printed before the graphics screen opens, and the exit
+// line printed last by a run that ends normally.
 const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
+const std::string exit_banner = "kalmor dictionary for 200LX  Ver " KALMOR_VERSION "\n";
 
 // Whether text is exactly the fatal error message of a failed allocation,
 // "\n\n Error N (  )\n\n" (the text between the brackets empty); N, an

@@ -67,7 +67,7 @@ TEST_F(ViewerTest, EveryAllocationFailureEndsWithItsCode) {
         ASSERT_EQ(out.compare(0, wait_banner.size(), wait_banner), 0) << n;
         std::string rest = out.substr(wait_banner.size());
         if (status == 0) {
-            EXPECT_EQ(rest, "kalmor dictionary for 200LX  Ver 0.3\n") << n;
+            EXPECT_EQ(rest, exit_banner) << n;
             finished = true;
             break;
         }

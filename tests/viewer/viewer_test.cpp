@@ -20,7 +20,6 @@ std::string box_row(const std::string& text) {
     return "║" + text + spaces(78 - (int)text.size()) + "║";
 }
 
-const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
 
 }  // namespace
 
@@ -228,7 +227,7 @@ TEST_F(ViewerTest, StatusLineShowsVersionModeAndClock) {
     headless_push_idle(250);
     look();
     ASSERT_EQ(run(), 0);
-    const std::string title = "[Kalmor] 200LX를 위한 사전   Ver 0.3";
+    const std::string title = "[Kalmor] 200LX를 위한 사전   Ver " KALMOR_VERSION;
     EXPECT_EQ(row(0, 11), "");
     EXPECT_EQ(row_full(1, 11), title + "   [영]" + spaces(28) + "14:03:07 ");
     EXPECT_EQ(row_full(2, 11), title + "   [한]" + spaces(28) + "14:03:07 ");
