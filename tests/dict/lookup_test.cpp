@@ -1,13 +1,11 @@
 // The entry reader, the headword cache and the binary search, over small
-// dictionaries written into the test's working directory.
+// dictionaries written into each test's own folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,42 +15,21 @@
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-void write_file(const char* path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-std::string index_bytes(const std::vector<int32_t>& offsets) {
-    std::string out;
-    for (int32_t o : offsets) {
-        const uint32_t u = (uint32_t)o;
-        for (int b = 0; b < 4; ++b) out += (char)((u >> (8 * b)) & 0xFF);
-    }
-    return out;
-}
-
-class Lookup : public ::testing::Test {
+class Lookup : public FolderTest {
 protected:
-    // Each test works in a folder of its own: CTest runs the cases of
-    // this program in parallel processes that share a working directory.
     void SetUp() override {
         reset_lookup();
         reset_settings();
         plat_reset_faults();
-        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string dir = std::string("runs/") + t->test_suite_name() + "." + t->name();
-        mkdir("runs", 0777);
-        mkdir(dir.c_str(), 0777);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        mkdir("kalmor", 0777);
     }
     void TearDown() override {
         plat_reset_faults();
         close_files();
-        ASSERT_EQ(chdir("../.."), 0);
     }
     void close_files() {
         if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
@@ -60,26 +37,24 @@ protected:
         lookup.text_file = lookup.index_file = PLAT_NO_FILE;
     }
     // Opens a dictionary of the given text and index, as the viewer does.
-    void open_dict(const std::string& text, const std::vector<int32_t>& offsets) {
+    void open_files(const std::string& text, const std::string& index) {
         close_files();
         write_file("kalmor/kalmor.txt", text);
-        write_file("kalmor/kalmor.idx", index_bytes(offsets));
+        write_file("kalmor/kalmor.idx", index);
         lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
         lookup.index_file = plat_open_read("a:\\KALMOR\\KALMOR.IDX");
         ASSERT_NE(lookup.text_file, PLAT_NO_FILE);
         ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
-        lookup.entry_count = (int32_t)offsets.size();
+        lookup.entry_count = (int32_t)(index.size() / 4);
         init_headword_cache();
+    }
+    void open_dict(const std::string& text, const std::vector<int64_t>& offsets) {
+        open_files(text, index_bytes(offsets));
     }
     // One entry a line, each ended by CR LF.
     void open_lines(const std::vector<std::string>& lines) {
-        std::string text;
-        std::vector<int32_t> offsets;
-        for (const std::string& l : lines) {
-            offsets.push_back((int32_t)text.size());
-            text += l + "\r\n";
-        }
-        open_dict(text, offsets);
+        const dictionary_files d = dictionary_of(lines);
+        open_files(d.text, d.index);
     }
     std::string headword() const { return lookup.headword; }
     std::string definition() const { return lookup.definition; }
@@ -432,8 +407,6 @@ TEST_F(Lookup, ComparisonKeyOrdersADictionaryTheSearchCanUse) {
 // leaves the text file open for close_dictionary; both open count the
 // entries and empty the cache.
 TEST_F(Lookup, OpenDictionaryReportsTheFirstFileMissing) {
-    unlink("kalmor/kalmor.txt");   // the folder may hold an earlier run's files
-    unlink("kalmor/kalmor.idx");
     EXPECT_EQ(open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx"), DICTIONARY_NO_TEXT);
     EXPECT_EQ(lookup.text_file, PLAT_NO_FILE);
     EXPECT_EQ(lookup.index_file, PLAT_NO_FILE);

@@ -7,9 +7,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,8 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "viewer/config.h"
 
 
@@ -28,33 +27,13 @@ const char index_write_error[] = "\n\n [003] Index file write error!!!\n\n";
 // "아무키나 누르세요 \n": the last message of a run that went well.
 const char press_any_key[] = "\xbe\xc6\xb9\xab\xc5\xb0\xb3\xaa \xb4\xa9\xb8\xa3\xbc\xbc\xbf\xe4 \n";
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void spill(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
 bool ends_with(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// Each test in a folder of its own with a kalmor/ folder in it.
-class FileFaults : public ::testing::Test {
+class FileFaults : public FolderTest {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        old_dir = fs::current_path().string();
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = (fs::path(old_dir) / "runs" / (std::string(info->test_suite_name()) + "." + info->name())).string();
-        fs::remove_all(dir);
-        fs::create_directories(fs::path(dir) / "kalmor");
-        fs::current_path(dir);
         headless_install();
         reset_lookup();
         reset_settings();
@@ -64,13 +43,11 @@ protected:
         plat_reset_faults();
         reset_lookup();
         reset_settings();
-        std::filesystem::current_path(old_dir);
-        std::filesystem::remove_all(dir);
     }
     void open_dictionary(const std::string& text, const std::string& index) {
         close_dictionary();
-        spill("kalmor/kalmor.txt", text);
-        spill("kalmor/kalmor.idx", index);
+        write_file("kalmor/kalmor.txt", text);
+        write_file("kalmor/kalmor.idx", index);
         lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
         lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
         ASSERT_NE(lookup.text_file, PLAT_NO_FILE);
@@ -91,15 +68,7 @@ protected:
         plat_reset_faults();
         return status;
     }
-    std::string old_dir, dir;
 };
-
-std::string index_of(const std::vector<uint32_t>& offsets) {
-    std::string out;
-    for (uint32_t o : offsets)
-        for (int b = 0; b < 4; ++b) out += (char)((o >> (8 * b)) & 0xFF);
-    return out;
-}
 
 }  // namespace
 
@@ -108,7 +77,7 @@ std::string index_of(const std::vector<uint32_t>& offsets) {
 TEST_F(FileFaults, EntryReadFailingMidLineReadsAsTheEndOfTheFile) {
     const std::string line = "  apple \x01/\xb0\xa1 fruit\tand more/x";
     const std::string text = "zero/0\r\n" + line + "\r\nnext/2\r\n";
-    const std::string index = index_of({0, 8, (uint32_t)(10 + line.size())});
+    const std::string index = index_bytes({0, 8, (uint32_t)(10 + line.size())});
     for (size_t k = 0; k <= line.size() + 2; ++k) {
         SCOPED_TRACE(k);
         // What the entry is in a file cut after k bytes of the line.
@@ -129,7 +98,7 @@ TEST_F(FileFaults, EntryReadFailingMidLineReadsAsTheEndOfTheFile) {
 // A read of the index failing: the entry reads as an empty line, and
 // the search still leaves current_entry inside the entries.
 TEST_F(FileFaults, IndexReadFailingGivesEmptyEntries) {
-    open_dictionary("apple/1\r\nbook/2\r\ncat/3\r\n", index_of({0, 9, 16}));
+    open_dictionary("apple/1\r\nbook/2\r\ncat/3\r\n", index_bytes({0, 9, 16}));
     for (long budget : {1L, 3L, 4L, 5L, 8L, 12L}) {
         SCOPED_TRACE(budget);
         init_headword_cache();
@@ -152,12 +121,12 @@ TEST_F(FileFaults, ConfigurationReadFailingMidFileReadsAsTheEndOfTheFile) {
     int changed_separator = 0, changed_english = 0;
     for (size_t k = 1; k <= config.size(); ++k) {
         SCOPED_TRACE(k);
-        spill("kalmor/kalmor.cfg", config.substr(0, k));
+        write_file("kalmor/kalmor.cfg", config.substr(0, k));
         reset_settings();
         read_config();
         const settings_rec cut = settings;
 
-        spill("kalmor/kalmor.cfg", config);
+        write_file("kalmor/kalmor.cfg", config);
         reset_settings();
         plat_fail_read_after((long)k);
         read_config();
@@ -177,13 +146,13 @@ TEST_F(FileFaults, KalmidxReadFailingMidFileIndexesWhatWasRead) {
     const std::string text = "a/b\r\n\tx/y\r\n\r\nlast\n";
     for (size_t k = 1; k <= text.size(); ++k) {
         SCOPED_TRACE(k);
-        spill("kalmor/kalmor.txt", text.substr(0, k));
+        write_file("kalmor/kalmor.txt", text.substr(0, k));
         ASSERT_EQ(run_kalmidx(nullptr, 0), 0);
-        const std::string cut = slurp("kalmor/kalmor.idx");
+        const std::string cut = read_file("kalmor/kalmor.idx");
 
-        spill("kalmor/kalmor.txt", text);
+        write_file("kalmor/kalmor.txt", text);
         EXPECT_EQ(run_kalmidx(plat_fail_read_after, (long)k), 0);
-        EXPECT_EQ(slurp("kalmor/kalmor.idx"), cut);
+        EXPECT_EQ(read_file("kalmor/kalmor.idx"), cut);
         EXPECT_TRUE(ends_with(headless_console(), press_any_key));
     }
 }
@@ -196,9 +165,9 @@ TEST_F(FileFaults, KalmidxReadFailingMidFileIndexesWhatWasRead) {
 TEST_F(FileFaults, KalmidxEveryWriteFailingIsReportedAndKeepsWhatWasWritten) {
     std::string text;
     for (int i = 0; i < 60000; ++i) text += "w" + std::to_string(i) + "/d\r\n";
-    spill("kalmor/kalmor.txt", text);
+    write_file("kalmor/kalmor.txt", text);
     ASSERT_EQ(run_kalmidx(nullptr, 0), 0);
-    const std::string full = slurp("kalmor/kalmor.idx");
+    const std::string full = read_file("kalmor/kalmor.idx");
     ASSERT_EQ(full.size(), 4u * 60001);
 
     int failed_runs = 0;
@@ -206,7 +175,7 @@ TEST_F(FileFaults, KalmidxEveryWriteFailingIsReportedAndKeepsWhatWasWritten) {
         SCOPED_TRACE(n);
         ASSERT_LT(n, 100);
         const int status = run_kalmidx(plat_fail_write_at, n);
-        const std::string index = slurp("kalmor/kalmor.idx");
+        const std::string index = read_file("kalmor/kalmor.idx");
         if (status == 0) {
             EXPECT_EQ(index, full);
             EXPECT_TRUE(ends_with(headless_console(), press_any_key));
@@ -224,7 +193,7 @@ TEST_F(FileFaults, KalmidxEveryWriteFailingIsReportedAndKeepsWhatWasWritten) {
 // An index on a device that refuses every write (a full disk).
 TEST_F(FileFaults, KalmidxOnAFullDeviceReportsTheWriteError) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    spill("kalmor/kalmor.txt", "a/b\r\nc/d\r\n");
+    write_file("kalmor/kalmor.txt", "a/b\r\nc/d\r\n");
     ASSERT_EQ(symlink("/dev/full", "kalmor/kalmor.idx"), 0);
     EXPECT_NE(run_kalmidx(nullptr, 0), 0);
     EXPECT_TRUE(ends_with(headless_console(), index_write_error)) << headless_console();

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 struct run_result {
@@ -23,7 +25,6 @@ run_result run_kalmprep(const std::string& args) {
     const int raw = std::system(command.c_str());
     std::ifstream f(err);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::remove(err.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text};
 }
 
@@ -31,6 +32,8 @@ run_result run_kalmprep(const std::string& args) {
 
 TEST(KalmprepFaults, OutputsOnAFullDeviceFailWithAMessage) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    temp_folder folder;   // the word list, the outputs and the messages
+    folder.enter();
     {
         std::ofstream words("kalmprep_words.txt", std::ios::binary);
         for (int i = 0; i < 3000; ++i) words << "word" << i << "\tdefinition " << i << "\n";
@@ -51,6 +54,4 @@ TEST(KalmprepFaults, OutputsOnAFullDeviceFailWithAMessage) {
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
     }
-    std::remove("kalmprep_words.txt");
-    std::remove("kalmprep_out.txt");
 }

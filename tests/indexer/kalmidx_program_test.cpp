@@ -9,12 +9,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/indexer/messages.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -59,40 +59,11 @@ run_result run_kalmidx(const fs::path& folder, const std::string& keys)
     return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), output};
 }
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << bytes;
-}
-
-std::string index_of(const std::vector<uint32_t>& offsets)
-{
-    std::string s;
-    for (uint32_t o : offsets)
-        for (int k = 0; k < 4; k++) s += char((o >> (8 * k)) & 0xff);
-    return s;
-}
-
-// A fresh folder for one test, named after it, with an empty kalmor/.
-fs::path fixture()
-{
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("fixture_") + t->test_suite_name() + "_" + t->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    fs::path dir = fs::current_path() / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir / "kalmor");
-    return dir;
-}
+// Each test runs kalmidx in a folder of its own, with an empty kalmor/.
+class Kalmidx : public FolderTest {
+protected:
+    const fs::path dir = folder.path();
+};
 
 std::string complete_run() { return msg_building() + msg_press_any_key(); }
 
@@ -110,22 +81,21 @@ void PrintTo(const build_case& c, std::ostream* os) { *os << c.name; }
 
 const build_case build_cases[] = {
     {"EmptyText", "", "", "", complete_run()},
-    {"CrLfLine", "a/b\r\n", "", index_of({0, 4}), complete_run()},
-    {"NoFinalBreak", "a/b", "", index_of({0}), complete_run()},
-    {"LfOnlyLines", "a/b\nc/d\ne/f", "", index_of({0, 4, 8}), complete_run()},
-    {"LeadingTabAndEmptyLine", "\tx/y\r\n\r\nz/w\r\n", "", index_of({1, 8, 12}), complete_run()},
-    {"OtherKeySwallowed", "a/b\r\n", "q", index_of({0, 4}), complete_run()},
-    {"EscThenNContinues", "a/b\r\n", "\x1bn", index_of({0, 4}), msg_building() + msg_ask_stop() + msg_press_any_key()},
+    {"CrLfLine", "a/b\r\n", "", index_bytes({0, 4}), complete_run()},
+    {"NoFinalBreak", "a/b", "", index_bytes({0}), complete_run()},
+    {"LfOnlyLines", "a/b\nc/d\ne/f", "", index_bytes({0, 4, 8}), complete_run()},
+    {"LeadingTabAndEmptyLine", "\tx/y\r\n\r\nz/w\r\n", "", index_bytes({1, 8, 12}), complete_run()},
+    {"OtherKeySwallowed", "a/b\r\n", "q", index_bytes({0, 4}), complete_run()},
+    {"EscThenNContinues", "a/b\r\n", "\x1bn", index_bytes({0, 4}), msg_building() + msg_ask_stop() + msg_press_any_key()},
     {"EscThenYStops", "a/b\r\n", "\x1by", "", msg_building() + msg_ask_stop() + msg_stopped() + msg_press_any_key()},
     {"EscThenUpperYStops", "a/b\r\n", "\x1bY", "", msg_building() + msg_ask_stop() + msg_stopped() + msg_press_any_key()},
 };
 
-class KalmidxBuilds : public ::testing::TestWithParam<build_case> {};
+class KalmidxBuilds : public Kalmidx, public ::testing::WithParamInterface<build_case> {};
 
 TEST_P(KalmidxBuilds, IndexOutputAndStatus)
 {
     const build_case& c = GetParam();
-    fs::path dir = fixture();
     write_file(dir / "kalmor" / "kalmor.txt", c.text);
     write_file(dir / "kalmor" / "kalmor.idx", "stale index");   // emptied and rewritten
     run_result r = run_kalmidx(dir, c.keys);
@@ -137,34 +107,32 @@ TEST_P(KalmidxBuilds, IndexOutputAndStatus)
 INSTANTIATE_TEST_SUITE_P(Cases, KalmidxBuilds, ::testing::ValuesIn(build_cases),
                          [](const ::testing::TestParamInfo<build_case>& info) { return info.param.name; });
 
-TEST(Kalmidx, FolderAndFileNamesMatchWithoutRegardToCase)
+TEST_F(Kalmidx, FolderAndFileNamesMatchWithoutRegardToCase)
 {
-    fs::path dir = fixture();
     fs::remove_all(dir / "kalmor");
     fs::create_directories(dir / "KalMor");
     write_file(dir / "KalMor" / "KALMOR.TXT", "a/b\r\n");
     run_result r = run_kalmidx(dir, "");
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(index_of({0, 4}), read_file(dir / "KalMor" / "kalmor.idx"));
+    EXPECT_EQ(index_bytes({0, 4}), read_file(dir / "KalMor" / "kalmor.idx"));
 }
 
 // A stop on a large text leaves the index of the lines begun before it:
 // a proper prefix of the full index, so the viewer can use it as it is.
-TEST(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex)
+TEST_F(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex)
 {
-    fs::path dir = fixture();
     std::string text;
-    std::vector<uint32_t> offsets;
+    std::vector<int64_t> offsets;
     for (int i = 0; text.size() < 4u << 20; i++) {
-        offsets.push_back(uint32_t(text.size()));
+        offsets.push_back(int64_t(text.size()));
         text += "word" + std::to_string(i) + "/a definition of some length\r\n";
     }
-    offsets.push_back(uint32_t(text.size() - 1));
+    offsets.push_back(int64_t(text.size() - 1));
     write_file(dir / "kalmor" / "kalmor.txt", text);
     run_result r = run_kalmidx(dir, "\x1by");
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(msg_building() + msg_ask_stop() + msg_stopped() + msg_press_any_key(), r.output);
-    std::string full = index_of(offsets);
+    std::string full = index_bytes(offsets);
     std::string got = read_file(dir / "kalmor" / "kalmor.idx");
     EXPECT_LT(got.size(), full.size());
     EXPECT_EQ(full.substr(0, got.size()), got);
@@ -174,9 +142,8 @@ TEST(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex)
     EXPECT_EQ(full, read_file(dir / "kalmor" / "kalmor.idx"));
 }
 
-TEST(Kalmidx, MissingTextLeavesTheIndexUntouched)
+TEST_F(Kalmidx, MissingTextLeavesTheIndexUntouched)
 {
-    fs::path dir = fixture();
     write_file(dir / "kalmor" / "kalmor.idx", "old index");
     run_result r = run_kalmidx(dir, "");
     EXPECT_EQ(1, r.status);
@@ -189,18 +156,16 @@ TEST(Kalmidx, MissingTextLeavesTheIndexUntouched)
     EXPECT_EQ(msg_not_found(), r.output);
 }
 
-TEST(Kalmidx, TextThatIsAFolderCountsAsMissing)
+TEST_F(Kalmidx, TextThatIsAFolderCountsAsMissing)
 {
-    fs::path dir = fixture();
     fs::create_directories(dir / "kalmor" / "kalmor.txt");
     run_result r = run_kalmidx(dir, "");
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(msg_not_found(), r.output);
 }
 
-TEST(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
+TEST_F(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
 {
-    fs::path dir = fixture();
     write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\n");
     fs::create_directories(dir / "kalmor" / "kalmor.idx");
     run_result r = run_kalmidx(dir, "");
@@ -210,9 +175,8 @@ TEST(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
 
 // Offsets of a text of 2 GiB or more would not fit the index: it is
 // refused before the index is touched.  (A sparse file: no disk used.)
-TEST(Kalmidx, TextOf2GiBIsRefusedBeforeTheIndexIsTouched)
+TEST_F(Kalmidx, TextOf2GiBIsRefusedBeforeTheIndexIsTouched)
 {
-    fs::path dir = fixture();
     write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\n");
     fs::resize_file(dir / "kalmor" / "kalmor.txt", uintmax_t(1) << 31);
     write_file(dir / "kalmor" / "kalmor.idx", "old index");
@@ -220,7 +184,6 @@ TEST(Kalmidx, TextOf2GiBIsRefusedBeforeTheIndexIsTouched)
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("\n\n [002] Dic file too large (2 GiB or more)!!!\n\n", r.output);
     EXPECT_EQ("old index", read_file(dir / "kalmor" / "kalmor.idx"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,11 +2,7 @@
 // the byte at which a stop takes effect, and the platform's write and
 // close faults for an index that cannot be written.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,36 +12,22 @@
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/indexer/messages.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // kalmidx looks at the keyboard before every piece of this many bytes.
 const size_t KEY_CHECK_BYTES = 4096;
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class KalmidxRun : public ::testing::Test {
+class KalmidxRun : public FolderTest {
 protected:
-    fs::path home;
-    fs::path dir;
     std::string text;
     std::vector<int32_t> offsets;   // the full index of text
 
     void SetUp() override
     {
-        home = fs::current_path();
-        dir = home / (std::string("run_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "kalmor");
         // Lines of varied length, some with a leading TAB, 1.5 MiB in all:
         // an index of more than one 64 KiB write.
         for (int i = 0; text.size() < 1536 * 1024; i++) {
@@ -54,20 +36,18 @@ protected:
             text += "entry" + std::to_string(i) + "/" + std::string(size_t(i % 90), 'x') + "\r\n";
         }
         offsets.push_back(int32_t(text.size() - 1));
-        std::ofstream(dir / "kalmor" / "kalmor.txt", std::ios::binary) << text;
-        ASSERT_EQ(0, chdir(dir.c_str()));
+        write_file("kalmor/kalmor.txt", text);
         headless_install();
     }
 
     void TearDown() override
     {
         plat_reset_faults();
-        ASSERT_EQ(0, chdir(home.c_str()));
     }
 
     std::vector<int32_t> index() const
     {
-        std::string bytes = read_file(dir / "kalmor" / "kalmor.idx");
+        std::string bytes = read_file("kalmor/kalmor.idx");
         std::vector<int32_t> v;
         for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
             v.push_back(get_index_offset((const unsigned char*)bytes.data() + i));

@@ -10,6 +10,8 @@
 #include "dict/settings.h"
 #include "kalmprep/prepare.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -30,13 +32,6 @@ std::vector<std::string> lines_of(const std::string& text) {
         pos = e + 2;
     }
     return out;
-}
-
-void write_file(const char* path, const std::string& data) {
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
 }
 
 }  // namespace
@@ -152,7 +147,9 @@ TEST(Prepare, EveryHeadwordIsFoundByTheViewer) {
     ASSERT_EQ(r.left_out, 0);
     EXPECT_TRUE(check_dictionary(r.output, '/').searchable());
 
-    mkdir("kalmor", 0755);
+    temp_folder folder;   // where the viewer's paths lead
+    folder.enter();
+    ASSERT_EQ(mkdir("kalmor", 0755), 0);
     write_file("kalmor/kalmor.txt", r.output);
     write_file("kalmor/kalmor.idx", build_index(r.output));
     reset_lookup();

@@ -1,8 +1,9 @@
 // Files by DOS path: reading from memory, buffered writes, failures and
 // the injected faults that the programs' error paths are tested with.
-#include "fixture_dir.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstring>
 #include <string>
@@ -14,18 +15,13 @@
 
 namespace {
 
-class Files : public FixtureDir {
+class Files : public FolderTest {
 protected:
     void SetUp() override {
-        FixtureDir::SetUp();
         plat_reset_faults();
-        make_dir("kalmor");
-        write_host("kalmor/kalmor.txt", "0123456789");
+        write_file("kalmor/kalmor.txt", "0123456789");
     }
-    void TearDown() override {
-        plat_reset_faults();
-        FixtureDir::TearDown();
-    }
+    void TearDown() override { plat_reset_faults(); }
     static plat_file open_text() { return plat_open_read("a:\\kalmor\\kalmor.txt"); }
 };
 
@@ -69,7 +65,7 @@ TEST_F(Files, ReadByteRead4SeekAndViewCostNoSystemCall) {
 }
 
 TEST_F(Files, EmptyMissingAndBadHandles) {
-    write_host("kalmor/empty.txt", "");
+    write_file("kalmor/empty.txt", "");
     plat_file e = plat_open_read("a:\\kalmor\\empty.txt");
     ASSERT_NE(e, PLAT_NO_FILE);
     EXPECT_EQ(plat_read_byte(e), -1);
@@ -115,7 +111,7 @@ TEST_F(Files, HandleTableIsFixedAndSlotsComeBack) {
 }
 
 TEST_F(Files, WritesComeBackAsWrittenAndCreateEmpties) {
-    write_host("kalmor/kalmor.idx", std::string(100000, 'z'));
+    write_file("kalmor/kalmor.idx", std::string(100000, 'z'));
     plat_file w = plat_create("c:\\kalmor\\kalmor.idx");
     ASSERT_NE(w, PLAT_NO_FILE);
     // Small writes across the buffer's size, then one larger than it.
@@ -133,7 +129,7 @@ TEST_F(Files, WritesComeBackAsWrittenAndCreateEmpties) {
     expect += "end";
     ASSERT_EQ(plat_write(w, "", 0), 0);
     EXPECT_EQ(plat_close(w), 0);
-    EXPECT_EQ(read_host("kalmor/kalmor.idx"), expect);
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), expect);
 
     // Read back through the interface, with read4 at the original offsets.
     plat_file r = plat_open_read("a:\\kalmor\\kalmor.idx");
@@ -149,7 +145,7 @@ TEST_F(Files, WritesComeBackAsWrittenAndCreateEmpties) {
     w = plat_create("c:\\kalmor\\kalmor.idx");
     ASSERT_NE(w, PLAT_NO_FILE);
     EXPECT_EQ(plat_close(w), 0);
-    EXPECT_EQ(read_host("kalmor/kalmor.idx"), "");
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "");
 
     // Reading handles do not write, writing handles do not read.
     r = open_text();
@@ -168,7 +164,7 @@ TEST_F(Files, FailedWriteIsReportedAgainAtClose) {
     EXPECT_EQ(plat_write(w, "efgh", 4), -1);
     EXPECT_EQ(plat_write(w, "ijkl", 4), -1);   // what follows a lost write is not written either
     EXPECT_EQ(plat_close(w), -1);
-    EXPECT_EQ(read_host("kalmor/kalmor.idx"), "abcd");
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "abcd");
 
     // Counting starts from arming; the fault fires once.
     w = plat_create("c:\\kalmor\\kalmor.idx");
@@ -203,7 +199,7 @@ TEST_F(Files, CloseFaultReportsButFreesTheHandle) {
     plat_file r = open_text();
     EXPECT_EQ(plat_close(r), 0);
     EXPECT_EQ(plat_close(w), -1);
-    EXPECT_EQ(read_host("kalmor/kalmor.idx"), "data");
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "data");
     EXPECT_EQ(plat_close(w), -1);   // gone, not still open
     std::vector<plat_file> all;
     for (int i = 0; i < 16; i++) all.push_back(open_text());
@@ -272,7 +268,7 @@ TEST_F(Files, WritesOfAProgramThatEndsWithoutClosingAreKept) {
         }
         int status = 0;
         waitpid(child, &status, 0);
-        EXPECT_EQ(read_host("kalmor/open.idx"), "left open") << by_plat_exit;
+        EXPECT_EQ(read_file("kalmor/open.idx"), "left open") << by_plat_exit;
     }
 }
 

@@ -5,12 +5,12 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -149,11 +149,9 @@ TEST(Headless, PbmImageOfTheBankedVideoMemory) {
     unsigned char* vm = plat_video_memory();
     vm[0x2000 + 1 * 80 + 1] = 0x40;   // pixel (9, 3): odd line, second bank
     vm[99 * 80 + 79] = 0x01;          // pixel (639, 198)
-    ASSERT_EQ(headless_write_pbm("headless_test.pbm"), 0);
-    std::ifstream f("headless_test.pbm", std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string img = ss.str();
+    temp_folder folder;
+    ASSERT_EQ(headless_write_pbm((folder / "screen.pbm").c_str()), 0);
+    std::string img = read_file(folder / "screen.pbm");
     std::string header = "P4\n640 200\n";
     ASSERT_EQ(img.size(), header.size() + 200 * 80);
     EXPECT_EQ(img.substr(0, header.size()), header);
@@ -162,7 +160,6 @@ TEST(Headless, PbmImageOfTheBankedVideoMemory) {
         unsigned char expect = i == 3 * 80 + 1 ? 0x40 : i == 198 * 80 + 79 ? 0x01 : 0;
         ASSERT_EQ((unsigned char)rows[i], expect) << "row " << i / 80 << " byte " << i % 80;
     }
-    std::remove("headless_test.pbm");
     EXPECT_EQ(headless_write_pbm("no/such/folder/x.pbm"), -1);
 }
 

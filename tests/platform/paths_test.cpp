@@ -1,28 +1,29 @@
 // DOS paths to host paths: the drive letter dropped, each component
 // matched against the folder without regard to case, an exact match
 // first, new names in lower case, and nothing but that form accepted.
-#include "fixture_dir.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+
+#include <sys/stat.h>
 
 #include <cstring>
 
 namespace {
 
-class PathMapping : public FixtureDir {
+class PathMapping : public FolderTest {
 protected:
     void SetUp() override {
-        FixtureDir::SetUp();
-        make_dir("kalmor");
-        write_host("kalmor/kalmor.txt", "x");
-        make_dir("Upper");
-        write_host("Upper/Mixed.TXT", "x");
-        make_dir("dup");
-        write_host("dup/ABC", "1");
-        write_host("dup/abc", "2");
-        write_host("dup/aBc", "3");
-        write_host("dup/Xyz", "4");
-        write_host("dup/XYZ", "5");
+        write_file("kalmor/kalmor.txt", "x");
+        ASSERT_EQ(mkdir("Upper", 0777), 0);
+        write_file("Upper/Mixed.TXT", "x");
+        ASSERT_EQ(mkdir("dup", 0777), 0);
+        write_file("dup/ABC", "1");
+        write_file("dup/abc", "2");
+        write_file("dup/aBc", "3");
+        write_file("dup/Xyz", "4");
+        write_file("dup/XYZ", "5");
     }
 };
 
@@ -104,7 +105,7 @@ TEST_F(PathMapping, OpenAndCreateGoWhereTheMappingSays) {
     ASSERT_NE(w, PLAT_NO_FILE);
     EXPECT_EQ(plat_write(w, "ok", 2), 0);
     EXPECT_EQ(plat_close(w), 0);
-    EXPECT_EQ(read_host("kalmor/kalmor.idx"), "ok");
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "ok");
 
     EXPECT_EQ(plat_open_read("a:\\kalmor\\..\\kalmor\\kalmor.txt"), PLAT_NO_FILE);
     EXPECT_EQ(plat_create("a:\\..\\escape.txt"), PLAT_NO_FILE);

@@ -1,13 +1,11 @@
 #include "tests/viewer/viewer_fixture.h"
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/test_hooks.h"
+#include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 #include "viewer/viewer.h"
 
@@ -28,25 +26,9 @@ int watching_read_key_byte() {
     return b;
 }
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
 }  // namespace
 
 void ViewerTest::SetUp() {
-    namespace fs = std::filesystem;
-    old_dir = fs::current_path().string();
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    dir = (fs::path(old_dir) / "runs" / name).string();
-    fs::remove_all(dir);
-    fs::create_directories(fs::path(dir) / "kalmor");
-    fs::current_path(dir);
-
     headless_install();
     reset_viewer();
     watched = *plat_current_backend();
@@ -60,25 +42,15 @@ void ViewerTest::SetUp() {
 void ViewerTest::TearDown() {
     look_sink = nullptr;
     EXPECT_TRUE(plat_video_guard_intact());
-    std::filesystem::current_path(old_dir);
-    // Only this test's own folder goes: the runs/ folder above it stays,
-    // since a test starting beside this one may be creating its folder
-    // in it at this very moment.
-    std::filesystem::remove_all(dir);
 }
 
 void ViewerTest::write_dictionary(const std::vector<std::string>& ks_lines) {
-    std::string text, index;
-    for (const std::string& line : ks_lines) {
-        uint32_t offset = (uint32_t)text.size();
-        for (int i = 0; i < 4; i++) index += (char)((offset >> (8 * i)) & 0xFF);
-        text += line + "\r\n";
-    }
-    write_bytes("kalmor/kalmor.txt", text);
-    write_bytes("kalmor/kalmor.idx", index);
+    const dictionary_files d = dictionary_of(ks_lines);
+    write_file("kalmor/kalmor.txt", d.text);
+    write_file("kalmor/kalmor.idx", d.index);
 }
 
-void ViewerTest::write_config(const std::string& bytes) { write_bytes("kalmor/kalmor.cfg", bytes); }
+void ViewerTest::write_config(const std::string& bytes) { write_file("kalmor/kalmor.cfg", bytes); }
 
 void ViewerTest::remove_file(const char* name) { std::filesystem::remove(std::string("kalmor/") + name); }
 

@@ -11,6 +11,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "tests/support/temp_folder.h"
 
 namespace keys {
 const uint16_t ENTER = KC_ENTER, ESC = KC_ESC, BACKSPACE = KC_BACKSPACE;
@@ -21,7 +22,8 @@ const uint16_t HOME = KC_HOME, UP = KC_UP, LEFT = KC_LEFT, RIGHT = KC_RIGHT, END
 
 using screen_image = std::vector<unsigned char>;
 
-class ViewerTest : public ::testing::Test {
+// Each test runs in a folder of its own (see FolderTest).
+class ViewerTest : public FolderTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -47,8 +49,6 @@ protected:
     const unsigned char* image(int look_index) const;      // -1: the screen at the end
 
     std::vector<screen_image> looks;
-    std::string old_dir;
-    std::string dir;
 };
 
 // The fixture dictionary: five entries in sort order.
