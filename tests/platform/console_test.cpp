@@ -190,21 +190,22 @@ TEST(ConsoleOutput, TranscodedOnAUtf8LocaleElseRaw) {
 
 // Runs body in a child whose standard input is a pipe fed with input and
 // then closed; returns the child's exit status (0 when all was well).
+// The input is in the pipe before the child starts (it fits the pipe's
+// buffer), so the child's first look at its input already sees all of it.
 int with_piped_stdin(const std::string& input, int (*body)()) {
     int p[2];
     if (pipe(p) != 0) return -1;
+    if (!input.empty() && write(p[1], input.data(), input.size()) != (ssize_t)input.size()) return -1;
+    close(p[1]);
     pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
-        close(p[1]);
         dup2(p[0], 0);
         close(p[0]);
         plat_use_backend(plat_console_backend());
         _exit(body());
     }
     close(p[0]);
-    if (!input.empty() && write(p[1], input.data(), input.size()) != (ssize_t)input.size()) return -1;
-    close(p[1]);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
@@ -222,8 +223,10 @@ TEST(ConsoleKeys, PipedInputIsTakenAsItIsAndItsEndIsFinal) {
         for (int i = 0; i < 100000; i++)
             if (plat_key_waiting()) return 12;
         if (!plat_input_ended()) return 13;
+        // None of these waits: a wait of even a millisecond a poll would
+        // take 100 s, far beyond what a loaded machine adds to 0.1 s.
         auto took = std::chrono::steady_clock::now() - start;
-        if (took > std::chrono::milliseconds(500)) return 14;
+        if (took > std::chrono::seconds(20)) return 14;
         return 0;
     });
     EXPECT_EQ(r, 0);
@@ -231,7 +234,6 @@ TEST(ConsoleKeys, PipedInputIsTakenAsItIsAndItsEndIsFinal) {
 
 TEST(ConsoleKeys, KeyWaitingSeesAPipedKeyOnTheFirstCall) {
     int r = with_piped_stdin("\x1by", [] {
-        usleep(20000);   // let the parent write
         if (!plat_key_waiting()) return 1;
         if (plat_read_key_byte() != 27) return 2;
         if (!plat_key_waiting()) return 3;

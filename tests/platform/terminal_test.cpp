@@ -66,16 +66,22 @@ TEST(Terminal, KeysAreDecodedWithoutEchoAndTheTerminalIsGivenBack) {
         if (tcgetattr(0, &now) != 0 || (now.c_lflag & (ICANON | ECHO))) _exit(21);
         plat_console_clear();
         plat_console_puts("R");
+        // After the keys of each piece the child says so, and the next
+        // piece is sent only then: a lone Esc is decoded with nothing
+        // after it, however late the child gets to run.
         const int expect[] = {0, 72, 0, 59, 27, 8, 13, 'x', 27, 'y'};
-        for (int i = 0; i < 10; i++)
+        const char* said_after[] = {nullptr, nullptr, nullptr, "1", "2", nullptr, nullptr, nullptr, nullptr, nullptr};
+        for (int i = 0; i < 10; i++) {
             if (plat_wait_key() != expect[i]) _exit(1 + i);
+            if (said_after[i]) plat_console_puts(said_after[i]);
+        }
         plat_exit(0);
     }
     EXPECT_EQ(wait_for(master, 'R'), "\x1b[2J\x1b[HR");   // on a terminal a clear is sent
     send(master, "\x1b[A\x1bOP");
-    usleep(150000);
-    send(master, "\x1b");          // a lone Esc: nothing follows in time
-    usleep(150000);
+    EXPECT_EQ(wait_for(master, '1'), "1");
+    send(master, "\x1b");          // a lone Esc: nothing follows it
+    EXPECT_EQ(wait_for(master, '2'), "2");
     send(master, "\x7f\rx\x1by");
     EXPECT_EQ(child_status(pid), 0);
     close(master);
