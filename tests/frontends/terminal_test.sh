@@ -22,9 +22,12 @@ done
 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$SRC/lsan_suppressions.txt:print_suppressions=0"
 export LSAN_OPTIONS
 
-rm -rf "$WORK"
-mkdir -p "$WORK/dict" "$WORK/empty"
+# A folder of this run's own (two runs at once never share one); it is
+# kept when a check failed.
+mkdir -p "$(dirname "$WORK")"
+WORK=$(mktemp -d "$WORK.XXXXXX") || exit 1
 WORK=$(cd "$WORK" && pwd)
+mkdir "$WORK/dict" "$WORK/empty"
 python3 "$SRC/make_fixture.py" "$WORK/dict" || exit 1
 
 # Each run gets a tmux server of its own: a server being killed may still
@@ -339,5 +342,6 @@ else
     fail "without a terminal or a display: status $status, said: $out"
 fi
 
-[ $failures -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+[ $failures -eq 0 ] || { echo "$failures check(s) failed; the run's files are in $WORK"; exit 1; }
+rm -rf "$WORK"
 echo "all terminal checks passed"

@@ -24,10 +24,17 @@ done
 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$SRC/lsan_suppressions.txt:print_suppressions=0"
 export LSAN_OPTIONS
 
-rm -rf "$WORK"
-mkdir -p "$WORK/dict"
+# A folder of this run's own (two runs at once never share one); it is
+# kept when a check failed, for the captures in it.
+mkdir -p "$(dirname "$WORK")"
+WORK=$(mktemp -d "$WORK.XXXXXX") || exit 1
 WORK=$(cd "$WORK" && pwd)
+mkdir "$WORK/dict"
 python3 "$SRC/make_fixture.py" "$WORK/dict" || exit 1
+
+# Every wait below is for a condition, given up after this many seconds:
+# far more than a loaded machine needs to draw a frame.
+DEADLINE=20
 
 failures=0
 fail() {
@@ -87,20 +94,21 @@ expect_exit() {
 }
 
 all_keys=
-# Types the keys, lets the viewer redraw its status line (every 201 polls
-# of 5 ms), then compares the window with the reference screen for every
-# key typed since the start.
+# Types the keys, then compares the window with the reference screen for
+# every key typed since the start.
 step() {
     name=$1
     shift
     [ $# -gt 0 ] && xdotool key --delay 40 "$@"
     all_keys="$all_keys $*"
-    sleep 1.5
     compare "$name"
 }
 
-# A busy machine may be late with a frame: the capture is taken again,
-# up to three times a second apart, before a difference counts.
+# Captures the window until it shows the reference screen for all_keys
+# (the viewer draws its status line after about a second without keys),
+# or reports NAME with the last difference at the deadline.  The screen a
+# step's keys lead to differs from the one before them, so a match is
+# never a frame from before the keys.
 compare() {
     compare_options=
     [ "${2:-}" = crt ] && compare_options=--crt
@@ -108,15 +116,15 @@ compare() {
     # shellcheck disable=SC2086
     (cd "$WORK/dict" && "$REFERENCE" "$WORK/reference$n.pbm" $all_keys >/dev/null) ||
         { fail "$1: the reference program failed"; return; }
-    try=0
-    while [ $try -lt 3 ]; do
+    give_up=$(($(date +%s) + DEADLINE))
+    while :; do
         import -window "$window" -depth 8 "ppm:$WORK/capture$n.ppm"
         if python3 "$SRC/compare_capture.py" $compare_options "$WORK/capture$n.ppm" "$WORK/reference$n.pbm" >"$WORK/compare$n.txt"; then
             echo "ok: $1"
             return
         fi
-        try=$((try + 1))
-        sleep 1
+        [ "$(date +%s)" -lt "$give_up" ] || break
+        sleep 0.1
     done
     fail "$1"
     sed 's/^/    /' "$WORK/compare$n.txt"
@@ -124,10 +132,16 @@ compare() {
 
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 
+# Waits for the window to take the size WxH; reports NAME.
+expect_geometry() {
+    give_up=$(($(date +%s) + DEADLINE))
+    while [ "$(geometry)" != "$2" ] && [ "$(date +%s)" -lt "$give_up" ]; do sleep 0.1; done
+    [ "$(geometry)" = "$2" ] && echo "ok: $1" || fail "$1: the window is $(geometry), not $2"
+}
+
 # ---------------------------------------------------------------------- a run
 start
-[ "$(geometry)" = "1280x400" ] && echo "ok: the window opens at 2x with square pixels" ||
-    fail "window geometry $(geometry), not 1280x400"
+expect_geometry "the window opens at 2x with square pixels" 1280x400
 
 step "start-up screen"
 step "a look-up" a p p l e Return
@@ -139,31 +153,34 @@ step "Hangul mode and a Hangul look-up" F2 t k w j s Return
 step "a Shift key: shift+r is ㄲ" shift+r k c l Return
 step "the history" F3 Down
 
-# F12 and F11 stay in the frontend: the screen is as before.
+# F12 and F11 stay in the frontend: the screen is as before.  Down, after
+# them, moves the picker's bar, so the screen of all the keys shows that
+# the window has dealt with F11 and F12 too (keys arrive in order).
 xdotool key F12
-sleep 0.5
-[ "$(geometry)" = "1280x960" ] && echo "ok: F12 gives the 4:3 shape" || fail "after F12 the window is $(geometry)"
+expect_geometry "F12 gives the 4:3 shape" 1280x960
 compare "the screen in the 4:3 shape" crt
 xdotool key F12
-sleep 0.5
-[ "$(geometry)" = "1280x400" ] && echo "ok: F12 again gives square pixels" || fail "after F12 F12 the window is $(geometry)"
-xdotool key F11 F11
-sleep 1
+expect_geometry "F12 again gives square pixels" 1280x400
+xdotool key --delay 40 F11 F11 Down
+all_keys="$all_keys Down"
 compare "F11 and F12 never reach the viewer"
 
 xdotool key Escape Escape
 expect_exit "Esc: the exit banner and status 0"
 
 # ---------------------------------------- closing the window, a signal
+# Each waits for the start-up screen: the viewer is then in its loop.
+all_keys=
 start
-sleep 1
+compare "start-up screen before closing the window"
 python3 "$SRC/close_window.py" "$window"
 expect_exit "closing the window leaves as Esc does"
 
 start
-sleep 1
+compare "start-up screen before a signal"
 kill -TERM "$kalmor_pid"
 expect_exit "SIGTERM leaves as Esc does"
 
-[ $failures -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+[ $failures -eq 0 ] || { echo "$failures check(s) failed; the captures are in $WORK"; exit 1; }
+rm -rf "$WORK"
 echo "all window checks passed"
