@@ -45,14 +45,17 @@ fail() {
 
 # start FOLDER [SHELL_COMMANDS]: starts kalmor in a fresh 100x30 pane
 # with FOLDER as its current directory (the commands run just before).  After kalmor ends, the pane says whether the terminal's
-# settings are as before and the exit status, then stays.
+# settings are as before and the exit status, then stays.  The tmux server
+# outlives this script when it is killed (a test timeout), so kalmor is
+# given a life of its own that ends before the test's timeout: a kalmor
+# that hangs is not left running.
 start() {
     tmx kill-server 2>/dev/null
     runs=$((runs + 1))
     SOCKET="kalmor-terminal-test-$$-$runs"
     tmx new-session -d -x 100 -y 30 \
         "cd '$1' || exit; unset DISPLAY WAYLAND_DISPLAY; ${2:-} export LC_ALL=C.UTF-8;
-         before=\$(stty -g); '$KALMOR'; s=\$?;
+         before=\$(stty -g); timeout --foreground -s KILL 150 '$KALMOR'; s=\$?;
          [ \"\$(stty -g)\" = \"\$before\" ] && echo 'terminal restored'; echo \"status \$s\"; exec sleep 600"
 }
 
@@ -283,8 +286,10 @@ expect_rows "enlarged again: the screen is back" 1 4 <<EOF
 
 $TOP
 EOF
+# kalmor runs in the pane's session (under its timeout), the pane's shell
+# leading it.
 pane_pid=$(tmx display -p '#{pane_pid}')
-kalmor_pid=$(pgrep -P "$pane_pid" -x kalmor | head -n 1)
+kalmor_pid=$(pgrep -s "$pane_pid" -x kalmor | head -n 1)
 if [ -n "$kalmor_pid" ]; then
     kill -TERM "$kalmor_pid"
     expect_rows "SIGTERM: the normal way out" 0 2 <<EOF
@@ -314,7 +319,7 @@ expect_rows "start-up (fourth run)" 1 1 <<EOF
 검색단어  : _
 EOF
 pane_pid=$(tmx display -p '#{pane_pid}')
-kalmor_pid=$(pgrep -P "$pane_pid" -x kalmor | head -n 1)
+kalmor_pid=$(pgrep -s "$pane_pid" -x kalmor | head -n 1)
 [ -n "$kalmor_pid" ] && kill -HUP "$kalmor_pid"
 expect_rows "SIGHUP: the normal way out" 0 2 <<EOF
 kalmor dictionary for 200LX  Ver $KALMOR_VERSION
