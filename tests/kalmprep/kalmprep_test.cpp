@@ -8,6 +8,7 @@
 
 #include "dict/lookup.h"
 #include "dict/settings.h"
+#include "kalmprep/check.h"
 #include "kalmprep/prepare.h"
 #include "platform/platform.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 bool has_problem(const std::vector<problem>& ps, long line, const char* words, bool left_out) {
     for (const problem& p : ps)
-        if (p.line == line && p.text.find(words) != std::string::npos && p.left_out == left_out) return true;
+        if (p.line == line && problem_text(p).find(words) != std::string::npos && p.left_out == left_out) return true;
     return false;
 }
 
@@ -124,7 +125,7 @@ TEST(Check, FindsWhatBreaksTheSearch) {
         EXPECT_EQ(c.searchable(), r.searchable) << r.name;
         if (*r.words) {
             bool found = false;
-            for (const problem& p : c.problems) found |= p.text.find(r.words) != std::string::npos;
+            for (const problem& p : c.problems) found |= problem_text(p).find(r.words) != std::string::npos;
             EXPECT_TRUE(found) << r.name;
         }
     }
