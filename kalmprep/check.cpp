@@ -70,8 +70,14 @@ void check_index(const std::string& text, const std::string& index, const std::v
     std::sort(sorted.begin(), sorted.end());
     int64_t missing = 0;
     long first_missing = 0;
-    for (int64_t e : expected)
-        if (!std::binary_search(sorted.begin(), sorted.end(), e) && missing++ == 0) first_missing = line_of(uint64_t(e));
+    // The last offset of a text that ends with a line break only makes an
+    // empty last entry; an index without it searches the same.
+    const size_t lines = !expected.empty() && uint64_t(expected.back()) + 1 == text.size() &&
+                                 (text.back() == '\r' || text.back() == '\n')
+                             ? expected.size() - 1
+                             : expected.size();
+    for (size_t k = 0; k < lines; ++k)
+        if (const int64_t e = expected[k]; !std::binary_search(sorted.begin(), sorted.end(), e) && missing++ == 0) first_missing = line_of(uint64_t(e));
     if (missing) out->push_back(fatal(first_missing, PROBLEM_INDEX_MISSING_LINE, missing));
     if (order_entry >= 0 && !past && !inside) out->push_back(fatal(0, PROBLEM_INDEX_ORDER, 0, order_entry));
 }

@@ -219,7 +219,7 @@ int run_check(const std::string& file, const std::string& index_path, unsigned c
         else report(file, p, '?');
         ++shown;
     }
-    if (hidden) std::fprintf(stderr, "kalmprep: %s: and %s more\n", file.c_str(), count_of(hidden, "problem", "problems").c_str());
+    if (hidden) std::fprintf(stderr, "kalmprep: %s: and %s\n", file.c_str(), count_of(hidden, "more problem", "more problems").c_str());
     if (!r.searchable()) {
         std::fprintf(stderr, "kalmprep: %s: the viewer will not search this file correctly\n", file.c_str());
         return 1;
