@@ -411,18 +411,22 @@ int main(int argc, char** argv) {
     }
     const bool stop_for_test = std::getenv(STOP_WHILE_WRITING) != nullptr;
     std::atomic<bool> stopped{false};
+    std::atomic<int> write_error{0};     // errno of a failed write, from whichever thread
     std::string idx;
     const int threads = text_out.seekable ? worker_count(options.threads, size_t(d.text_size)) : 1;
     const bool written = write_dictionary(
         d, threads,
         [&](uint64_t offset, const char* data, size_t n) {
-            if (!write_block(text_out, offset, data, n)) return false;
+            if (!write_block(text_out, offset, data, n)) {
+                write_error = errno;
+                return false;
+            }
             if (stop_for_test && !stopped.exchange(true)) raise(SIGSTOP);
             return true;
         },
         &idx);
     if (!written) {
-        const int e = errno;
+        const int e = write_error;
         discard_outputs();
         std::fprintf(stderr, "kalmprep: cannot write %s: %s; nothing was changed\n", output.c_str(), std::strerror(e));
         return 1;

@@ -72,13 +72,24 @@ protected:
     // Starts kalmprep in the test's folder with args; its standard input is
     // stdin_path (or /dev/null), its errors go to a file.  before_exec runs
     // in the child.
+    // A stdin_path of "|" followed by text makes standard input a pipe that
+    // already holds the text, its end closed.
     pid_t start(const std::vector<std::string>& args, const std::string& stdin_path = "",
                 const std::vector<std::string>& env = {}, const std::function<void()>& before_exec = nullptr) {
         const std::string err = path(".errors");
+        int pipe_fds[2] = {-1, -1};
+        if (stdin_path.rfind("|", 0) == 0) {
+            // Small enough for the pipe's buffer: all of it is there before the child starts.
+            if (pipe(pipe_fds) != 0 || write(pipe_fds[1], stdin_path.data() + 1, stdin_path.size() - 1) !=
+                                           ssize_t(stdin_path.size() - 1))
+                ADD_FAILURE() << "no pipe";
+            close(pipe_fds[1]);
+        }
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
-            const int in = open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
+            const int in = pipe_fds[0] >= 0 ? pipe_fds[0]
+                                            : open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
             const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int out = open("/dev/null", O_WRONLY);
             if (in < 0 || e < 0 || out < 0) _exit(126);
@@ -96,6 +107,7 @@ protected:
             execv(KALMPREP_PATH, argv.data());
             _exit(127);
         }
+        if (pipe_fds[0] >= 0) close(pipe_fds[0]);
         return pid;
     }
 
@@ -255,6 +267,19 @@ TEST_F(Kalmprep, MakesTheFoldersOfItsOutputs) {
     EXPECT_EQ(read_file(path("a/b/kalmor/kalmor.txt")), read_file(path("mydict/kalmor/kalmor.txt")));
     EXPECT_EQ(read_file(path("a/b/kalmor/kalmor.idx")), read_file(path("mydict/kalmor/kalmor.idx")));
     EXPECT_EQ(run({"words.txt", "--dict", "c", "-o", "x.txt"}).status, 2);
+}
+
+// "-" reads standard input, mapped when it is a file, read when a pipe.
+TEST_F(Kalmprep, ReadsStandardInputFromAFileOrAPipe) {
+    const std::string words = "나\tb\n가\ta\n";
+    const std::string want = ks("가") + "/a\r\n" + ks("나") + "/b\r\n";
+    write_file(path("words.txt"), words);
+    EXPECT_EQ(run({"-q", "-", "-o", "from_file.txt"}, path("words.txt")).status, 0);
+    EXPECT_EQ(hex(read_file(path("from_file.txt"))), hex(want));
+    const run_result r = run({"-", "-o", "from_pipe.txt"}, "|" + words);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(hex(read_file(path("from_pipe.txt"))), hex(want));
+    EXPECT_NE(r.errors.find("kalmprep: <stdin> read as UTF-8"), std::string::npos) << r.errors;
 }
 
 // A signal during the write of a large list leaves the old pair exactly as
