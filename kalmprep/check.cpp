@@ -7,13 +7,12 @@
 #include "dict/lookup.h"
 #include "dict/settings.h"
 #include "kalmprep/convert.h"
+#include "kalmprep/ks_unicode.h"
 #include "kalmprep/limits.h"
 #include "kalmprep/prepare.h"
 #include "kalmprep/text_form.h"
 
 namespace {
-
-bool is_ks_byte(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
 
 // The bytes of a line that the viewer keeps (14-255 before a CR), at
 // most LINE_KEPT_MAX of them; *all counts every byte it would keep
@@ -31,6 +30,11 @@ std::string kept_bytes(const char* p, size_t n, size_t* all) {
     return k;
 }
 
+// The line (from 1) of a byte offset, given the offsets where lines start.
+long line_number(const std::vector<size_t>& line_starts, uint64_t offset) {
+    return long(std::upper_bound(line_starts.begin(), line_starts.end(), offset) - line_starts.begin());
+}
+
 problem fatal(long line, problem_kind kind, int64_t a = 0, int64_t b = 0, int64_t c = 0) {
     return {line, kind, false, false, true, a, b, c};
 }
@@ -38,9 +42,7 @@ problem fatal(long line, problem_kind kind, int64_t a = 0, int64_t b = 0, int64_
 // Compares the index with the one the text calls for.
 void check_index(const std::string& text, const std::string& index, const std::vector<int64_t>& expected,
                  const std::vector<size_t>& line_starts, std::vector<problem>* out) {
-    auto line_of = [&](uint64_t offset) {
-        return long(std::upper_bound(line_starts.begin(), line_starts.end(), offset) - line_starts.begin());
-    };
+    auto line_of = [&](uint64_t offset) { return line_number(line_starts, offset); };
     if (index.size() % INDEX_ENTRY_SIZE) out->push_back(fatal(0, PROBLEM_INDEX_SIZE, int64_t(index.size())));
     const size_t n = index.size() / INDEX_ENTRY_SIZE;
     std::vector<int64_t> actual(n);
@@ -119,9 +121,7 @@ check_result check_dictionary(const std::string& text, unsigned char separator, 
         }
     }
     result.foreign.lf_only = lf_alone > 0 && crlf == 0;
-    auto line_of = [&](size_t offset) {
-        return long(std::upper_bound(line_starts.begin(), line_starts.end(), offset) - line_starts.begin());
-    };
+    auto line_of = [&](size_t offset) { return line_number(line_starts, offset); };
 
     const std::string built = build_index(text);
     const size_t n = built.size() / INDEX_ENTRY_SIZE;

@@ -15,8 +15,6 @@
 
 namespace {
 
-bool is_ks_byte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
-
 // A trail byte of the CP949 extension (lead 0x81-0xFE).
 bool is_cp949_trail(unsigned b) { return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || b >= 0x81; }
 

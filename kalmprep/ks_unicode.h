@@ -10,6 +10,9 @@
 const int KS_UNICODE_ROWS = 93 * 94;
 extern const unsigned char ks_unicode_table[KS_UNICODE_ROWS * 2];
 
+// A byte of a two-byte KS X 1001 code: 0xA1-0xFE, lead and trail alike.
+inline bool is_ks_byte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
+
 // The KS code of a Unicode code point, lead byte in the high byte, or 0
 // when KS X 1001 has no code for it.  The first call builds the reverse
 // table; calls from several threads are safe.  Changes nothing.

@@ -88,16 +88,8 @@ encoding_tally sum_tally(const std::vector<chunk_job>& chunks) {
     return t;
 }
 
-// The line at offset of the converted text.
-const char* line_at(const prepared_dictionary& d, uint64_t offset) {
-    auto it = std::upper_bound(d.pieces.begin(), d.pieces.end(), offset,
-                               [](uint64_t o, const text_piece& p) { return o < p.base; });
-    --it;
-    return it->data + (offset - it->base);
-}
-
 std::string full_key(const prepared_dictionary& d, const sort_record& r) {
-    const char* line = line_at(d, r.offset);
+    const char* line = line_at(d, r.offset, nullptr);
     const void* cr = std::memchr(line, '\r', KEY_SOURCE_BYTES + 1);
     const size_t n = cr ? size_t(static_cast<const char*>(cr) - line) : KEY_SOURCE_BYTES;
     char key[HEADWORD_SIZE];
@@ -276,6 +268,18 @@ int worker_count(int threads, size_t n) {
     if (n < PARALLEL_FROM_BYTES) return 1;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : std::min(int(cores), MAX_THREADS);
+}
+
+const char* line_at(const prepared_dictionary& d, uint64_t offset, size_t* len) {
+    auto it = std::upper_bound(d.pieces.begin(), d.pieces.end(), offset,
+                               [](uint64_t o, const text_piece& p) { return o < p.base; });
+    --it;
+    const char* line = it->data + (offset - it->base);
+    if (len) {
+        const size_t room = it->size - size_t(offset - it->base);
+        *len = size_t(static_cast<const char*>(std::memchr(line, '\n', room)) - line) + 1;
+    }
+    return line;
 }
 
 prepared_dictionary::~prepared_dictionary() { release_text(); }

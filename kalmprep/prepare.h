@@ -93,6 +93,10 @@ struct prepared_dictionary {
     void release_text();                        // frees the pieces and the order
 };
 
+// The line at offset of the converted text, and (when len is given) its
+// length, its CR LF included.  Changes nothing.
+const char* line_at(const prepared_dictionary& d, uint64_t offset, size_t* len);
+
 // Converts, checks and sorts the n bytes at input (a whole word list, its
 // byte-order mark included).  Never drops a line without a problem naming
 // it.  The input is only read (and, with release_input, its pages given

@@ -17,18 +17,6 @@ namespace {
 // Bytes gathered before one sink call.
 const size_t BLOCK_BYTES = 1 << 20;
 
-// The line at offset of the converted text, and (when len is given) its
-// length, LF included.
-const char* line_of(const prepared_dictionary& d, uint64_t offset, size_t* len) {
-    auto it = std::upper_bound(d.pieces.begin(), d.pieces.end(), offset,
-                               [](uint64_t o, const text_piece& p) { return o < p.base; });
-    --it;
-    const char* line = it->data + (offset - it->base);
-    const size_t room = it->size - size_t(offset - it->base);
-    if (len) *len = size_t(static_cast<const char*>(std::memchr(line, '\n', room)) - line) + 1;
-    return line;
-}
-
 }  // namespace
 
 bool write_dictionary(const prepared_dictionary& d, int threads,
@@ -45,7 +33,7 @@ bool write_dictionary(const prepared_dictionary& d, int threads,
         uint64_t total = 0;
         for (size_t i = range_begin(r); i < range_begin(r + 1); ++i) {
             size_t len;
-            line_of(d, d.order[i].offset, &len);
+            line_at(d, d.order[i].offset, &len);
             const uint32_t len32 = uint32_t(len);     // the whole text is below 2 GiB
             std::memcpy(idx + i * INDEX_ENTRY_SIZE, &len32, INDEX_ENTRY_SIZE);
             total += len;
@@ -65,7 +53,7 @@ bool write_dictionary(const prepared_dictionary& d, int threads,
             uint32_t len;
             std::memcpy(&len, idx + i * INDEX_ENTRY_SIZE, INDEX_ENTRY_SIZE);
             put_index_offset(idx + i * INDEX_ENTRY_SIZE, int32_t(at));
-            const char* line = line_of(d, d.order[i].offset, nullptr);
+            const char* line = line_at(d, d.order[i].offset, nullptr);
             if (used + len > block.size()) {
                 if (used > 0 && !sink(flushed, block.data(), used)) {
                     failed[r] = 1;
