@@ -245,7 +245,9 @@ bool install_outputs(output_file* text, output_file* index, std::string* error) 
             }
             continue;
         }
-        if (close(fd) != 0) {
+        // On the disk before the name moves: a crash after the rename
+        // must not leave a name for a text that was never written.
+        if (fsync(fd) != 0 || close(fd) != 0) {
             *error = "cannot write " + f->path + ": " + std::strerror(errno);
             discard_outputs();
             return false;
@@ -301,5 +303,15 @@ bool install_outputs(output_file* text, output_file* index, std::string* error) 
         unregister_temp(backup);
     }
     open_count = 0;
+    // The renames themselves, on the disk too (best effort: not every file
+    // system lets a folder be synced).
+    for (output_file* f : files) {
+        if (!f || f->direct) continue;
+        const int dir = open(dir_of(f->target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
     return true;
 }

@@ -40,8 +40,8 @@ void install_cleanup_handlers();
 // umask) or opens a device directly.  False with *error set on failure.
 bool open_output(output_file* f, std::string* error);
 
-// Closes both files and renames the temporary files over their targets,
-// the text first; signals wait until both are done.  If the index cannot
+// Syncs and closes both files and renames the temporary files over their
+// targets, the text first, then syncs their folders; signals wait until both are done.  If the index cannot
 // be renamed, the old text is put back.  index may be null.  False with
 // *error set on failure (the temporary files are then removed).
 bool install_outputs(output_file* text, output_file* index, std::string* error);
