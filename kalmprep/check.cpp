@@ -5,26 +5,24 @@
 
 #include "dict/format.h"
 #include "dict/lookup.h"
-#include "dict/settings.h"
 #include "kalmprep/convert.h"
 #include "kalmprep/ks_unicode.h"
-#include "kalmprep/limits.h"
 #include "kalmprep/prepare.h"
 #include "kalmprep/text_form.h"
 
 namespace {
 
 // The bytes of a line that the viewer keeps (14-255 before a CR), at
-// most LINE_KEPT_MAX of them; *all counts every byte it would keep
+// most MAX_KEPT_BYTES of them; *all counts every byte it would keep
 // without that limit.
 std::string kept_bytes(const char* p, size_t n, size_t* all) {
     std::string k;
     *all = 0;
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = (unsigned char)p[i];
-        if (c == 13) break;
-        if (c <= 12) continue;
-        if (k.size() < size_t(LINE_KEPT_MAX)) k.push_back((char)c);
+        if (ends_line(c)) break;
+        if (!is_kept_byte(c)) continue;
+        if (k.size() < size_t(MAX_KEPT_BYTES)) k.push_back((char)c);
         ++*all;
     }
     return k;
@@ -94,7 +92,6 @@ bool check_result::searchable() const {
 
 check_result check_dictionary(const std::string& text, unsigned char separator, const std::string* index) {
     check_result result;
-    settings.separator = separator;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
 
     const text_form form = detect_text_form(bytes, text.size());
@@ -155,7 +152,7 @@ check_result check_dictionary(const std::string& text, unsigned char separator, 
         else if (sep >= size_t(HEADWORD_CUT))
             result.problems.push_back(fatal(line, PROBLEM_LONG_HEADWORD, int64_t(sep)));
         char key[HEADWORD_SIZE];
-        comparison_key(kept.c_str(), key);
+        comparison_key(kept.c_str(), key, separator);
         if (k > 0) {
             const int c = compare_keys(previous_key.c_str(), key);
             if (c > 0 && !order_reported) {

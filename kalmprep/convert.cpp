@@ -9,9 +9,7 @@
 #include <cstring>
 
 #include "dict/lookup.h"
-#include "dict/settings.h"
 #include "kalmprep/ks_unicode.h"
-#include "kalmprep/limits.h"
 
 namespace {
 
@@ -177,12 +175,12 @@ void add(std::vector<problem>& ps, long line, problem_kind kind, bool left_out, 
 
 }  // namespace
 
-void written_line_key(const char* line, size_t n, char* key) {
+void written_line_key(const char* line, size_t n, char* key, unsigned char separator) {
     char head[KEY_SOURCE_BYTES + 1];
     const size_t k = std::min(n, size_t(KEY_SOURCE_BYTES));
     std::memcpy(head, line, k);
     head[k] = 0;
-    comparison_key(head, key);
+    comparison_key(head, key, separator);
 }
 
 uint64_t key_prefix(const char* key) {
@@ -292,7 +290,7 @@ void convert_chunk(chunk_job* job, const read_rules& rules, const prepare_option
         }
 
         // Headword and definition: split at the first TAB, or else at the
-        // first separator.  Bytes 0-13 never reach the file (the viewer
+        // first separator.  Only kept bytes reach the file (the viewer
         // drops 0-12 and ends a line at CR); a TAB in the definition
         // becomes a space.
         const unsigned char* tab = static_cast<const unsigned char*>(std::memchr(ks, '\t', kn));
@@ -301,7 +299,7 @@ void convert_chunk(chunk_job* job, const read_rules& rules, const prepare_option
         const size_t start = w;
         for (size_t i = 0; i < head_end; ++i) {
             const unsigned char b = ks[i];
-            if (b < 14 || (b == ' ' && w == start)) continue;
+            if (!is_kept_byte(b) || (b == ' ' && w == start)) continue;
             out[w++] = (char)b;
         }
         while (w > start && out[w - 1] == ' ') --w;
@@ -311,7 +309,7 @@ void convert_chunk(chunk_job* job, const read_rules& rules, const prepare_option
             const unsigned char b = ks[i];
             if (b == '\t')
                 out[w++] = ' ';
-            else if (b >= 14 || b == ' ')
+            else if (is_kept_byte(b))
                 out[w++] = (char)b;
         }
         const size_t def_len = w - start - head_len - 1;
@@ -334,9 +332,9 @@ void convert_chunk(chunk_job* job, const read_rules& rules, const prepare_option
         }
         if (head_len >= size_t(HEADWORD_CUT)) add(job->problems, lineno, PROBLEM_LONG_HEADWORD, false, true, head_len);
         const size_t line_len = w - start;
-        if (line_len > size_t(LINE_KEPT_MAX)) add(job->problems, lineno, PROBLEM_LONG_LINE, false, true, line_len);
+        if (line_len > size_t(MAX_KEPT_BYTES)) add(job->problems, lineno, PROBLEM_LONG_LINE, false, true, line_len);
         char key[HEADWORD_SIZE];
-        written_line_key(out + start, line_len, key);
+        written_line_key(out + start, line_len, key, sep);
         // A Johab trail byte equal to the separator splits the line early.
         if (head_len < size_t(HEADWORD_CUT) && std::strlen(key) != head_len) {
             add(job->problems, lineno, PROBLEM_SPLIT_INSIDE_HEADWORD, true, true);

@@ -4,7 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "dict/lookup.h"
 #include "kalmprep/prepare.h"
+
+// Bytes of a written line that decide its comparison key: the headword
+// takes at most HEADWORD_MAX_BYTES of them, and a code is paired from the
+// line's first byte, so two more cover its last code.
+const int KEY_SOURCE_BYTES = HEADWORD_MAX_BYTES + 2;
 
 // One chunk: whole lines of the input (the last chunk's last line may
 // lack its LF).  Line numbers and offsets in the results count from the
@@ -29,8 +35,7 @@ struct read_rules {
     bool keep;                  // keep the text and records (else only count)
 };
 
-// Converts job's lines; fills everything but begin and size.  The
-// separator must already be the viewer's (comparison_key reads it).
+// Converts job's lines; fills everything but begin and size.
 void convert_chunk(chunk_job* job, const read_rules& rules, const prepare_options& options);
 
 // Frees job's text and records.
@@ -42,9 +47,10 @@ encoding_tally tally_lines(const unsigned char* s, size_t n);
 // The encoding a tally calls for, and why.
 input_encoding encoding_of(const encoding_tally& t, encoding_reason* reason);
 
-// The comparison key the viewer derives from a written line (kept bytes,
-// no byte below 14), from its first KEY_SOURCE_BYTES bytes at most.
-void written_line_key(const char* line, size_t n, char* key);
+// The comparison key the viewer derives, with this separator, from a
+// written line (kept bytes only) of n bytes, looking at its first
+// KEY_SOURCE_BYTES bytes at most.  Writes only key.
+void written_line_key(const char* line, size_t n, char* key, unsigned char separator);
 
 // Big-endian first 8 bytes of a NUL-terminated key, zero-padded.
 uint64_t key_prefix(const char* key);

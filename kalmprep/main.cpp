@@ -16,6 +16,7 @@
 #include <string>
 
 #include "dict/format.h"
+#include "kalmor_version.h"
 #include "kalmprep/check.h"
 #include "kalmprep/outputs.h"
 #include "kalmprep/prepare.h"
@@ -300,7 +301,7 @@ int main(int argc, char** argv) {
         case 'a': accept_dropped = true; break;
         case 'q': quiet = true; break;
         case 'h': std::fputs(usage_text, stdout); return 0;
-        case 'V': std::puts("kalmprep (kalmor) 0.3"); return 0;
+        case 'V': std::puts("kalmprep (kalmor) " KALMOR_VERSION); return 0;
         case ':': fail_usage(std::string("missing value for ") + argv[optind - 1]);
         default: fail_usage(std::string("unknown option: ") + argv[optind - 1]);
         }

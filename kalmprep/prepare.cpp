@@ -13,9 +13,7 @@
 #include <thread>
 
 #include "dict/format.h"
-#include "dict/settings.h"
 #include "kalmprep/convert.h"
-#include "kalmprep/limits.h"
 #include "kalmprep/parallel.h"
 #include "kalmprep/record_sort.h"
 #include "kalmprep/text_form.h"
@@ -88,19 +86,19 @@ encoding_tally sum_tally(const std::vector<chunk_job>& chunks) {
     return t;
 }
 
-std::string full_key(const prepared_dictionary& d, const sort_record& r) {
+std::string full_key(const prepared_dictionary& d, const sort_record& r, unsigned char separator) {
     const char* line = line_at(d, r.offset, nullptr);
     const void* cr = std::memchr(line, '\r', KEY_SOURCE_BYTES + 1);
     const size_t n = cr ? size_t(static_cast<const char*>(cr) - line) : KEY_SOURCE_BYTES;
     char key[HEADWORD_SIZE];
-    written_line_key(line, n, key);
+    written_line_key(line, n, key, separator);
     return key;
 }
 
 // Puts the records of each run of equal prefixes in the order of their
 // whole keys (they are in line order already) and reports the duplicate
 // headwords, each against the one before it.
-void order_ties(prepared_dictionary& d, int threads) {
+void order_ties(prepared_dictionary& d, int threads, unsigned char separator) {
     std::vector<sort_record>& order = d.order;
     const size_t n = order.size();
     // Segments that start at the start of a run of equal prefixes.
@@ -126,7 +124,7 @@ void order_ties(prepared_dictionary& d, int threads) {
                                             int64_t(order[k - 1].line), 0, 0});
                 } else {
                     keyed.clear();
-                    for (size_t k = i; k < j; ++k) keyed.push_back({full_key(d, order[k]), order[k]});
+                    for (size_t k = i; k < j; ++k) keyed.push_back({full_key(d, order[k], separator), order[k]});
                     std::stable_sort(keyed.begin(), keyed.end(),
                                      [](const auto& a, const auto& b) { return a.first < b.first; });
                     for (size_t k = i; k < j; ++k) {
@@ -169,7 +167,6 @@ void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, b
         target = threads == 1 ? MAX_CHUNK_BYTES
                               : std::clamp(n / (size_t(threads) * CHUNKS_PER_THREAD), MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
     std::vector<chunk_job> chunks = cut_chunks(data, n, target);
-    settings.separator = o.separator;    // comparison_key splits at the viewer's separator
 
     read_rules rules{forced, from_utf16, forced == ENCODING_AUTO, true};
     if (forced == ENCODING_AUTO) {
@@ -256,7 +253,7 @@ void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, b
         std::vector<problem>().swap(c.problems);
     }
     d->order = merge_runs(runs, threads);
-    order_ties(*d, threads);
+    order_ties(*d, threads, o.separator);
     std::stable_sort(d->problems.begin(), d->problems.end(),
                      [](const problem& a, const problem& b) { return a.line < b.line; });
 }

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "kalmprep/limits.h"
+#include "dict/lookup.h"
+
 
 std::string count_of(int64_t n, const char* singular, const char* plural) {
     char digits[32];
@@ -64,7 +65,7 @@ std::string problem_text(const problem& p, unsigned char replacement) {
         break;
     case PROBLEM_LONG_LINE:
         std::snprintf(buf, sizeof buf, "line of %lld bytes: the viewer keeps only the first %d", (long long)p.a,
-                      LINE_KEPT_MAX);
+                      MAX_KEPT_BYTES);
         break;
     case PROBLEM_SPLIT_INSIDE_HEADWORD:
         std::snprintf(buf, sizeof buf,
