@@ -82,6 +82,10 @@ std::vector<encoding_case> cases() {
         {"UTF-32", std::string("\xFF\xFE\0\0a\0\0\0", 8), ENCODING_AUTO, false, REFUSED_UTF32, ENCODING_AUTO, "", {}},
         {"junk without NUL bytes", "\xC3\x28\x80\tq\n\xFE\xFE\xFF\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8,
          "", {{1, "not valid UTF-8", true}, {2, "not valid UTF-8", true}}},
+        // The letter A with ring above is the canonical form of the angstrom
+        // sign KS X 1001 lists; the won sign shares the fullwidth one's code.
+        {"other forms of KS characters", "\u00C5\tx\n\u20A9\ty\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8,
+         "\xA1\xCA/x\r\n\xA3\xDC/y\r\n", {}},
         {"plain ASCII", "b/2\na/1\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, "a/1\r\nb/2\r\n", {}},
     };
 }
