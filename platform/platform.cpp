@@ -111,19 +111,25 @@ void plat_console_clear() { backend()->console_clear(); }
 
 // ------------------------------------------------------------ keyboard
 
-int plat_key_waiting() { return backend()->key_waiting(); }
-int plat_read_key_byte() { return backend()->read_key_byte(); }
+// After a stop signal every key is Esc, at once: each loop that reads keys
+// ends through its own way out.
+const int STOP_KEY = 27;
+
+int plat_key_waiting() { return plat_stop_signal() ? 1 : backend()->key_waiting(); }
+int plat_read_key_byte() { return plat_stop_signal() ? STOP_KEY : backend()->read_key_byte(); }
 int plat_shift_flags() { return backend()->shift_flags(); }
-int plat_input_ended() { return backend()->input_ended(); }
-void plat_idle() { backend()->idle(); }
+int plat_input_ended() { return plat_stop_signal() ? 1 : backend()->input_ended(); }
+void plat_idle() {
+    if (!plat_stop_signal()) backend()->idle();
+}
 
 int plat_wait_key() {
     const plat_backend* b = backend();
-    while (!b->key_waiting()) {
+    while (!plat_stop_signal() && !b->key_waiting()) {
         if (b->input_ended()) return -1;
         b->idle();
     }
-    return b->read_key_byte();
+    return plat_stop_signal() ? STOP_KEY : b->read_key_byte();
 }
 
 // --------------------------------------------------------------- clock

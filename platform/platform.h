@@ -20,8 +20,24 @@
 typedef int plat_file;              // handle; PLAT_NO_FILE when none
 const plat_file PLAT_NO_FILE = -1;
 
+// Reading: only a regular file (after symbolic links) is opened; a FIFO, a
+// device or a folder counts as a file that cannot be opened, and the check
+// never waits for a writer.  A file that shrinks, grows or is replaced
+// while open never makes a read fault: a read past its current end finds
+// the end of the file, a file replaced by a rename reads on as it was.
 plat_file plat_open_read(const char* dos_path);   // PLAT_NO_FILE when it cannot be opened
+// The same, for one pass from the start to the end (a seek is allowed but
+// costs a system call): read through a buffer rather than mapped.
+plat_file plat_open_pass(const char* dos_path);
 plat_file plat_create(const char* dos_path);      // create or empty; PLAT_NO_FILE on failure
+// All or nothing: writes go to a new temporary file beside the file the
+// path names (beside the final target when that is a symbolic link), and
+// plat_install renames it over that file.  Until then the file is as it
+// was; plat_discard, plat_close, the end of the program and a fatal signal
+// remove the temporary file.  On failure errno says why.
+plat_file plat_create_replacement(const char* dos_path);
+int plat_install(plat_file f);      // completes the writes and renames; 0 ok, -1 (nothing replaced)
+int plat_discard(plat_file f);      // 0, or -1 when f is no replacement
 int plat_read_byte(plat_file f);                  // 0..255, or -1 at the end of the file (or a read error)
 size_t plat_read(plat_file f, void* buf, size_t n);   // bytes read; 0 at the end of the file (or a read error)
 int plat_read4(plat_file f, unsigned char out[4]);    // 0 when 4 bytes were read, else -1
@@ -84,6 +100,27 @@ void plat_time_of_day(int* hours, int* minutes, int* seconds);   // local, 24-ho
 
 // ------------------------------------------------------------- process
 [[noreturn]] void plat_exit(int status);
+
+// Called first by each program: descriptors 0, 1 and 2 are made sure to be
+// open (on /dev/null when they were closed), and the signals are caught
+// (plat_catch_signals).
+void plat_start();
+// SIGINT, SIGTERM and SIGHUP are recorded (the first one counts) and make
+// input end: from then on a key is always waiting and reads as Esc (27),
+// so every loop of the programs leaves its normal way.  SIGBUS, SIGSEGV,
+// SIGABRT, SIGQUIT, SIGFPE and a second stop signal give the terminal back
+// (plat_on_fatal_signal), remove unfinished replacements and end the
+// program with the signal's own status.  Called again by a backend whose
+// library installed handlers of its own.  A stop signal the parent
+// ignores stays ignored.
+void plat_catch_signals();
+// Registers an async-signal-safe function that gives the terminal back; run
+// when a signal ends the program.  Registering the same function twice
+// registers it once.
+void plat_on_fatal_signal(void (*restore)());
+int plat_stop_signal();             // the stop signal received, 0 when none
+int plat_exit_status(int status);   // 128 + that signal when there was one, as shells expect; else status
+void plat_reset_stop_signal();      // for tests
 
 // ------------------------------------------------------------ backends
 // The device half of the interface.  Every field must be set.
