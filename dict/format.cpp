@@ -75,10 +75,9 @@ size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_
 
 size_t finish_offset_scan(const offset_scanner* s, unsigned char* out)
 {
-    if (s->last_byte == 10 || s->last_byte == 13) {
-        emit(out, s->position - 1);
-        return 1;
-    }
+    // A line break that ends the file starts no line: no offset.
+    (void)s;
+    (void)out;
     return 0;
 }
 

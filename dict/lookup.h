@@ -27,6 +27,14 @@ struct lookup_rec {
 extern lookup_rec lookup;
 void reset_lookup();    // empty buffers, no files, count 0, cache emptied
 
+// The number of entries of the open index over the open text: its size in
+// bytes divided by 4, never more than an entry number can address
+// (INT32_MAX), less a last entry that reads as an empty line at the very
+// end of the text (indexes written before the final line break stopped
+// getting an offset of its own end with one).  Moves both files'
+// positions; changes nothing else.
+int32_t count_entries();
+
 void init_headword_cache();
 void read_entry(int32_t n);
 void fetch_headword(int32_t n);

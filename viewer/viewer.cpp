@@ -140,8 +140,7 @@ void start_up() {
     clear_attributes();
     draw_title_line();
 
-    // A failed seek gives -1, which divides to no entries.
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
+    lookup.entry_count = count_entries();
 
     for (char*& slot : search_history) {
         slot = static_cast<char*>(plat_alloc(HISTORY_SLOT_SIZE));

@@ -198,7 +198,7 @@ TEST_F(FileFaults, KalmidxEveryWriteFailingIsReportedAndKeepsWhatWasWritten) {
     spill("kalmor/kalmor.txt", text);
     ASSERT_EQ(run_kalmidx(nullptr, 0), 0);
     const std::string full = slurp("kalmor/kalmor.idx");
-    ASSERT_EQ(full.size(), 4u * 60001);
+    ASSERT_EQ(full.size(), 4u * 60000);
 
     int failed_runs = 0;
     for (long n = 1;; ++n) {

@@ -112,12 +112,12 @@ void PrintTo(const build_case& c, std::ostream* os) { *os << c.name; }
 
 const build_case build_cases[] = {
     {"EmptyText", "", "", "", complete_run()},
-    {"CrLfLine", "a/b\r\n", "", index_of({0, 4}), complete_run()},
+    {"CrLfLine", "a/b\r\n", "", index_of({0}), complete_run()},
     {"NoFinalBreak", "a/b", "", index_of({0}), complete_run()},
     {"LfOnlyLines", "a/b\nc/d\ne/f", "", index_of({0, 4, 8}), complete_run()},
-    {"LeadingTabAndEmptyLine", "\tx/y\r\n\r\nz/w\r\n", "", index_of({1, 8, 12}), complete_run()},
-    {"OtherKeySwallowed", "a/b\r\n", "q", index_of({0, 4}), complete_run()},
-    {"EscThenNContinues", "a/b\r\n", "\x1bn", index_of({0, 4}), msg_building() + msg_ask_stop() + msg_press_any_key()},
+    {"LeadingTabAndEmptyLine", "\tx/y\r\n\r\nz/w\r\n", "", index_of({1, 8}), complete_run()},
+    {"OtherKeySwallowed", "a/b\r\n", "q", index_of({0}), complete_run()},
+    {"EscThenNContinues", "a/b\r\n", "\x1bn", index_of({0}), msg_building() + msg_ask_stop() + msg_press_any_key()},
     {"EscThenYStops", "a/b\r\n", "\x1by", "", msg_building() + msg_ask_stop() + msg_stopped() + msg_press_any_key()},
     {"EscThenUpperYStops", "a/b\r\n", "\x1bY", "", msg_building() + msg_ask_stop() + msg_stopped() + msg_press_any_key()},
 };
@@ -147,7 +147,7 @@ TEST(Kalmidx, FolderAndFileNamesMatchWithoutRegardToCase)
     write_file(dir / "KalMor" / "KALMOR.TXT", "a/b\r\n");
     run_result r = run_kalmidx(dir, "");
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(index_of({0, 4}), read_file(dir / "KalMor" / "kalmor.idx"));
+    EXPECT_EQ(index_of({0}), read_file(dir / "KalMor" / "kalmor.idx"));
 }
 
 // A stop on a large text leaves the index of the lines begun before it:
@@ -161,7 +161,6 @@ TEST(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex)
         offsets.push_back(uint32_t(text.size()));
         text += "word" + std::to_string(i) + "/a definition of some length\r\n";
     }
-    offsets.push_back(uint32_t(text.size() - 1));
     write_file(dir / "kalmor" / "kalmor.txt", text);
     run_result r = run_kalmidx(dir, "\x1by");
     EXPECT_EQ(0, r.status);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 
 namespace keys {
 const uint16_t ENTER = 13, ESC = 27, BACKSPACE = 8;
-const uint16_t F1 = 314, F2 = 315, F3 = 316, F5 = 318, F10 = 323;
+const uint16_t F1 = 314, F2 = 315, F3 = 316, F5 = 318, F9 = 322, F10 = 323;
 const uint16_t HOME = 326, UP = 327, LEFT = 330, RIGHT = 332, END = 334, DOWN = 335;
 }  // namespace keys
 
@@ -35,6 +36,9 @@ protected:
     // the picker and closes the help window; the screen is captured as the
     // key is read, before it acts.
     void look();
+    // F9 (nothing to the command loop): when the viewer reads it, fn runs,
+    // so a test can change the world between two keys.
+    void act(std::function<void()> fn);
 
     int run();                              // kalmor_main to its exit status
 
