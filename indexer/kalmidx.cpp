@@ -1,7 +1,13 @@
 // kalmidx: reads the dictionary text file once and writes its index file,
 // one 32-bit offset for every line (dict/format.h).  Takes no arguments;
 // Esc and then y stops the pass early and keeps the index of the lines
-// begun so far.
+// begun so far.  The index is written all or nothing: into a new file
+// beside the old one, which replaces it only after a complete or stopped
+// pass; a failed write, a signal or a crash leaves the old index as it was.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "dict/format.h"
 #include "platform/platform.h"
 
@@ -13,6 +19,7 @@ static const char MSG_TEXT_NOT_FOUND[] = "\n\n [001] Dic file not found!!!\n\n";
 // The offsets of a text of 2 GiB or more would not fit the index.
 static const char MSG_TEXT_TOO_LARGE[] = "\n\n [002] Dic file too large (2 GiB or more)!!!\n\n";
 static const char MSG_INDEX_WRITE_FAILED[] = "\n\n [003] Index file write error!!!\n\n";
+static const char MSG_INTERRUPTED[] = "\n\n [004] Interrupted: the index file was left unchanged.\n\n";
 // "인덱스 파일을 만드는 중입니다.."
 static const char MSG_BUILDING[] =
     "\xc0\xce\xb5\xa6\xbd\xba \xc6\xc4\xc0\xcf\xc0\xbb \xb8\xb8\xb5\xe5\xb4\xc2 "
@@ -81,7 +88,7 @@ static int read_key()
 // y or Y confirms; any other key is read and ignored.
 static void check_keys()
 {
-    while (kalmidx.keep_going && plat_key_waiting()) {
+    while (kalmidx.keep_going && !plat_stop_signal() && plat_key_waiting()) {
         if (read_key() != KEY_ESC) continue;
         plat_console_puts(MSG_ASK_STOP);
         int answer = read_key();
@@ -114,8 +121,9 @@ static void index_pass()
         if (got == 0) break;            // end of the file, or a read error
         room -= int64_t(got);
         for (size_t at = 0; at < got; at += KEY_CHECK_BYTES) {
+            if (plat_stop_signal()) return;
             check_keys();
-            if (!kalmidx.keep_going) return;
+            if (!kalmidx.keep_going || plat_stop_signal()) return;
             size_t n = got - at < KEY_CHECK_BYTES ? got - at : KEY_CHECK_BYTES;
             size_t count = scan_offsets(&kalmidx.scan, data + at, n,
                                         kalmidx.index_buffer + kalmidx.index_used);
@@ -128,14 +136,25 @@ static void index_pass()
     kalmidx.index_used += count * INDEX_ENTRY_SIZE;
 }
 
+// Says on standard error why the index file cannot be created: its name
+// (and the host file it stands for) and the system's reason.
+static void report_not_created(int error)
+{
+    char host[1024];
+    if (plat_resolve_path(INDEX_PATH, 1, host, sizeof host) != 0) host[0] = 0;
+    std::fprintf(stderr, "kalmidx: cannot create the index file %s (%s): %s\n", INDEX_PATH,
+                 host[0] ? host : "no such path", std::strerror(error));
+    std::fflush(stderr);
+}
+
 // The program: ends through plat_exit with 0 after a complete or stopped
 // run; 1 when the text file cannot be read or is too large, or the index
 // could not be written completely; -1 when the index file cannot be
-// created.
+// created; 128 + the signal's number when a stop signal ended it.
 void kalmidx_main()
 {
     reset_kalmidx();
-    kalmidx.text_file = plat_open_read(TEXT_PATH);
+    kalmidx.text_file = plat_open_pass(TEXT_PATH);
     int64_t size = kalmidx.text_file == PLAT_NO_FILE ? -1 : plat_seek_end(kalmidx.text_file);
     if (size < 0 || plat_seek(kalmidx.text_file, 0) != 0) {
         plat_console_puts(MSG_TEXT_NOT_FOUND);
@@ -146,8 +165,9 @@ void kalmidx_main()
         plat_console_puts(MSG_TEXT_TOO_LARGE);
         plat_exit(EXIT_TEXT_NOT_FOUND);
     }
-    kalmidx.index_file = plat_create(INDEX_PATH);
+    kalmidx.index_file = plat_create_replacement(INDEX_PATH);
     if (kalmidx.index_file == PLAT_NO_FILE) {
+        report_not_created(errno);
         plat_close(kalmidx.text_file);
         plat_exit(EXIT_INDEX_NOT_CREATED);
     }
@@ -155,8 +175,18 @@ void kalmidx_main()
     plat_console_puts(MSG_BUILDING);
     plat_console_puts(MSG_PLEASE_WAIT);
     index_pass();
+    if (plat_stop_signal()) {
+        plat_discard(kalmidx.index_file);
+        plat_close(kalmidx.text_file);
+        plat_console_puts(MSG_INTERRUPTED);
+        plat_exit(plat_exit_status(EXIT_INDEX_WRITE_FAILED));
+    }
     flush_index();
-    if (plat_close(kalmidx.index_file) != 0) kalmidx.write_failed = 1;
+    if (kalmidx.write_failed) {
+        plat_discard(kalmidx.index_file);
+    } else if (plat_install(kalmidx.index_file) != 0) {
+        kalmidx.write_failed = 1;
+    }
     plat_close(kalmidx.text_file);
     if (kalmidx.write_failed) {
         plat_console_puts(MSG_INDEX_WRITE_FAILED);
@@ -164,12 +194,13 @@ void kalmidx_main()
     }
     plat_console_puts(MSG_PRESS_ANY_KEY);
     plat_wait_key();
-    plat_exit(0);
+    plat_exit(plat_exit_status(0));
 }
 
 #ifndef KALMIDX_NO_MAIN
 int main()
 {
+    plat_start();
     kalmidx_main();
 }
 #endif

@@ -2,9 +2,11 @@
 #include <cstdio>
 
 #include "platform/frontend.h"
+#include "platform/platform.h"
 #include "viewer/viewer.h"
 
 int main() {
+    plat_start();
     char why[512];
     if (use_best_frontend(why, sizeof why) != 0) {
         std::fprintf(stderr, "%s\n", why);
