@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dict/format.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 static const char TEXT_PATH[] = "c:\\kalmor\\kalmor.txt";
@@ -37,7 +38,6 @@ static const char MSG_STOPPED[] =
 static const char MSG_PRESS_ANY_KEY[] =
     "\xbe\xc6\xb9\xab\xc5\xb0\xb3\xaa \xb4\xa9\xb8\xa3\xbc\xbc\xbf\xe4 \n";
 
-const int KEY_ESC = 27;
 const int EXIT_TEXT_NOT_FOUND = 1;          // also: text too large
 const int EXIT_INDEX_NOT_CREATED = -1;
 const int EXIT_INDEX_WRITE_FAILED = 1;
@@ -89,7 +89,7 @@ static int read_key()
 static void check_keys()
 {
     while (kalmidx.keep_going && !plat_stop_signal() && plat_key_waiting()) {
-        if (read_key() != KEY_ESC) continue;
+        if (read_key() != KC_ESC) continue;
         plat_console_puts(MSG_ASK_STOP);
         int answer = read_key();
         if (answer == 'y' || answer == 'Y') {
@@ -137,13 +137,10 @@ static void index_pass()
 }
 
 // Says on standard error why the index file cannot be created: its name
-// (and the host file it stands for) and the system's reason.
+// and the system's reason.
 static void report_not_created(int error)
 {
-    char host[1024];
-    if (plat_resolve_path(INDEX_PATH, 1, host, sizeof host) != 0) host[0] = 0;
-    std::fprintf(stderr, "kalmidx: cannot create the index file %s (%s): %s\n", INDEX_PATH,
-                 host[0] ? host : "no such path", std::strerror(error));
+    std::fprintf(stderr, "kalmidx: cannot create the index file %s: %s\n", INDEX_PATH, std::strerror(error));
     std::fflush(stderr);
 }
 

@@ -13,7 +13,11 @@
 // read through a buffer with read(2), which never faults.  Writes collect
 // in a buffer and go out with write(2) when it is full, on a seek and on
 // close.  A failed write is remembered, so that close reports it.
+#include "platform/faults.h"
+#include "platform/host_files.h"
+#include "platform/host_signals.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -34,36 +38,13 @@ static long file_syscalls = 0;
 
 long plat_file_syscalls() { return file_syscalls; }
 
-// Fault counters of the file layer (plat_reset_faults clears them).
-static bool read_limit_armed = false;
-static long read_budget = 0;     // bytes that may still be read while armed
-static long write_calls = 0, write_fail_at = 0;
-static long close_calls = 0, close_fail_at = 0;
-
-void plat_fail_read_after(long n) {
-    read_limit_armed = n > 0;
-    read_budget = n > 0 ? n : 0;
-}
-
-void plat_fail_write_at(long n) { write_fail_at = n > 0 ? write_calls + n : 0; }
-void plat_fail_close_at(long n) { close_fail_at = n > 0 ? close_calls + n : 0; }
-
-void plat_reset_file_faults() {
-    read_limit_armed = false;
-    read_budget = 0;
-    write_calls = write_fail_at = 0;
-    close_calls = close_fail_at = 0;
-}
-
 // The number of bytes, of want, that a read may still deliver.
 static size_t read_allowance(size_t want) {
-    if (!read_limit_armed) return want;
-    return (size_t)read_budget < want ? (size_t)read_budget : want;
+    if (!plat_faults.read_limited) return want;
+    return (size_t)fault_read_allowance((long)want);
 }
 
-static void spend_reads(size_t n) {
-    if (read_limit_armed) read_budget -= (long)n;
-}
+static void spend_reads(size_t n) { fault_spend_reads((long)n); }
 
 // ------------------------------------------------------- path mapping
 
@@ -277,12 +258,6 @@ static long page_size() {
     return size;
 }
 
-// Called by the fault handler (host_signals.cpp) for a bus error at addr.
-// When addr lies in the mapping of an open file, the pages from its page
-// to the end of the mapping are replaced by zero pages, the file is marked
-// and true is returned: the faulting read goes on and finds zeros.  Only
-// system calls that Linux makes async-signal-safe (mmap is a plain system
-// call there) and no allocation.
 bool plat_files_take_fault(const void* addr) {
     const unsigned char* a = (const unsigned char*)addr;
     const long page = page_size();
@@ -301,8 +276,6 @@ bool plat_files_take_fault(const void* addr) {
     }
     return false;
 }
-
-void plat_catch_bus_faults();   // host_signals.cpp: installs the handler once
 
 // Maps a regular file's current size; leaves it unmapped (reads find the
 // end at once) when it is empty or cannot be mapped.  False when the file
@@ -552,12 +525,7 @@ static bool is_replacement(const open_file* of) {
 int plat_install(plat_file f) {
     open_file* of = file_of(f);
     if (!is_replacement(of)) return -1;
-    close_calls++;
-    bool ok = true;
-    if (close_fail_at != 0 && close_calls == close_fail_at) {
-        close_fail_at = 0;
-        ok = false;
-    }
+    bool ok = !fault_count_call(&plat_faults.close_calls, &plat_faults.close_fail_at);
     if (!flush_writes(of)) ok = false;
     file_syscalls++;
     if (ok && close(of->fd) != 0) ok = false;
@@ -583,8 +551,6 @@ int plat_discard(plat_file f) {
     return 0;
 }
 
-// For a program that is being ended by a signal: removes the temporary
-// file of every replacement still open.  Only unlink(2): async-signal-safe.
 void plat_files_remove_temporaries() {
     for (int i = 0; i < MAX_OPEN_FILES; i++)
         if (files[i].kind == FILE_WRITE && files[i].temp_path[0] != 0) unlink(files[i].temp_path);
@@ -639,7 +605,7 @@ static size_t readable_at(open_file* of, const unsigned char** data, size_t max)
 int plat_read_byte(plat_file f) {
     open_file* of = file_of(f);
     if (!of) return -1;
-    if (of->kind == FILE_MAPPED && of->pos < of->size && !read_limit_armed && !of->shrunk) {
+    if (of->kind == FILE_MAPPED && of->pos < of->size && !plat_faults.read_limited && !of->shrunk) {
         const unsigned char b = of->data[of->pos];
         // A fault on that byte gave a zero and marked the file: read again
         // from the file as it is now.  The fence keeps the flag's load
@@ -719,20 +685,18 @@ int plat_read4(plat_file f, unsigned char out[4]) {
     if (of->kind != FILE_STREAM) return -1;
     if (read_allowance(4) < 4) return -1;
     int64_t start = of->pos;
-    long budget = read_budget;
+    long budget = plat_faults.read_budget;
     if (plat_read(f, out, 4) == 4) return 0;
     of->pos = start;
-    read_budget = budget;
+    plat_faults.read_budget = budget;
     return -1;
 }
 
 int plat_write(plat_file f, const void* buf, size_t n) {
     open_file* of = file_of(f);
     if (!of || of->kind != FILE_WRITE) return -1;
-    write_calls++;
-    if (write_fail_at != 0 && write_calls == write_fail_at) {
+    if (fault_count_call(&plat_faults.write_calls, &plat_faults.write_fail_at)) {
         // As a full disk would: what was written before is kept.
-        write_fail_at = 0;
         flush_writes(of);
         of->failed = true;
     }
@@ -800,12 +764,7 @@ int plat_close(plat_file f) {
         discard_replacement(of);
         return 0;
     }
-    close_calls++;
-    bool ok = true;
-    if (close_fail_at != 0 && close_calls == close_fail_at) {
-        close_fail_at = 0;
-        ok = false;
-    }
+    bool ok = !fault_count_call(&plat_faults.close_calls, &plat_faults.close_fail_at);
     if (of->kind == FILE_WRITE) {
         if (!flush_writes(of)) ok = false;
         free(of->data);

@@ -10,6 +10,8 @@
 // Everything done inside a handler is async-signal-safe: stores to
 // volatile flags, write(2), tcsetattr(3), unlink(2), sigaction(2), raise(3)
 // and, for a fault on a file mapping, mmap(2) (a plain system call here).
+#include "platform/host_files.h"
+#include "platform/host_signals.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -18,9 +20,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-bool plat_files_take_fault(const void* addr);   // host_files.cpp
-void plat_files_remove_temporaries();           // host_files.cpp
 
 namespace {
 
@@ -142,5 +141,3 @@ void plat_on_fatal_signal(void (*restore)()) {
 int plat_stop_signal() { return stop_signal; }
 
 int plat_exit_status(int status) { return stop_signal ? 128 + stop_signal : status; }
-
-void plat_reset_stop_signal() { stop_signal = 0; }

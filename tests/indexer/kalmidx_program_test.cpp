@@ -276,7 +276,7 @@ TEST(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
     EXPECT_EQ(255, r.status);
     EXPECT_EQ("", r.output);
     // Why, on standard error: the file and the system's reason.
-    EXPECT_EQ("kalmidx: cannot create the index file c:\\kalmor\\kalmor.idx (kalmor/kalmor.idx): Is a directory\n",
+    EXPECT_EQ("kalmidx: cannot create the index file c:\\kalmor\\kalmor.idx: Is a directory\n",
               read_file(dir / "kalmidx.err"));
 }
 
