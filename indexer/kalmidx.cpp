@@ -1,19 +1,18 @@
 // kalmidx: reads the dictionary text file once and writes its index file,
-// one 32-bit offset for every line (dict/format.h).  Takes no arguments;
-// Esc and then y stops the pass early and keeps the index of the lines
-// begun so far.  The index is written all or nothing: into a new file
-// beside the old one, which replaces it only after a complete or stopped
-// pass; a failed write, a signal or a crash leaves the old index as it was.
+// one 32-bit offset for every line (dict/format.h).  The index is written
+// all or nothing: into a new file beside the old one, which replaces it
+// only after a complete or stopped pass; a failed write, a signal or a
+// crash leaves the old index as it was.
+#include "indexer/kalmidx.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "dict/format.h"
+#include "dict/paths.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
-
-static const char TEXT_PATH[] = "c:\\kalmor\\kalmor.txt";
-static const char INDEX_PATH[] = "c:\\kalmor\\kalmor.idx";
 
 // Messages, KS code.
 static const char MSG_TEXT_NOT_FOUND[] = "\n\n [001] Dic file not found!!!\n\n";
@@ -46,6 +45,7 @@ const int EXIT_INDEX_WRITE_FAILED = 1;
 // takes effect at the first byte of a piece.  Small enough that a key is
 // seen at once, large enough that looking costs nothing.
 const size_t KEY_CHECK_BYTES = 4096;
+
 // Bytes asked of the text file at a time (a zero-copy view).
 const size_t READ_VIEW_BYTES = 256 * 1024;
 // Offsets gathered before they are handed to the file layer.
@@ -140,18 +140,15 @@ static void index_pass()
 // and the system's reason.
 static void report_not_created(int error)
 {
-    std::fprintf(stderr, "kalmidx: cannot create the index file %s: %s\n", INDEX_PATH, std::strerror(error));
+    std::fprintf(stderr, "kalmidx: cannot create the index file %s: %s\n", INDEXER_INDEX_PATH,
+                 std::strerror(error));
     std::fflush(stderr);
 }
 
-// The program: ends through plat_exit with 0 after a complete or stopped
-// run; 1 when the text file cannot be read or is too large, or the index
-// could not be written completely; -1 when the index file cannot be
-// created; 128 + the signal's number when a stop signal ended it.
 void kalmidx_main()
 {
     reset_kalmidx();
-    kalmidx.text_file = plat_open_pass(TEXT_PATH);
+    kalmidx.text_file = plat_open_pass(INDEXER_TEXT_PATH);
     int64_t size = kalmidx.text_file == PLAT_NO_FILE ? -1 : plat_seek_end(kalmidx.text_file);
     if (size < 0 || plat_seek(kalmidx.text_file, 0) != 0) {
         plat_console_puts(MSG_TEXT_NOT_FOUND);
@@ -162,7 +159,7 @@ void kalmidx_main()
         plat_console_puts(MSG_TEXT_TOO_LARGE);
         plat_exit(EXIT_TEXT_NOT_FOUND);
     }
-    kalmidx.index_file = plat_create_replacement(INDEX_PATH);
+    kalmidx.index_file = plat_create_replacement(INDEXER_INDEX_PATH);
     if (kalmidx.index_file == PLAT_NO_FILE) {
         report_not_created(errno);
         plat_close(kalmidx.text_file);
@@ -193,11 +190,3 @@ void kalmidx_main()
     plat_wait_key();
     plat_exit(plat_exit_status(0));
 }
-
-#ifndef KALMIDX_NO_MAIN
-int main()
-{
-    plat_start();
-    kalmidx_main();
-}
-#endif
