@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,13 +259,23 @@ TEST(Kalmidx, MissingTextLeavesTheIndexUntouched)
     EXPECT_EQ(msg_not_found(), r.output);
 }
 
-TEST(Kalmidx, TextThatIsAFolderCountsAsMissing)
+// A text that is no regular file counts as missing, and nothing waits on
+// it (a FIFO with no writer would hold a blocking open for ever).
+TEST(Kalmidx, TextThatIsNoRegularFileCountsAsMissing)
 {
-    fs::path dir = fixture();
-    fs::create_directories(dir / "kalmor" / "kalmor.txt");
-    run_result r = run_kalmidx(dir, "");
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(msg_not_found(), r.output);
+    for (const char* kind : {"folder", "fifo", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        fs::path dir = fixture();
+        const fs::path text = dir / "kalmor" / "kalmor.txt";
+        if (std::string(kind) == "folder") fs::create_directories(text);
+        if (std::string(kind) == "fifo") ASSERT_EQ(0, mkfifo(text.c_str(), 0666));
+        if (std::string(kind) == "link to /dev/zero") fs::create_symlink("/dev/zero", text);
+        write_file(dir / "kalmor" / "kalmor.idx", "old index");
+        run_result r = run_kalmidx(dir, "");
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(msg_not_found(), r.output);
+        EXPECT_EQ("old index", read_file(dir / "kalmor" / "kalmor.idx"));
+    }
 }
 
 TEST(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)

@@ -2,14 +2,20 @@
 // and the index's last entry of nothing that older index builders wrote.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "kalmor_version.h"
+#include "platform/headless.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 
@@ -165,5 +171,85 @@ INSTANTIATE_TEST_SUITE_P(Indexes, LastEntry, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return std::string(i.param ? "written_by_the_old_rule" : "as_written_now");
                          });
+
+}  // namespace
+
+namespace {
+
+// Whatever is not a regular file counts as missing, and nothing waits on
+// it: a FIFO with no writer, a FIFO whose writer stays open, a link to
+// /dev/zero, a folder.  The text and the index end the viewer with their
+// fatal codes; the configuration leaves the defaults.
+struct hostile_case {
+    const char* name;
+    const char* file;        // the file of the kalmor folder made hostile
+    int status;
+    std::string console_end;
+};
+
+enum hostile_kind { FIFO_NO_WRITER, FIFO_WRITER_OPEN, LINK_TO_DEV_ZERO, FOLDER };
+
+class HostileFiles : public ViewerTest,
+                     public ::testing::WithParamInterface<std::tuple<hostile_case, hostile_kind>> {};
+
+TEST_P(HostileFiles, CountAsMissingWithoutWaiting) {
+    const hostile_case& c = std::get<0>(GetParam());
+    const hostile_kind kind = std::get<1>(GetParam());
+    write_dictionary(sample_entries());
+    const std::string path = std::string("kalmor/") + c.file;
+    std::remove(path.c_str());
+    pid_t writer = -1;
+    switch (kind) {
+    case FIFO_NO_WRITER:
+    case FIFO_WRITER_OPEN:
+        ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+        if (kind == FIFO_WRITER_OPEN) {
+            writer = fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                alarm(20);   // never outlives the test
+                int fd = open(path.c_str(), O_WRONLY);
+                pause();
+                _exit(fd >= 0 ? 0 : 1);
+            }
+        }
+        break;
+    case LINK_TO_DEV_ZERO:
+        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+        break;
+    case FOLDER:
+        ASSERT_EQ(mkdir(path.c_str(), 0777), 0);
+        break;
+    }
+    type("book");
+    key(ENTER);
+    look();
+    alarm(20);   // a hang fails the test instead of stalling the suite
+    const int status = run();
+    alarm(0);
+    if (writer > 0) {
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+    }
+    EXPECT_EQ(status, c.status);
+    const std::string& console = headless_console();
+    ASSERT_GE(console.size(), c.console_end.size());
+    EXPECT_EQ(console.substr(console.size() - c.console_end.size()), c.console_end);
+    if (c.status == 0) EXPECT_EQ(row(0, 3), "찾은 단어 : BOOK");   // the defaults: "/" splits
+}
+
+std::string hostile_name(const ::testing::TestParamInfo<std::tuple<hostile_case, hostile_kind>>& i) {
+    static const char* const kinds[] = {"fifo_no_writer", "fifo_writer_open", "link_to_dev_zero", "folder"};
+    return std::string(std::get<0>(i.param).name) + "_" + kinds[std::get<1>(i.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, HostileFiles,
+    ::testing::Combine(::testing::Values(hostile_case{"text", "kalmor.txt", 1, "\n\n Error 1 (  )\n\n"},
+                                         hostile_case{"index", "kalmor.idx", 1,
+                                                      "\n\n Error 3 ( a:\\kalmor\\kalmor.idx )\n\n"},
+                                         hostile_case{"configuration", "kalmor.cfg", 0, "Ver " KALMOR_VERSION "\n"}),
+                       ::testing::Values(FIFO_NO_WRITER, FIFO_WRITER_OPEN, LINK_TO_DEV_ZERO, FOLDER)),
+    hostile_name);
 
 }  // namespace
