@@ -66,6 +66,15 @@ int scan_kind_in_use();         // the kind scan_offsets uses now; changes nothi
 // the results of scan_offsets; kept as its reference and for tests.
 size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out);
 
+// Index builders before this rule wrote one more offset for a final CR or
+// LF: an entry of nothing at the very end of the text.  True when the
+// bytes from an index entry's offset to the end of the text, rest[0..n),
+// are such an end: at most END_ENTRY_MAX_BYTES bytes, none above 13 (the
+// entry reads as an empty line and nothing follows it).  Readers leave such
+// a last entry out.
+const size_t END_ENTRY_MAX_BYTES = 16;
+bool is_end_entry(const unsigned char* rest, size_t n);
+
 // To be called once after the last byte of the file has been fed: the end
 // of the file adds no offset (a final CR or LF starts no line), so it
 // writes nothing and returns 0.  Leaves s unchanged.

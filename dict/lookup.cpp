@@ -110,11 +110,6 @@ static size_t read_line_at(int32_t offset) {
     return k;
 }
 
-// An index entry made by the old rule for a final line break points at
-// that break, the last byte of the text; a few bytes are looked at so that
-// a CR LF end, or control bytes around it, count as well.
-const int64_t END_OF_TEXT_BYTES = 16;
-
 int32_t count_entries() {
     const int64_t index_size = plat_seek_end(lookup.index_file);
     if (index_size < INDEX_ENTRY_SIZE) return 0;
@@ -122,15 +117,14 @@ int32_t count_entries() {
     if (n > INT32_MAX) n = INT32_MAX;
     const int32_t offset = entry_offset(int32_t(n - 1));
     const int64_t text_size = plat_seek_end(lookup.text_file);
-    if (offset < 0 || text_size < 0 || offset > text_size || text_size - offset > END_OF_TEXT_BYTES)
+    if (offset < 0 || text_size < 0 || offset > text_size ||
+        text_size - offset > int64_t(END_ENTRY_MAX_BYTES))
         return int32_t(n);
+    unsigned char rest[END_ENTRY_MAX_BYTES];
+    const size_t want = size_t(text_size - offset);
     if (plat_seek(lookup.text_file, offset) != 0) return int32_t(n);
-    for (int64_t p = offset; p < text_size; ++p) {
-        const int c = plat_read_byte(lookup.text_file);
-        if (c > 13) return int32_t(n);     // a line with something in it
-        if (c < 0) break;                  // the text ended sooner than it said
-    }
-    return int32_t(n - 1);
+    const size_t got = plat_read(lookup.text_file, rest, want);
+    return is_end_entry(rest, got) ? int32_t(n - 1) : int32_t(n);
 }
 
 void read_entry(int32_t n) {
