@@ -357,6 +357,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, KalmidxSignals,
                                            signal_case{"SIGBUS", SIGBUS, false}),
                          [](const ::testing::TestParamInfo<signal_case>& i) { return std::string(i.param.name); });
 
+// The text cut short while the pass is held at the stop question (Esc,
+// then n once it is cut): the pass ends where the text ends now, with no
+// fault, and installs the index of the lines it read.
+TEST(Kalmidx, TextThatShrinksMidPassEndsThePassThere)
+{
+    fs::path dir = fixture();
+    std::string text;
+    std::vector<uint32_t> offsets;
+    for (int i = 0; text.size() < 8u << 20; i++) {
+        offsets.push_back(uint32_t(text.size()));
+        text += "word" + std::to_string(i) + "/a definition\r\n";
+    }
+    write_file(dir / "kalmor" / "kalmor.txt", text);
+    child k = start_kalmidx(dir, "\x1b", true, false);
+    ASSERT_GT(k.pid, 0);
+    std::string output;
+    ASSERT_TRUE(read_until(k, output, msg_ask_stop(), 20000)) << output;
+    fs::resize_file(dir / "kalmor" / "kalmor.txt", 1000);
+    ASSERT_EQ(1, write(k.in, "n", 1));
+    EXPECT_EQ(0, finish(k, output));
+    EXPECT_EQ(msg_building() + msg_ask_stop() + msg_press_any_key(), output);
+    const std::string full = index_of(offsets);
+    const std::string got = read_file(dir / "kalmor" / "kalmor.idx");
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), full.size());
+    EXPECT_EQ(full.substr(0, got.size()), got);
+}
+
 // The index is a symbolic link: the file it points to gets the new index,
 // the link stays.
 TEST(Kalmidx, LinkedIndexReplacesItsTarget)
