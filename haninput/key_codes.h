@@ -20,3 +20,10 @@ const uint16_t KEY_LEFT = 330;
 const uint16_t KEY_RIGHT = 332;
 const uint16_t KEY_END = 334;
 const uint16_t KEY_DOWN = 335;
+
+// Jamo keys typed by an input method or a paste: key code
+// TYPED_JAMO_KEY_BASE + i is the key of jamo_key_table[i], composed as
+// Hangul whatever the input mode.  Their scan codes (0xC0-0xE0) are key
+// releases on a PC keyboard, which never arrive as keys.
+const uint16_t TYPED_JAMO_KEY_BASE = EXTENDED_KEY_BASE + 0xC0;
+const uint16_t TYPED_JAMO_KEY_COUNT = 33;

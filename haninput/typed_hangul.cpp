@@ -1,0 +1,134 @@
+// Characters to 2-set keys.  Everything about the layout comes from
+// jamo_keys: a jamo is looked up there by its Johab code, a compound one
+// through the compound tables.  Only the step from Unicode to Johab codes
+// is here.
+#include "haninput/typed_hangul.h"
+
+#include "haninput/jamo_keys.h"
+#include "haninput/key_codes.h"
+
+namespace {
+
+const uint32_t SYLLABLE_FIRST = 0xAC00;
+const uint32_t SYLLABLE_LAST = 0xD7A3;
+const uint32_t COMPAT_CONSONANT_FIRST = 0x3131;   // ㄱ
+const uint32_t COMPAT_VOWEL_FIRST = 0x314F;       // ㅏ
+const uint32_t COMPAT_VOWEL_LAST = 0x3163;        // ㅣ
+const int VOWELS = 21;
+const int FINALS = 28;                            // with "no final" first
+
+// Johab medial codes of the vowels ㅏ..ㅣ in Unicode order (the standard
+// leaves 8-9, 16-17 and 24-25 unassigned).
+const uint8_t medial_code_of_vowel[VOWELS] = {
+    3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29,
+};
+
+// The compatibility consonants ㄱ (U+3131) to ㅎ (U+314E) as Johab codes:
+// the final code for those a syllable can end with, else (ㄸ ㅃ ㅉ) the
+// initial code with INITIAL_ONLY set.
+const uint8_t INITIAL_ONLY = 0x80;
+const uint8_t compat_consonant_code[30] = {
+    2,                   // ㄱ
+    3,                   // ㄲ
+    4,                   // ㄳ
+    5,                   // ㄴ
+    6,                   // ㄵ
+    7,                   // ㄶ
+    8,                   // ㄷ
+    INITIAL_ONLY | 6,    // ㄸ
+    9,                   // ㄹ
+    10,                  // ㄺ
+    11,                  // ㄻ
+    12,                  // ㄼ
+    13,                  // ㄽ
+    14,                  // ㄾ
+    15,                  // ㄿ
+    16,                  // ㅀ
+    17,                  // ㅁ
+    19,                  // ㅂ
+    INITIAL_ONLY | 10,   // ㅃ
+    20,                  // ㅄ
+    21,                  // ㅅ
+    22,                  // ㅆ
+    23,                  // ㅇ
+    24,                  // ㅈ
+    INITIAL_ONLY | 15,   // ㅉ
+    25,                  // ㅊ
+    26,                  // ㅋ
+    27,                  // ㅌ
+    28,                  // ㅍ
+    29,                  // ㅎ
+};
+
+uint16_t typed(uint16_t key) {
+    for (uint16_t i = 0; i < TYPED_JAMO_KEY_COUNT; i++)
+        if (jamo_key_table[i].key == key) return (uint16_t)(TYPED_JAMO_KEY_BASE + i);
+    return 0;
+}
+
+// Appends the keys of one jamo; returns how many (0: the layout has none).
+size_t initial_keys_of(int code, uint16_t* out) {
+    for (const char* k = initial_keys; *k; k++)
+        if (jamo_bits((uint16_t)*k, 1) == (uint16_t)(code << 10)) {
+            out[0] = typed((uint16_t)*k);
+            return 1;
+        }
+    return 0;
+}
+
+size_t medial_keys_of(int code, uint16_t* out) {
+    uint16_t bits = (uint16_t)(code << 5);
+    for (const char* k = medial_keys; *k; k++)
+        if (jamo_bits((uint16_t)*k, 2) == bits) {
+            out[0] = typed((uint16_t)*k);
+            return 1;
+        }
+    for (const char* a = medial_keys; *a; a++)
+        for (const char* b = medial_keys; *b; b++)
+            if (compound_medial((uint16_t)*a, (uint16_t)*b) == bits) {
+                out[0] = typed((uint16_t)*a);
+                out[1] = typed((uint16_t)*b);
+                return 2;
+            }
+    return 0;
+}
+
+size_t final_keys_of(int code, uint16_t* out) {
+    for (const char* k = final_keys; *k; k++)
+        if (jamo_bits((uint16_t)*k, 3) == code) {
+            out[0] = typed((uint16_t)*k);
+            return 1;
+        }
+    for (const char* a = final_keys; *a; a++)
+        for (const char* b = final_keys; *b; b++)
+            if (compound_final((uint16_t)*a, (uint16_t)*b) == code) {
+                out[0] = typed((uint16_t)*a);
+                out[1] = typed((uint16_t)*b);
+                return 2;
+            }
+    return 0;
+}
+
+}  // namespace
+
+size_t typed_hangul_keys(uint32_t ch, uint16_t keys[TYPED_KEYS_MAX]) {
+    uint16_t out[TYPED_KEYS_MAX];
+    size_t n = 0;
+    if (ch >= SYLLABLE_FIRST && ch <= SYLLABLE_LAST) {
+        uint32_t s = ch - SYLLABLE_FIRST;
+        int initial = (int)(s / (VOWELS * FINALS));
+        int vowel = (int)(s / FINALS % VOWELS);
+        int final_index = (int)(s % FINALS);
+        n += initial_keys_of(initial + 2, out + n);
+        n += medial_keys_of(medial_code_of_vowel[vowel], out + n);
+        if (final_index > 0)   // Johab skips final code 18
+            n += final_keys_of(final_index <= 16 ? final_index + 1 : final_index + 2, out + n);
+    } else if (ch >= COMPAT_VOWEL_FIRST && ch <= COMPAT_VOWEL_LAST) {
+        n = medial_keys_of(medial_code_of_vowel[ch - COMPAT_VOWEL_FIRST], out);
+    } else if (ch >= COMPAT_CONSONANT_FIRST && ch < COMPAT_VOWEL_FIRST) {
+        uint8_t code = compat_consonant_code[ch - COMPAT_CONSONANT_FIRST];
+        n = (code & INITIAL_ONLY) ? initial_keys_of(code & ~INITIAL_ONLY, out) : final_keys_of(code, out);
+    }
+    for (size_t i = 0; i < n; i++) keys[i] = out[i];
+    return n;
+}
