@@ -11,7 +11,15 @@ struct screen_cell {
     uint8_t reversed;   // 1 when the cell is the inverse of the glyph
 };
 
+struct drawn_code;
+
 void init_screen_reader();     // builds the glyph lookup from the fonts; idempotent
 void read_screen_row(const unsigned char* video, int row, screen_cell out[80]);
+// The same, told what was drawn: a cell whose code (drawn_codes.h) is
+// known and whose pixels are still that code's glyph, as drawn or
+// inverted, reads as that code's character, where the pixels alone could
+// be the glyph of another code too; every other cell reads as above.
+void read_screen_row_as_drawn(const unsigned char* video, const drawn_code codes[80], int row,
+                              screen_cell out[80]);
 // The row as UTF-8 (reverse video not marked); returns its length.
 size_t screen_row_utf8(const unsigned char* video, int row, char* out, size_t out_size);
