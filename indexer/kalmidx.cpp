@@ -3,7 +3,10 @@
 // Esc and then y stops the pass early and keeps the index of the lines
 // begun so far.
 #include "dict/format.h"
+#include "platform/host_messages.h"
 #include "platform/platform.h"
+
+#include <cstdio>
 
 static const char TEXT_PATH[] = "c:\\kalmor\\kalmor.txt";
 static const char INDEX_PATH[] = "c:\\kalmor\\kalmor.idx";
@@ -29,6 +32,13 @@ static const char MSG_STOPPED[] =
 // "아무키나 누르세요 \n"
 static const char MSG_PRESS_ANY_KEY[] =
     "\xbe\xc6\xb9\xab\xc5\xb0\xb3\xaa \xb4\xa9\xb8\xa3\xbc\xbc\xbf\xe4 \n";
+
+// The line on standard error after a file problem: where the file was
+// looked for, why it failed, how to get on.
+static const char TEXT_ADVICE[] =
+    "kalmidx indexes kalmor/kalmor.txt under the current folder: make that file from a word list with "
+    "kalmprep WORDS -o kalmor/kalmor.txt (which can write the index too, with -i kalmor/kalmor.idx)";
+static const char INDEX_ADVICE[] = "kalmidx writes the index beside the text, in kalmor/";
 
 const int KEY_ESC = 27;
 const int EXIT_TEXT_NOT_FOUND = 1;          // also: text too large
@@ -139,6 +149,7 @@ void kalmidx_main()
     int64_t size = kalmidx.text_file == PLAT_NO_FILE ? -1 : plat_seek_end(kalmidx.text_file);
     if (size < 0 || plat_seek(kalmidx.text_file, 0) != 0) {
         plat_console_puts(MSG_TEXT_NOT_FOUND);
+        plat_report_file_problem("kalmidx", TEXT_PATH, 0, TEXT_ADVICE);
         plat_exit(EXIT_TEXT_NOT_FOUND);
     }
     if (size >= MAX_TEXT_FILE_SIZE) {
@@ -149,6 +160,7 @@ void kalmidx_main()
     kalmidx.index_file = plat_create(INDEX_PATH);
     if (kalmidx.index_file == PLAT_NO_FILE) {
         plat_close(kalmidx.text_file);
+        plat_report_file_problem("kalmidx", INDEX_PATH, 1, INDEX_ADVICE);
         plat_exit(EXIT_INDEX_NOT_CREATED);
     }
 
@@ -167,9 +179,28 @@ void kalmidx_main()
     plat_exit(0);
 }
 
-#ifndef KALMIDX_NO_MAIN
-int main()
+// What --help prints: the arguments, the files, the folder they are in
+// (resolved under the current one).
+const char* kalmidx_usage()
 {
+    static char text[2048];
+    char path[1024];
+    if (plat_host_path(TEXT_PATH, path, sizeof path) != 0) std::snprintf(path, sizeof path, "kalmor/kalmor.txt");
+    std::snprintf(text, sizeof text,
+                  "usage: kalmidx [--help | --version]\n"
+                  "\n"
+                  "kalmidx reads kalmor/kalmor.txt under the current folder (here\n"
+                  "%s) and writes its index, kalmor/kalmor.idx, beside it.\n"
+                  "Esc, then y, stops it early.  kalmprep makes the text from a word list.\n",
+                  path);
+    return text;
+}
+
+#ifndef KALMIDX_NO_MAIN
+int main(int argc, char** argv)
+{
+    int status = plat_program_arguments(argc, argv, kalmidx_usage(), "kalmidx " KALMOR_VERSION);
+    if (status >= 0) return status;
     kalmidx_main();
 }
 #endif

@@ -2,6 +2,7 @@
 // stands still, a console that is captured, and the video memory left
 // for the caller to inspect or write out as a PBM image.
 #include "platform/headless.h"
+#include "platform/host_messages.h"
 #include "platform/platform.h"
 
 #include <csetjmp>
@@ -123,6 +124,7 @@ void headless_install() {
     hs.exit_target = target;
     plat_use_backend(&headless_backend);
     plat_reset_faults();
+    plat_reset_report();
     plat_set_video_mode(3);
     memset(plat_video_memory(), 0, VIDEO_MEMORY_SIZE);
 }

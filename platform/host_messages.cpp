@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -72,6 +73,40 @@ void plat_report(const char* line) {
     std::fflush(stdout);   // after what the program said on its console
     std::fprintf(stderr, "%s\n", line ? line : "");
     std::fflush(stderr);
+}
+
+namespace {
+
+// A path of 1 KiB, its reason and a sentence of advice.
+const size_t REPORT_SIZE = 2048;
+char pending_report[REPORT_SIZE];
+
+extern "C" void report_pending_at_exit() {
+    if (pending_report[0]) plat_report(pending_report);
+}
+
+}  // namespace
+
+void plat_report_at_exit(const char* line) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(report_pending_at_exit);
+    }
+    std::snprintf(pending_report, sizeof pending_report, "%s", line ? line : "");
+}
+
+const char* plat_report_pending() { return pending_report; }
+
+void plat_reset_report() { pending_report[0] = 0; }
+
+void plat_report_file_problem(const char* program, const char* dos_path, int creating, const char* advice) {
+    char problem[1536];
+    plat_file_problem(dos_path, creating, problem, sizeof problem);
+    char line[REPORT_SIZE];
+    std::snprintf(line, sizeof line, "%s: cannot %s %s; %s", program, creating ? "create" : "open", problem,
+                  advice ? advice : "");
+    plat_report_at_exit(line);
 }
 
 int plat_program_arguments(int argc, char** argv, const char* usage, const char* version) {

@@ -20,6 +20,18 @@ void plat_file_problem(const char* dos_path, int creating, char* out, size_t out
 // Writes one line (a line break is added) to standard error.
 void plat_report(const char* line);
 
+// Keeps line to be written to standard error when the program ends,
+// after the last it said on its console (which a screen switch may clear
+// before that); a later call replaces it.
+void plat_report_at_exit(const char* line);
+const char* plat_report_pending();   // the line kept, "" when none
+void plat_reset_report();            // none kept
+
+// Keeps for the exit the line on a fixed file the program cannot open
+// (creating 0) or create: "PROGRAM: cannot open PATH (REASON); ADVICE",
+// PATH the host path tried, REASON the system's.  Touches no file.
+void plat_report_file_problem(const char* program, const char* dos_path, int creating, const char* advice);
+
 // The programs take no arguments but --help and --version.  Returns -1
 // when argv holds no argument (the program goes on); else prints and
 // returns the exit status: 0 after --help (usage on standard output) or

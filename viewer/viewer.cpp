@@ -14,6 +14,7 @@
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
 #include "hanscreen/windows.h"
+#include "platform/host_messages.h"
 #include "platform/platform.h"
 #include "viewer/config.h"
 #include "viewer/fatal_error.h"
@@ -26,6 +27,14 @@ namespace {
 
 const char text_path[] = "a:\\kalmor\\kalmor.txt";
 const char index_path[] = "a:\\kalmor\\kalmor.idx";
+
+// The line on standard error after a missing file's fatal message: where
+// the file was looked for, why it could not be opened, how to make it.
+const char text_advice[] =
+    "kalmor reads kalmor/kalmor.txt and kalmor/kalmor.idx under the current folder: make them from a word "
+    "list with kalmprep WORDS -o kalmor/kalmor.txt -i kalmor/kalmor.idx, or open the sample with kalmor-sample";
+const char index_advice[] =
+    "make the index of kalmor/kalmor.txt with kalmidx, run in the folder above kalmor/";
 
 const char prompt_text[] = "\xb0\xcb\xbb\xf6\xb4\xdc\xbe\xee  : ";   // "검색단어  : "
 const char searched_label[] = "\xc3\xa3\xb4\xc2 \xb4\xdc\xbe\xee : ";  // "찾는 단어 : "
@@ -131,9 +140,15 @@ void start_up() {
     lookup.index_file = PLAT_NO_FILE;
     files_held = true;
     lookup.text_file = plat_open_read(text_path);
-    if (lookup.text_file == PLAT_NO_FILE) fatal_error(1, "");
+    if (lookup.text_file == PLAT_NO_FILE) {
+        plat_report_file_problem("kalmor", text_path, 0, text_advice);
+        fatal_error(1, "");
+    }
     lookup.index_file = plat_open_read(index_path);
-    if (lookup.index_file == PLAT_NO_FILE) fatal_error(3, index_path);
+    if (lookup.index_file == PLAT_NO_FILE) {
+        plat_report_file_problem("kalmor", index_path, 0, index_advice);
+        fatal_error(3, index_path);
+    }
 
     set_graphics_mode();
     init_text_state();

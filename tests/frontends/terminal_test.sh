@@ -403,15 +403,46 @@ status 0
 EOF
 
 # ---------------------------------------------------------- a fatal error
+# After the message, one line on standard error names the file looked for
+# and why it is not there, and says how to make it; it stays on the screen.
 start "$WORK/empty"
-expect_rows "no dictionary: Error 1 on a cleared screen, status 1" 0 5 <<EOF
+expect_rows "no dictionary: Error 1 on a cleared screen, status 1" 0 3 <<EOF
 
 
  Error 1 (  )
 
-terminal restored
-status 1
 EOF
+if tmx capture-pane -p -J | grep -qF "kalmor: cannot open $WORK/empty/kalmor/kalmor.txt (No such file or directory); " &&
+    tmx capture-pane -p | grep -qx 'status 1'; then
+    echo "ok: then the path tried, the reason and what to do"
+else
+    fail "no line on the missing dictionary after Error 1"
+    tmx capture-pane -p | sed 's/^/    /'
+fi
+
+# ------------------------------------------------ --help, --version, usage
+# Answered before anything is opened: no dictionary is needed, and no
+# display or terminal either.
+out=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" --help </dev/null 2>&1)
+status=$?
+if [ $status -eq 0 ] && printf '%s\n' "$out" | head -n 1 | grep -qx 'usage: kalmor \[--help | --version\]' &&
+    printf '%s' "$out" | grep -qF "(here $WORK/empty/kalmor)"; then
+    echo "ok: --help prints the usage and the folder, status 0"
+else
+    fail "--help: status $status, said: $out"
+fi
+out=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" --version </dev/null 2>&1)
+[ $? -eq 0 ] && [ "$out" = "kalmor 0.3" ] && echo "ok: --version" || fail "--version said: $out"
+for args in "kalmor.txt" "-h" "--help --version"; do
+    # shellcheck disable=SC2086
+    err=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" $args </dev/null 2>&1 >/dev/null)
+    status=$?
+    if [ $status -eq 2 ] && printf '%s\n' "$err" | head -n 1 | grep -qx 'usage: kalmor \[--help | --version\]'; then
+        echo "ok: kalmor $args: the usage on standard error, status 2"
+    else
+        fail "kalmor $args: status $status, said: $err"
+    fi
+done
 
 # ------------------------------------------------- no terminal, no display
 out=$(cd "$WORK/dict" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" </dev/null 2>&1 >/dev/null)
