@@ -7,7 +7,7 @@
 #include "haninput/automaton.h"
 
 #include "haninput/jamo_keys.h"
-#include "haninput/key_codes.h"
+#include "platform/key_codes.h"
 #include "hanscreen/codes.h"
 
 // Program start: English, nothing under composition.
@@ -114,7 +114,7 @@ static uint16_t normalise_key(uint16_t key, int shift) {
 }
 
 uint32_t hangul_automaton(uint16_t key, int shift) {
-    if (key == KEY_F2) {
+    if (key == KC_F2) {
         automaton.hangul_mode = automaton.hangul_mode ? 0 : 1;
         uint16_t commit = any_slot_filled() ? assemble() : 0;
         empty_slots();
@@ -123,10 +123,10 @@ uint32_t hangul_automaton(uint16_t key, int shift) {
     }
     // A jamo key typed by an input method or a paste is composed whatever
     // the mode; in English mode, the next other key finishes its syllable.
-    bool typed = key >= TYPED_JAMO_KEY_BASE && key < TYPED_JAMO_KEY_BASE + TYPED_JAMO_KEY_COUNT;
+    bool typed = key >= KC_TYPED_JAMO && key < KC_TYPED_JAMO + KC_TYPED_JAMO_COUNT;
     if (automaton.hangul_mode == 0 && !typed) return any_slot_filled() ? flush(key) : result(key, 0);
 
-    uint16_t k = typed ? jamo_key_table[key - TYPED_JAMO_KEY_BASE].key : normalise_key(key, shift);
+    uint16_t k = typed ? jamo_key_table[key - KC_TYPED_JAMO].key : normalise_key(key, shift);
     switch (automaton.automaton_state) {
     case ST_EMPTY:
         empty_slots();

@@ -5,7 +5,7 @@
 #include "haninput/typed_hangul.h"
 
 #include "haninput/jamo_keys.h"
-#include "haninput/key_codes.h"
+#include "platform/key_codes.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ const uint8_t compat_consonant_code[30] = {
 };
 
 uint16_t typed(uint16_t key) {
-    for (uint16_t i = 0; i < TYPED_JAMO_KEY_COUNT; i++)
-        if (jamo_key_table[i].key == key) return (uint16_t)(TYPED_JAMO_KEY_BASE + i);
+    for (uint16_t i = 0; i < KC_TYPED_JAMO_COUNT; i++)
+        if (jamo_key_table[i].key == key) return (uint16_t)(KC_TYPED_JAMO + i);
     return 0;
 }
 

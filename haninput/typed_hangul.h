@@ -7,7 +7,7 @@
 // The most keys one character takes: initial, compound vowel, compound final.
 const size_t TYPED_KEYS_MAX = 5;
 
-// Fills keys with the typed jamo key codes (TYPED_JAMO_KEY_BASE + the
+// Fills keys with the typed jamo key codes (KC_TYPED_JAMO + the
 // index of the key in jamo_key_table) that type ch on the 2-set layout, in
 // order, and returns their count: 1-5 for a precomposed Hangul syllable
 // (U+AC00-U+D7A3), 1-2 for a modern compatibility jamo (U+3131-U+3163;

@@ -26,6 +26,7 @@
 #include "hanscreen/drawn_codes.h"
 #include "hanscreen/fonts.h"
 #include "hanscreen/render.h"
+#include "platform/platform.h"
 
 #include "hanscreen/screen_reader_tables.inc"
 
@@ -138,7 +139,7 @@ cell_reading read_wide(const unsigned char* g) {
 void cell_bits(const unsigned char* video, int column, int row, unsigned char out[16]) {
     for (int k = 0; k < 16; k++) {
         int y = 16 * row + k;
-        out[k] = video[((y & 1) ? 0x2000 : 0) + (y / 2) * 80 + column];
+        out[k] = video[video_line_offset(y) + column];
     }
 }
 

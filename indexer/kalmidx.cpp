@@ -1,9 +1,10 @@
 // kalmidx: reads the dictionary text file once and writes its index file,
-// one 32-bit offset for every line (dict/format.h).  Takes no arguments;
-// Esc and then y stops the pass early and keeps the index of the lines
+// one 32-bit offset for every line (dict/format.h).  Takes no arguments
+// but --help and --version; Esc and then y stops the pass early and keeps the index of the lines
 // begun so far.
 #include "dict/format.h"
 #include "platform/host_messages.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -40,7 +41,6 @@ static const char TEXT_ADVICE[] =
     "kalmprep WORDS -o kalmor/kalmor.txt (which can write the index too, with -i kalmor/kalmor.idx)";
 static const char INDEX_ADVICE[] = "kalmidx writes the index beside the text, in kalmor/";
 
-const int KEY_ESC = 27;
 const int EXIT_TEXT_NOT_FOUND = 1;          // also: text too large
 const int EXIT_INDEX_NOT_CREATED = -1;
 const int EXIT_INDEX_WRITE_FAILED = 1;
@@ -92,7 +92,7 @@ static int read_key()
 static void check_keys()
 {
     while (kalmidx.keep_going && plat_key_waiting()) {
-        if (read_key() != KEY_ESC) continue;
+        if (read_key() != KC_ESC) continue;
         plat_console_puts(MSG_ASK_STOP);
         int answer = read_key();
         if (answer == 'y' || answer == 'Y') {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/test_hooks.h"   // plat_resolve_path
 
 int plat_host_path(const char* dos_path, char* out, size_t out_size) {
     if (!out || out_size == 0) return -1;

@@ -7,7 +7,7 @@
 #include "dict/lookup.h"
 #include "dict/settings.h"
 #include "haninput/automaton.h"
-#include "haninput/key_codes.h"
+#include "platform/key_codes.h"
 #include "haninput/line_editor.h"
 #include "hanscreen/codes.h"
 #include "hanscreen/render.h"
@@ -177,40 +177,40 @@ void start_up() {
 
 void run_command(uint16_t key) {
     switch (key) {
-    case KEY_ENTER:
+    case KC_ENTER:
         trim_spaces(viewer.search_word);
         upper_ascii(viewer.search_word);
         viewer.last_search_result = find_entry(viewer.search_word);
         show_lookup();
         break;
-    case KEY_UP:
+    case KC_UP:
         if (lookup.current_entry > 0) {
             lookup.current_entry--;
             read_entry(lookup.current_entry);
         }
         show_lookup();
         break;
-    case KEY_DOWN:
+    case KC_DOWN:
         if (lookup.current_entry + 1 < lookup.entry_count) {
             lookup.current_entry++;
             read_entry(lookup.current_entry);
         }
         show_lookup();
         break;
-    case KEY_ESC:
+    case KC_ESC:
         viewer.running = 0;
         break;
-    case KEY_F1:
+    case KC_F1:
         show_help();
         break;
-    case KEY_F3:
+    case KC_F3:
         pick_history_word(viewer.search_word);
         break;
-    case KEY_LEFT:
+    case KC_LEFT:
         if (viewer.current_page > 0) viewer.current_page--;
         draw_current_page();
         break;
-    case KEY_RIGHT:
+    case KC_RIGHT:
         viewer.current_page++;
         if (draw_current_page() == PAGE_PAST_END && viewer.current_page > 0) viewer.current_page--;
         break;

@@ -15,6 +15,7 @@
 #include "dict/settings.h"
 #include "hanscreen/codes.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/support/bytes.h"
 
 namespace {

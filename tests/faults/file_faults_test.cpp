@@ -17,6 +17,7 @@
 #include "dict/settings.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "viewer/config.h"
 
 void kalmidx_main();   // indexer/kalmidx.cpp, built here without its main

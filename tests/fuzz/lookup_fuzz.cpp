@@ -19,6 +19,7 @@
 #include "dict/settings.h"
 #include "hanscreen/codes.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -26,6 +26,7 @@
 #include "hanscreen/windows.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "haninput/automaton.h"
 #include "haninput/jamo_keys.h"
-#include "haninput/key_codes.h"
+#include "platform/key_codes.h"
 #include "jamo_oracle.h"
 
 namespace {
@@ -20,9 +20,9 @@ std::string letters(uint32_t ch) {
     size_t n = typed_hangul_keys(ch, keys);
     std::string s;
     for (size_t i = 0; i < n; i++) {
-        EXPECT_GE(keys[i], TYPED_JAMO_KEY_BASE);
-        EXPECT_LT(keys[i], TYPED_JAMO_KEY_BASE + TYPED_JAMO_KEY_COUNT);
-        s += (char)jamo_key_table[keys[i] - TYPED_JAMO_KEY_BASE].key;
+        EXPECT_GE(keys[i], KC_TYPED_JAMO);
+        EXPECT_LT(keys[i], KC_TYPED_JAMO + KC_TYPED_JAMO_COUNT);
+        s += (char)jamo_key_table[keys[i] - KC_TYPED_JAMO].key;
     }
     return s;
 }
@@ -154,7 +154,7 @@ TEST(TypedHangul, EnglishKeysAfterTypedHangul) {
     uint16_t keys[TYPED_KEYS_MAX];
     size_t n = typed_hangul_keys(U'물', keys);
     for (size_t i = 0; i < n; i++) hangul_automaton(keys[i], 0);
-    EXPECT_EQ(hangul_automaton(KEY_F2, 0), uint32_t(syllable(U'물')));
+    EXPECT_EQ(hangul_automaton(KC_F2, 0), uint32_t(syllable(U'물')));
     EXPECT_EQ(automaton.hangul_mode, 1);
 }
 

@@ -84,7 +84,7 @@ std::string render_golden(const golden_case& c) {
     const unsigned char* video = plat_video_memory();
     std::string pbm = "P4\n" + std::to_string(8 * c.columns) + " " + std::to_string(16 * c.rows) + "\n";
     for (int y = 0; y < 16 * c.rows; ++y) {
-        const unsigned char* line = video + (y % 2 ? 0x2000 : 0) + (y / 2) * 80;
+        const unsigned char* line = video + video_line_offset(y);
         pbm.append((const char*)line, (size_t)c.columns);
     }
     return pbm;

@@ -3,6 +3,7 @@
 #include "screen_test_support.h"
 
 #include "hanscreen/codes.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "hanscreen/screen_reader.h"
 #include "hanscreen/windows.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

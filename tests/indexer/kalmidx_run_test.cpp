@@ -13,6 +13,7 @@
 #include "dict/format.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/indexer/messages.h"
 
 void kalmidx_main();

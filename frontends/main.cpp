@@ -2,7 +2,7 @@
 // --version, which it answers before it opens anything.
 #include <cstdio>
 
-#include "platform/frontend.h"
+#include "frontends/frontend.h"
 #include "platform/host_messages.h"
 #include "viewer/usage.h"
 #include "viewer/viewer.h"
