@@ -7,8 +7,8 @@
 #include "haninput/automaton.h"
 
 #include "haninput/jamo_keys.h"
+#include "hancodes/codes.h"
 #include "platform/key_codes.h"
-#include "hanscreen/codes.h"
 
 // Program start: English, nothing under composition.
 automaton_rec automaton = {0, 0, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT};

@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "haninput/automaton.h"
+#include "hancodes/codes.h"
 #include "platform/key_codes.h"
 #include "hanscreen/effects.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "platform/platform.h"
-#include "viewer/title_status.h"
 
 uint16_t idle_count = 0;
+idle_redraw_fn idle_redraw = nullptr;
+
+void set_idle_redraw(idle_redraw_fn fn) { idle_redraw = fn; }
 
 // Empty polls between status-line redraws: the count must pass this
 // before a redraw, so redraws come every 201 polls (about a second with
@@ -19,8 +22,8 @@ uint16_t idle_count = 0;
 static const uint16_t IDLE_REDRAW_AFTER = 200;
 
 
-// Blocks until a key arrives and returns its key code; redraws the status
-// line while it waits.  On the host, input can end for good (end of a
+// Blocks until a key arrives and returns its key code; calls idle_redraw
+// (the status line, in the viewer) while it waits.  On the host, input can end for good (end of a
 // script or of standard input, a closed window); read_key then answers
 // Esc, so every caller leaves through its normal way out.
 uint16_t read_key() {
@@ -28,7 +31,7 @@ uint16_t read_key() {
         if (plat_input_ended()) return KC_ESC;
         if (idle_count > IDLE_REDRAW_AFTER) {
             idle_count = 0;
-            draw_status_line();
+            if (idle_redraw) idle_redraw();
         }
         idle_count++;
         plat_idle();
@@ -56,10 +59,7 @@ static void delete_last_char(char* buffer) {
     int last = -1;
     while (buffer[i] != '\0') {
         last = i;
-        if (static_cast<unsigned char>(buffer[i]) >= 0x80 && buffer[i + 1] != '\0')
-            i += 2;
-        else
-            i += 1;
+        i += code_bytes(reinterpret_cast<const unsigned char*>(buffer + i));
     }
     if (last >= 0) buffer[last] = '\0';
 }

@@ -1,16 +1,14 @@
 // kalmidx: reads the dictionary text file once and writes its index file,
-// one 32-bit offset for every line (dict/format.h).  Takes no arguments
-// but --help and --version; Esc and then y stops the pass early and keeps the index of the lines
-// begun so far.
+// one 32-bit offset for every line (dict/format.h).
+#include "indexer/kalmidx.h"
+
 #include "dict/format.h"
+#include "dict/paths.h"
 #include "platform/host_messages.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 
 #include <cstdio>
-
-static const char TEXT_PATH[] = "c:\\kalmor\\kalmor.txt";
-static const char INDEX_PATH[] = "c:\\kalmor\\kalmor.idx";
 
 // Messages, KS code.
 static const char MSG_TEXT_NOT_FOUND[] = "\n\n [001] Dic file not found!!!\n\n";
@@ -49,6 +47,7 @@ const int EXIT_INDEX_WRITE_FAILED = 1;
 // takes effect at the first byte of a piece.  Small enough that a key is
 // seen at once, large enough that looking costs nothing.
 const size_t KEY_CHECK_BYTES = 4096;
+
 // Bytes asked of the text file at a time (a zero-copy view).
 const size_t READ_VIEW_BYTES = 256 * 1024;
 // Offsets gathered before they are handed to the file layer.
@@ -138,18 +137,14 @@ static void index_pass()
     kalmidx.index_used += count * INDEX_ENTRY_SIZE;
 }
 
-// The program: ends through plat_exit with 0 after a complete or stopped
-// run; 1 when the text file cannot be read or is too large, or the index
-// could not be written completely; -1 when the index file cannot be
-// created.
 void kalmidx_main()
 {
     reset_kalmidx();
-    kalmidx.text_file = plat_open_read(TEXT_PATH);
+    kalmidx.text_file = plat_open_read(INDEXER_TEXT_PATH);
     int64_t size = kalmidx.text_file == PLAT_NO_FILE ? -1 : plat_seek_end(kalmidx.text_file);
     if (size < 0 || plat_seek(kalmidx.text_file, 0) != 0) {
         plat_console_puts(MSG_TEXT_NOT_FOUND);
-        plat_report_file_problem("kalmidx", TEXT_PATH, 0, TEXT_ADVICE);
+        plat_report_file_problem("kalmidx", INDEXER_TEXT_PATH, 0, TEXT_ADVICE);
         plat_exit(EXIT_TEXT_NOT_FOUND);
     }
     if (size >= MAX_TEXT_FILE_SIZE) {
@@ -157,10 +152,10 @@ void kalmidx_main()
         plat_console_puts(MSG_TEXT_TOO_LARGE);
         plat_exit(EXIT_TEXT_NOT_FOUND);
     }
-    kalmidx.index_file = plat_create(INDEX_PATH);
+    kalmidx.index_file = plat_create(INDEXER_INDEX_PATH);
     if (kalmidx.index_file == PLAT_NO_FILE) {
         plat_close(kalmidx.text_file);
-        plat_report_file_problem("kalmidx", INDEX_PATH, 1, INDEX_ADVICE);
+        plat_report_file_problem("kalmidx", INDEXER_INDEX_PATH, 1, INDEX_ADVICE);
         plat_exit(EXIT_INDEX_NOT_CREATED);
     }
 
@@ -179,13 +174,12 @@ void kalmidx_main()
     plat_exit(0);
 }
 
-// What --help prints: the arguments, the files, the folder they are in
-// (resolved under the current one).
 const char* kalmidx_usage()
 {
     static char text[2048];
     char path[1024];
-    if (plat_host_path(TEXT_PATH, path, sizeof path) != 0) std::snprintf(path, sizeof path, "kalmor/kalmor.txt");
+    if (plat_host_path(INDEXER_TEXT_PATH, path, sizeof path) != 0)
+        std::snprintf(path, sizeof path, "kalmor/kalmor.txt");
     std::snprintf(text, sizeof text,
                   "usage: kalmidx [--help | --version]\n"
                   "\n"
@@ -195,12 +189,3 @@ const char* kalmidx_usage()
                   path);
     return text;
 }
-
-#ifndef KALMIDX_NO_MAIN
-int main(int argc, char** argv)
-{
-    int status = plat_program_arguments(argc, argv, kalmidx_usage(), "kalmidx " KALMOR_VERSION);
-    if (status >= 0) return status;
-    kalmidx_main();
-}
-#endif

@@ -28,19 +28,6 @@ LAYERS = {
     "kalmprep":  ["platform", "hancodes", "dict"],
 }
 
-# TEMPORARY: upward includes that are being removed on another branch.
-# Once it has landed these includes are gone, each entry is reported as
-# stale, and the list is to be emptied (then deleted with its use below).
-KNOWN_UPWARD = {
-    ("hanscreen/render.cpp", "viewer/fatal_error.h"),
-    ("hanscreen/windows.cpp", "viewer/fatal_error.h"),
-    ("hanscreen/windows.cpp", "dict/settings.h"),
-    ("haninput/line_editor.cpp", "viewer/title_status.h"),
-    # The code conversion moves from hanscreen/ to hancodes/.
-    ("dict/lookup.cpp", "hanscreen/codes.h"),
-    ("kalmprep/prepare.cpp", "hanscreen/codes.h"),
-}
-
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/([^"]+)"', re.M)
 
@@ -68,7 +55,9 @@ def upward_includes(root):
     return sorted(found)
 
 
-def check(root, known=KNOWN_UPWARD):
+# known: upward includes allowed for the moment (the tree needs none);
+# an allowance nothing uses any more is reported.
+def check(root, known=frozenset()):
     found = upward_includes(root)
     bad = [f for f in found if f not in known]
     for rel, inc in bad:
@@ -78,8 +67,8 @@ def check(root, known=KNOWN_UPWARD):
     # An allowance nothing needs any more is deleted, not kept "just in case".
     stale = sorted(k for k in known if k not in found)
     for rel, inc in stale:
-        print('KNOWN_UPWARD lists %s including "%s", which it no longer does: '
-              'delete the entry' % (rel, inc))
+        print('an allowance lists %s including "%s", which it no longer does: '
+              'delete it' % (rel, inc))
     return 1 if bad or stale else 0
 
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "kalmor_version.h"
 #include "platform/host_messages.h"
 
 const char kalmor_version_line[] = "kalmor " KALMOR_VERSION;

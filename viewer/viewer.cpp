@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "dict/lookup.h"
+#include "dict/paths.h"
 #include "dict/settings.h"
 #include "haninput/automaton.h"
 #include "platform/key_codes.h"
 #include "haninput/line_editor.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
@@ -17,16 +18,13 @@
 #include "platform/host_messages.h"
 #include "platform/platform.h"
 #include "viewer/config.h"
-#include "viewer/fatal_error.h"
+#include "hanscreen/fatal_error.h"
 #include "viewer/help_history.h"
 #include "viewer/title_status.h"
 
 viewer_rec viewer;
 
 namespace {
-
-const char text_path[] = "a:\\kalmor\\kalmor.txt";
-const char index_path[] = "a:\\kalmor\\kalmor.idx";
 
 // The line on standard error after a missing file's fatal message: where
 // the file was looked for, why it could not be opened, how to make it.
@@ -72,15 +70,12 @@ void draw_spaces_ascii(int count) {
 // at most cells cells (a code of two bytes takes two cells, as draw_text
 // draws it, also a lead byte that ends the string).  Returns its length.
 size_t fitting_prefix(const char* text, size_t cells) {
+    const unsigned char* s = (const unsigned char*)text;
     size_t i = 0;
-    while (text[i] != '\0') {
-        size_t step = ((unsigned char)text[i] >= 0x80) ? 2 : 1;
-        if (i + step > cells) break;
-        if (step == 2 && text[i + 1] == '\0') {
-            i += 1;
-            break;
-        }
-        i += step;
+    while (s[i] != '\0') {
+        const size_t width = is_wide_lead(s[i]) ? 2 : 1;
+        if (i + width > cells) break;
+        i += (size_t)code_bytes(s + i);
     }
     return i;
 }
@@ -89,7 +84,8 @@ size_t fitting_prefix(const char* text, size_t cells) {
 // when the page starts past its end and nothing was drawn.
 int16_t draw_current_page() {
     text_state.johab_input = 1;
-    return show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, viewer.current_page);
+    return show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, viewer.current_page,
+                          settings.english_only);
 }
 
 // Rows 1-3 and page 0 of the definition after Enter, Up or Down; empties
@@ -134,20 +130,18 @@ void show_lookup() {
 bool files_held = false;
 
 void start_up() {
+    set_idle_redraw(draw_status_line);   // read_key keeps the clock current
     print_wait_banner();
     read_config();
-    lookup.text_file = PLAT_NO_FILE;
-    lookup.index_file = PLAT_NO_FILE;
     files_held = true;
-    lookup.text_file = plat_open_read(text_path);
-    if (lookup.text_file == PLAT_NO_FILE) {
-        plat_report_file_problem("kalmor", text_path, 0, text_advice);
-        fatal_error(1, "");
+    const int opened = open_dictionary(VIEWER_TEXT_PATH, VIEWER_INDEX_PATH);
+    if (opened == DICTIONARY_NO_TEXT) {
+        plat_report_file_problem("kalmor", VIEWER_TEXT_PATH, 0, text_advice);
+        fatal_error(FATAL_NO_TEXT_FILE, "");
     }
-    lookup.index_file = plat_open_read(index_path);
-    if (lookup.index_file == PLAT_NO_FILE) {
-        plat_report_file_problem("kalmor", index_path, 0, index_advice);
-        fatal_error(3, index_path);
+    if (opened == DICTIONARY_NO_INDEX) {
+        plat_report_file_problem("kalmor", VIEWER_INDEX_PATH, 0, index_advice);
+        fatal_error(FATAL_NO_INDEX_FILE, VIEWER_INDEX_PATH);
     }
 
     set_graphics_mode();
@@ -155,21 +149,16 @@ void start_up() {
     clear_attributes();
     draw_title_line();
 
-    // A failed seek gives -1, which divides to no entries.
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
-
     for (char*& slot : search_history) {
         slot = static_cast<char*>(plat_alloc(HISTORY_SLOT_SIZE));
-        if (slot == nullptr) fatal_error(98, "");
+        if (slot == nullptr) fatal_error(FATAL_NO_HISTORY_SLOT, "");
         slot[0] = '\0';
     }
-    init_headword_cache();
 
     clear_cells(BOX_LEFT, BOX_TOP, BOX_RIGHT, BOX_BOTTOM);
     draw_frame(BOX_LEFT, BOX_TOP, BOX_RIGHT, BOX_BOTTOM, FRAME_STYLE);
 
     viewer.current_page = 0;
-    lookup.definition[0] = '\0';
     viewer.last_search_result = 0;
     viewer.running = 1;
     viewer.search_word[0] = '\0';
@@ -184,17 +173,11 @@ void run_command(uint16_t key) {
         show_lookup();
         break;
     case KC_UP:
-        if (lookup.current_entry > 0) {
-            lookup.current_entry--;
-            read_entry(lookup.current_entry);
-        }
+        previous_entry();
         show_lookup();
         break;
     case KC_DOWN:
-        if (lookup.current_entry + 1 < lookup.entry_count) {
-            lookup.current_entry++;
-            read_entry(lookup.current_entry);
-        }
+        next_entry();
         show_lookup();
         break;
     case KC_ESC:
@@ -220,10 +203,7 @@ void run_command(uint16_t key) {
 }
 
 [[noreturn]] void shut_down() {
-    plat_close(lookup.index_file);
-    plat_close(lookup.text_file);
-    lookup.index_file = PLAT_NO_FILE;
-    lookup.text_file = PLAT_NO_FILE;
+    close_dictionary();
     files_held = false;
     set_text_mode();
     plat_console_clear();
@@ -235,8 +215,7 @@ void run_command(uint16_t key) {
 
 void reset_viewer() {
     if (files_held) {
-        if (lookup.index_file != PLAT_NO_FILE) plat_close(lookup.index_file);
-        if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
+        close_dictionary();
         files_held = false;
     }
     std::memset(&viewer, 0, sizeof viewer);
@@ -245,6 +224,7 @@ void reset_viewer() {
     reset_text_state();
     reset_automaton_rec();
     idle_count = 0;
+    set_idle_redraw(draw_status_line);
     reset_history();
 }
 

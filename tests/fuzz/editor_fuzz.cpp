@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "viewer/title_status.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_text_state();
     reset_automaton_rec();
     idle_count = 0;
+    set_idle_redraw(draw_status_line);   // idle stretches redraw it, as in the viewer
     set_graphics_mode();
     init_text_state();
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kalmor_version.h"
 #include "platform/headless.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
@@ -28,7 +29,7 @@
 namespace {
 
 const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
-const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
+const std::string exit_banner = "kalmor dictionary for 200LX  Ver " KALMOR_VERSION "\n";
 
 // The keys the viewer and its dialogs act on, and a few they ignore.
 const uint16_t viewer_keys[] = {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kalmor_version.h"
 #include "tests/indexer/messages.h"
 
 namespace fs = std::filesystem;
@@ -43,12 +44,16 @@ run_result run_kalmidx(const fs::path& folder, const std::string& keys, std::vec
 {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
+    // The keys wait in the pipe before the child starts, so its first look
+    // at the keyboard already sees them (they fit the pipe's buffer).
+    if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) return {-1, "", ""};
+    close(in[1]);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        for (int fd : {in[0], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(folder.c_str()) != 0) _exit(120);
         setenv("LC_ALL", "C", 1);
         alarm(60);          // a hang ends as a failure, not a stuck test run
@@ -61,11 +66,6 @@ run_result run_kalmidx(const fs::path& folder, const std::string& keys, std::vec
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    signal(SIGPIPE, SIG_IGN);
-    if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) {
-        // kalmidx may end before it reads its input; the status tells.
-    }
-    close(in[1]);
     // The messages are short: neither pipe fills while the other is read.
     std::string output = read_all(out[0]);
     std::string errors = read_all(err[0]);

@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "kalmor_version.h"
 #include "platform/headless.h"
 #include "platform/host_messages.h"
 #include "platform/platform.h"
@@ -82,7 +83,7 @@ TEST_F(ViewerTest, EveryAllocationFailureEndsWithItsCode) {
         ASSERT_EQ(out.compare(0, wait_banner.size(), wait_banner), 0) << n;
         std::string rest = out.substr(wait_banner.size());
         if (status == 0) {
-            EXPECT_EQ(rest, "kalmor dictionary for 200LX  Ver 0.3\n") << n;
+            EXPECT_EQ(rest, "kalmor dictionary for 200LX  Ver " KALMOR_VERSION "\n") << n;
             finished = true;
             break;
         }
