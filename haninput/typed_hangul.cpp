@@ -1,9 +1,10 @@
 // Characters to 2-set keys.  Everything about the layout comes from
 // jamo_keys: a jamo is looked up there by its Johab code, a compound one
-// through the compound tables.  Only the step from Unicode to Johab codes
-// is here.
+// through the compound tables.  A syllable's Johab codes come from
+// hancodes; only the compatibility consonants are mapped here.
 #include "haninput/typed_hangul.h"
 
+#include "hancodes/codes.h"
 #include "haninput/jamo_keys.h"
 #include "platform/key_codes.h"
 
@@ -14,14 +15,13 @@ const uint32_t SYLLABLE_LAST = 0xD7A3;
 const uint32_t COMPAT_CONSONANT_FIRST = 0x3131;   // ㄱ
 const uint32_t COMPAT_VOWEL_FIRST = 0x314F;       // ㅏ
 const uint32_t COMPAT_VOWEL_LAST = 0x3163;        // ㅣ
-const int VOWELS = 21;
-const int FINALS = 28;                            // with "no final" first
+const uint32_t FINALS = 28;                       // syllables a vowel apart, "no final" first
+const int FINAL_NONE = 1;                         // the Johab fill code of the final
 
-// Johab medial codes of the vowels ㅏ..ㅣ in Unicode order (the standard
-// leaves 8-9, 16-17 and 24-25 unassigned).
-const uint8_t medial_code_of_vowel[VOWELS] = {
-    3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29,
-};
+// The three field codes of a Johab code.
+int initial_field(uint16_t j) { return j >> 10 & 0x1F; }
+int medial_field(uint16_t j) { return j >> 5 & 0x1F; }
+int final_field(uint16_t j) { return j & 0x1F; }
 
 // The compatibility consonants ㄱ (U+3131) to ㅎ (U+314E) as Johab codes:
 // the final code for those a syllable can end with, else (ㄸ ㅃ ㅉ) the
@@ -115,16 +115,13 @@ size_t typed_hangul_keys(uint32_t ch, uint16_t keys[TYPED_KEYS_MAX]) {
     uint16_t out[TYPED_KEYS_MAX];
     size_t n = 0;
     if (ch >= SYLLABLE_FIRST && ch <= SYLLABLE_LAST) {
-        uint32_t s = ch - SYLLABLE_FIRST;
-        int initial = (int)(s / (VOWELS * FINALS));
-        int vowel = (int)(s / FINALS % VOWELS);
-        int final_index = (int)(s % FINALS);
-        n += initial_keys_of(initial + 2, out + n);
-        n += medial_keys_of(medial_code_of_vowel[vowel], out + n);
-        if (final_index > 0)   // Johab skips final code 18
-            n += final_keys_of(final_index <= 16 ? final_index + 1 : final_index + 2, out + n);
+        const uint16_t j = johab_of_syllable(ch);
+        n += initial_keys_of(initial_field(j), out + n);
+        n += medial_keys_of(medial_field(j), out + n);
+        if (final_field(j) != FINAL_NONE) n += final_keys_of(final_field(j), out + n);
     } else if (ch >= COMPAT_VOWEL_FIRST && ch <= COMPAT_VOWEL_LAST) {
-        n = medial_keys_of(medial_code_of_vowel[ch - COMPAT_VOWEL_FIRST], out);
+        // The vowels run in the order of the syllables' vowels: 가, 개, ...
+        n = medial_keys_of(medial_field(johab_of_syllable(SYLLABLE_FIRST + FINALS * (ch - COMPAT_VOWEL_FIRST))), out);
     } else if (ch >= COMPAT_CONSONANT_FIRST && ch < COMPAT_VOWEL_FIRST) {
         uint8_t code = compat_consonant_code[ch - COMPAT_CONSONANT_FIRST];
         n = (code & INITIAL_ONLY) ? initial_keys_of(code & ~INITIAL_ONLY, out) : final_keys_of(code, out);

@@ -23,6 +23,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "hancodes/codes.h"
 #include "hanscreen/drawn_codes.h"
 #include "hanscreen/fonts.h"
 #include "hanscreen/render.h"
@@ -46,18 +47,8 @@ const uint16_t initial_compat_jamo[19] = {
     0x3146, 0x3147, 0x3148, 0x3149, 0x314A, 0x314B, 0x314C, 0x314D, 0x314E,
 };
 
-// Johab medial codes of the vowels ㅏ..ㅣ in Unicode order (the standard
-// leaves 8-9, 16-17, 24-25 unassigned).
-const uint8_t medial_codes[21] = {
-    3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29,
-};
-
-// Johab final code of Unicode trailing index 0..27 (0 = no final: fill 1;
-// the standard skips code 18).
-uint8_t final_code(int t) {
-    if (t == 0) return 1;
-    return (uint8_t)(t <= 16 ? t + 1 : t + 2);
-}
+// The medial field (bits 9-5) of a Johab code.
+const uint16_t MEDIAL_BITS = 0x03E0;
 
 bool all_bytes(const unsigned char* g, int n, unsigned char v) {
     for (int i = 0; i < n; i++)
@@ -175,18 +166,15 @@ void init_screen_reader() {
     add_half(0x7F);
 
     // Composed syllables, in Unicode order.
-    for (int l = 0; l < 19; l++)
-        for (int v = 0; v < 21; v++)
-            for (int t = 0; t < 28; t++) {
-                uint16_t johab = (uint16_t)(0x8000 | ((l + 2) << 10) | (medial_codes[v] << 5) | final_code(t));
-                add_wide(johab, 0xAC00 + (uint32_t)((l * 21 + v) * 28 + t));
-            }
+    for (uint32_t ch = 0xAC00; ch <= 0xD7A3; ch++) add_wide(johab_of_syllable(ch), ch);
     // A lone initial or a lone vowel, as the line editor shows a syllable
     // under composition (the other fields hold their fill codes).
     for (int l = 0; l < 19; l++)
         add_wide((uint16_t)(0x8000 | ((l + 2) << 10) | (2 << 5) | 1), initial_compat_jamo[l]);
-    for (int v = 0; v < 21; v++)
-        add_wide((uint16_t)(0x8000 | (1 << 10) | (medial_codes[v] << 5) | 1), 0x314F + (uint32_t)v);
+    for (int v = 0; v < 21; v++) {
+        uint16_t vowel = johab_of_syllable(0xAC00 + 28 * (uint32_t)v) & MEDIAL_BITS;   // 가, 개, ...
+        add_wide((uint16_t)(0x8000 | (1 << 10) | vowel | 1), 0x314F + (uint32_t)v);
+    }
 
     // Symbols: the signs of lead 0xD4, then the KS rows 0xA1-0xAC.
     for (int trail = 0x81; trail <= 0xFD; trail++)
