@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Only these real commands are on the PATH, so that a real sudo, apt-get
 # or runuser is never found.
 mkdir -p "$WORK/real"
-for tool in bash sh env grep cut find dirname basename cat mkdir rm pwd printf echo; do
+for tool in bash sh env grep cut find dirname basename cat mkdir rm; do
     path=$(command -v "$tool") && ln -sf "$path" "$WORK/real/$tool"
 done
 
