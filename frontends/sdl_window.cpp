@@ -274,7 +274,8 @@ int shift_of(Uint16 mod)
 // F12: the other shape.  The window leaves a shape with its size noted,
 // and comes back to a shape at the size it had there; a shape never used
 // yet gets the whole scale the window had, as far as the desktop allows.
-// In full screen only the shape changes.
+// In full screen the picture changes shape at once, and the window gets
+// the size of the new shape when it leaves full screen.
 void toggle_shape()
 {
     int old_crt = win.crt_shape;

@@ -6,15 +6,17 @@
 // glyph show as themselves, and printed at the same column of the same
 // row, in reverse video where the cell is inverted.  A cell whose pixels
 // are no character (half of a full-width one under a pop-up window's
-// edge) is shown blank.
+// edge) is shown blank.  Only decoded glyphs are ever printed, so no byte
+// of the dictionary can reach the terminal as a control sequence.  The
+// screen is brought up to date at each keyboard poll, only for rows whose
+// video memory or drawn codes changed, and only changed cells are drawn
+// (ncurses sends only what differs).
 //
 // Hangul that arrives as characters (an input method, a paste) is typed
 // as the 2-set keys that make it, composed as Hangul in either input mode
 // (haninput/typed_hangul.h); other characters beyond ASCII are ignored.
-// Only decoded glyphs are ever printed, so no byte of the dictionary can
-// reach the terminal as a control sequence.  The screen is brought up to
-// date at each keyboard poll, only for rows whose video memory changed,
-// and only changed cells are drawn (ncurses sends only what differs).
+// A locale that is not UTF-8 is named in one line on standard error at
+// start: Hangul can only show as '?' there.
 //
 // Curses is on only in graphics mode; text mode is the terminal as the
 // program found it, written through the console backend.  Curses is
