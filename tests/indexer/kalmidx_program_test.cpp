@@ -1,7 +1,7 @@
 // The built kalmidx as a user runs it: a folder with kalmor/kalmor.txt as
 // the current directory, keys piped to standard input, the exact console
-// bytes (LC_ALL=C, so nothing is transcoded), the exact index bytes and
-// the exit status.
+// bytes (LC_ALL=C, so nothing is transcoded), what it says on standard
+// error, the exact index bytes and the exit status.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kalmor_version.h"
 #include "tests/indexer/messages.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,7 @@ namespace {
 struct run_result {
     int status;             // exit status, or 128 + signal
     std::string output;     // standard output
+    std::string errors;     // standard error
 };
 
 // A kalmidx started in folder: its standard input already holds keys (and
@@ -41,7 +43,8 @@ struct child {
     int out;
 };
 
-child start_kalmidx(const fs::path& folder, const std::string& keys, bool keep_input, bool close_output)
+child start_kalmidx(const fs::path& folder, const std::string& keys, bool keep_input, bool close_output,
+                    std::vector<std::string> args = {})
 {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return {-1, -1, -1};
@@ -68,7 +71,10 @@ child start_kalmidx(const fs::path& folder, const std::string& keys, bool keep_i
         setrlimit(RLIMIT_CORE, &no_core);   // a signal's core dump would land in the folder
         setenv("LC_ALL", "C", 1);
         alarm(60);          // a hang ends as a failure, not a stuck test run
-        execl(KALMIDX_PATH, "kalmidx", (char*)nullptr);
+        std::vector<char*> argv = {(char*)"kalmidx"};
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(KALMIDX_PATH, argv.data());
         _exit(121);
     }
     close(in[0]);
@@ -120,14 +126,19 @@ int finish(child& c, std::string& output)
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-// Runs kalmidx in folder with keys as its whole standard input.
-run_result run_kalmidx(const fs::path& folder, const std::string& keys, bool close_output = false)
+std::string read_file(const fs::path& p);
+
+// Runs kalmidx in folder with keys as its whole standard input and the
+// arguments given; what it said on standard error is read back from
+// folder/kalmidx.err.
+run_result run_kalmidx(const fs::path& folder, const std::string& keys, std::vector<std::string> args = {},
+                       bool close_output = false)
 {
-    child c = start_kalmidx(folder, keys, false, close_output);
-    if (c.pid < 0) return {-1, ""};
+    child c = start_kalmidx(folder, keys, false, close_output, args);
+    if (c.pid < 0) return {-1, "", ""};
     std::string output;
     int status = finish(c, output);
-    return {status, output};
+    return {status, output, read_file(folder / "kalmidx.err")};
 }
 
 std::string read_file(const fs::path& p)
@@ -202,6 +213,7 @@ TEST_P(KalmidxBuilds, IndexOutputAndStatus)
     run_result r = run_kalmidx(dir, c.keys);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(c.output, r.output);
+    EXPECT_EQ("", r.errors);
     EXPECT_EQ(c.index, read_file(dir / "kalmor" / "kalmor.idx"));
 }
 
@@ -244,6 +256,13 @@ TEST(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex)
     EXPECT_EQ(full, read_file(dir / "kalmor" / "kalmor.idx"));
 }
 
+// The line on standard error that follows a file problem: the host path
+// tried and the system's reason, then what to do.
+std::string problem_line(const std::string& verb, const fs::path& path, const std::string& reason)
+{
+    return "kalmidx: cannot " + verb + " " + path.string() + " (" + reason + "); ";
+}
+
 TEST(Kalmidx, MissingTextLeavesTheIndexUntouched)
 {
     fs::path dir = fixture();
@@ -252,11 +271,17 @@ TEST(Kalmidx, MissingTextLeavesTheIndexUntouched)
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(msg_not_found(), r.output);
     EXPECT_EQ("old index", read_file(dir / "kalmor" / "kalmor.idx"));
+    std::string want = problem_line("open", dir / "kalmor" / "kalmor.txt", "No such file or directory");
+    EXPECT_EQ(want, r.errors.substr(0, want.size()));
+    EXPECT_NE(std::string::npos, r.errors.find("kalmprep")) << r.errors;
+    EXPECT_EQ(1, std::count(r.errors.begin(), r.errors.end(), '\n')) << r.errors;
 
     fs::remove_all(dir / "kalmor");     // no folder at all
     r = run_kalmidx(dir, "");
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(msg_not_found(), r.output);
+    want = problem_line("open", dir / "kalmor" / "kalmor.txt", "No such file or directory");
+    EXPECT_EQ(want, r.errors.substr(0, want.size()));
 }
 
 // A text that is no regular file counts as missing, and nothing waits on
@@ -286,9 +311,8 @@ TEST(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
     run_result r = run_kalmidx(dir, "");
     EXPECT_EQ(255, r.status);
     EXPECT_EQ("", r.output);
-    // Why, on standard error: the file and the system's reason.
-    EXPECT_EQ("kalmidx: cannot create the index file c:\\kalmor\\kalmor.idx: Is a directory\n",
-              read_file(dir / "kalmidx.err"));
+    std::string want = problem_line("create", dir / "kalmor" / "kalmor.idx", "Is a directory");
+    EXPECT_EQ(want, r.errors.substr(0, want.size()));
 }
 
 // Standard input and output closed: no file takes their place, so the
@@ -297,7 +321,7 @@ TEST(Kalmidx, ClosedStandardOutputLeavesTheIndexClean)
 {
     fs::path dir = fixture();
     write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\nc/d\r\n");
-    run_result r = run_kalmidx(dir, "", true);
+    run_result r = run_kalmidx(dir, "", {}, true);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(index_of({0, 5}), read_file(dir / "kalmor" / "kalmor.idx"));
 }
@@ -399,6 +423,43 @@ TEST(Kalmidx, LinkedIndexReplacesItsTarget)
     EXPECT_TRUE(fs::is_symlink(dir / "kalmor" / "kalmor.idx"));
     EXPECT_EQ(index_of({0}), read_file(dir / "store" / "real.idx"));
     EXPECT_EQ((std::vector<std::string>{"real.idx"}), names_in(dir / "store"));
+}
+
+// --help and --version answer and end; any other argument gets the usage
+// on standard error and status 2.  No file is opened or made either way.
+TEST(Kalmidx, OnlyHelpAndVersionAndNothingTouched)
+{
+    const std::string usage_start = "usage: kalmidx [--help | --version]\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        bool usage_out, usage_err;
+        std::string output;
+    } cases[] = {
+        {{"--help"}, 0, true, false, ""},
+        {{"--version"}, 0, false, false, "kalmidx " KALMOR_VERSION "\n"},
+        {{"kalmor.txt"}, 2, false, true, ""},
+        {{"-h"}, 2, false, true, ""},
+        {{"--help", "--version"}, 2, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        fs::path dir = fixture();
+        write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\n");
+        run_result r = run_kalmidx(dir, "", c.args);
+        EXPECT_EQ(c.status, r.status);
+        if (c.usage_out) {
+            EXPECT_EQ(usage_start, r.output.substr(0, usage_start.size()));
+            EXPECT_NE(std::string::npos, r.output.find((dir / "kalmor" / "kalmor.txt").string())) << r.output;
+        } else {
+            EXPECT_EQ(c.output, r.output);
+        }
+        if (c.usage_err)
+            EXPECT_EQ(usage_start, r.errors.substr(0, usage_start.size()));
+        else
+            EXPECT_EQ("", r.errors);
+        EXPECT_FALSE(fs::exists(dir / "kalmor" / "kalmor.idx"));
+    }
 }
 
 // Offsets of a text of 2 GiB or more would not fit the index: it is
