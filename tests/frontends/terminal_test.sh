@@ -27,8 +27,9 @@ export LSAN_OPTIONS
 mkdir -p "$(dirname "$WORK")"
 WORK=$(mktemp -d "$WORK.XXXXXX") || exit 1
 WORK=$(cd "$WORK" && pwd)
-mkdir "$WORK/dict" "$WORK/empty"
+mkdir "$WORK/dict" "$WORK/signs" "$WORK/empty"
 python3 "$SRC/make_fixture.py" "$WORK/dict" || exit 1
+python3 "$SRC/make_fixture.py" "$WORK/signs" signs || exit 1
 
 # Each run gets a tmux server of its own: a server being killed may still
 # hold its socket when the next one starts.
@@ -43,19 +44,24 @@ fail() {
     failures=$((failures + 1))
 }
 
-# start FOLDER [SHELL_COMMANDS]: starts kalmor in a fresh 100x30 pane
-# with FOLDER as its current directory (the commands run just before).  After kalmor ends, the pane says whether the terminal's
+# start FOLDER [SHELL_COMMANDS [LOCALE [STDERR_FILE]]]: starts kalmor in a
+# fresh 100x30 pane with FOLDER as its current directory (the commands run
+# just before), under LOCALE (C.UTF-8), its standard error in the pane or
+# in STDERR_FILE.  After kalmor ends, the pane says whether the terminal's
 # settings are as before and the exit status, then stays.  The tmux server
-# outlives this script when it is killed (a test timeout), so kalmor is
-# given a life of its own that ends before the test's timeout: a kalmor
-# that hangs is not left running.
+# outlives this script when it is killed (a test timeout), so the pane
+# ends itself, kalmor with it, before the test's timeout: a kalmor that
+# hangs is not left running.  (A Ctrl+C in the pane ends the watch's sleep
+# too, and with it the watch.)
 start() {
     tmx kill-server 2>/dev/null
     runs=$((runs + 1))
     SOCKET="kalmor-terminal-test-$$-$runs"
+    err=
+    [ -n "${4:-}" ] && err="2>'$4'"
     tmx new-session -d -x 100 -y 30 \
-        "cd '$1' || exit; unset DISPLAY WAYLAND_DISPLAY; ${2:-} export LC_ALL=C.UTF-8;
-         before=\$(stty -g); timeout --foreground -s KILL 150 '$KALMOR'; s=\$?;
+        "cd '$1' || exit; unset DISPLAY WAYLAND_DISPLAY; ${2:-} export LC_ALL=${3:-C.UTF-8};
+         ( sleep 150 && kill -KILL 0 ) & before=\$(stty -g); '$KALMOR' $err; s=\$?;
          [ \"\$(stty -g)\" = \"\$before\" ] && echo 'terminal restored'; echo \"status \$s\"; exec sleep 600"
 }
 
@@ -247,6 +253,16 @@ expect_rows "r types ㄱ" 2 3 <<EOF
 찾은 단어 : 가다
 EOF
 
+# Hangul from an input method or a paste arrives as characters: typed as
+# its 2-set keys, in Hangul mode and in English mode alike.
+keys -l 한글
+expect_attr_text "pasted Hangul, the last syllable under composition" "한${REV}글"
+keys Enter
+expect_rows "pasted Hangul looked up in Hangul mode" 2 3 <<EOF
+찾는 단어 : 한글
+찾은 단어 : 한글
+EOF
+
 # Control bytes of the dictionary reach the terminal only as the glyphs
 # the viewer drew for them: no colour, no title, nothing cleared.
 keys F2 z z c t r l Enter
@@ -263,12 +279,80 @@ else
     echo "ok: no control sequence of the dictionary reached the terminal"
 fi
 
+keys -l 사전
+keys Enter
+expect_rows "pasted Hangul looked up in English mode, which stays" 2 11 <<EOF
+찾는 단어 : 사전
+찾은 단어 : 사전
+$TOP
+║dictionary: 단어를 모은 책                                                    ║
+$EMPTY
+$EMPTY
+$EMPTY
+$EMPTY
+$BOTTOM
+$STATUS_EN
+EOF
+
+
 keys Escape
 expect_rows "Esc: the exit banner, the terminal restored, status 0" 0 2 <<EOF
 kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
 status 0
 EOF
+
+# --------------------------------------------- exactly what is stored
+start "$WORK/signs" "" C.UTF-8 "$WORK/utf8.err"
+# Codes that share a glyph show as the code stored: Cyrillic A, Greek
+# Alpha, the full-width shade as one sign (each followed by a space where
+# the terminal gives it one column).
+keys s i g n s Enter
+expect_rows "codes that share a glyph show as stored" 3 5 <<EOF
+찾은 단어 : SIGNS
+$TOP
+║А  Α  ▒                                                                       ║
+EOF
+
+# A pop-up window over half of a full-width syllable: a blank cell there.
+keys w i d e Enter
+expect_rows "full-width syllables from the box's first column" 5 6 <<EOF
+║가나다라마바사아자차카타파하가나다라마바사아자차카타파하가나다라마바사아자차카║
+║타파하                                                                        ║
+EOF
+keys F1
+expect_rows "a window's edge over half a syllable leaves blank cells" 5 6 <<EOF
+║ ║  <Up> 전 단어 보기  <Dn> 다음 단어 보기                      ║ 바사아자차카║
+║ ║  <-   앞 Page 보기  ->   다음 Page 보기                      ║             ║
+EOF
+if tmx capture-pane -p | grep -q "$(printf '\357\277\275')"; then
+    fail "a replacement character on the screen"
+else
+    echo "ok: no replacement character on the screen"
+fi
+keys x Escape
+expect_rows "Esc after the signs" 1 2 <<EOF
+terminal restored
+status 0
+EOF
+[ -s "$WORK/utf8.err" ] && fail "under a UTF-8 locale kalmor said: $(cat "$WORK/utf8.err")"
+
+# A locale that is not UTF-8: one line on standard error says why Hangul
+# shows as '?' and how to mend it.
+start "$WORK/dict" "" C "$WORK/c.err"
+expect_rows "a locale that is not UTF-8: the viewer runs" 11 11 <<EOF
+[Kalmor] 200LX?  ? ?  ? ?    Ver 0.3   [? ]                            HH:MM:SS
+EOF
+keys Escape
+expect_rows "Esc under a locale that is not UTF-8" 1 2 <<EOF
+terminal restored
+status 0
+EOF
+if [ "$(grep -c '' "$WORK/c.err")" = 1 ] && grep -q 'not UTF-8.*LANG=C.UTF-8' "$WORK/c.err"; then
+    echo "ok: one line says that Hangul needs a UTF-8 locale"
+else
+    fail "under LC_ALL=C standard error held: $(cat "$WORK/c.err")"
+fi
 
 # ------------------------------------------ a terminal too small, then SIGTERM
 start "$WORK/dict"
@@ -286,16 +370,15 @@ expect_rows "enlarged again: the screen is back" 1 4 <<EOF
 
 $TOP
 EOF
-# kalmor runs in the pane's session (under its timeout), the pane's shell
-# leading it.
+# kalmor runs in the pane's session, the pane's shell leading it.
 pane_pid=$(tmx display -p '#{pane_pid}')
 kalmor_pid=$(pgrep -s "$pane_pid" -x kalmor | head -n 1)
 if [ -n "$kalmor_pid" ]; then
     kill -TERM "$kalmor_pid"
-    expect_rows "SIGTERM: the normal way out" 0 2 <<EOF
+    expect_rows "SIGTERM: the normal way out, status 128 + 15" 0 2 <<EOF
 kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
-status 0
+status 143
 EOF
 else
     fail "no kalmor process found in the pane"
@@ -308,10 +391,10 @@ expect_rows "a display that cannot be opened: the terminal (third run)" 1 1 <<EO
 검색단어  : _
 EOF
 keys C-c
-expect_rows "Ctrl+C: the normal way out" 0 2 <<EOF
+expect_rows "Ctrl+C: the normal way out, status 128 + 2" 0 2 <<EOF
 kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
-status 0
+status 130
 EOF
 
 start "$WORK/dict"
@@ -321,22 +404,112 @@ EOF
 pane_pid=$(tmx display -p '#{pane_pid}')
 kalmor_pid=$(pgrep -s "$pane_pid" -x kalmor | head -n 1)
 [ -n "$kalmor_pid" ] && kill -HUP "$kalmor_pid"
-expect_rows "SIGHUP: the normal way out" 0 2 <<EOF
+expect_rows "SIGHUP: the normal way out, status 128 + 1" 0 2 <<EOF
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
+terminal restored
+status 129
+EOF
+
+# The pane's modes after kalmor ended: the normal screen, the cursor
+# shown, keypad mode off.
+expect_normal_modes() {
+    i=0
+    while [ $i -lt 100 ]; do
+        modes=$(tmx display -p '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}')
+        [ "$modes" = "0 1 0 0" ] && { echo "ok: $1"; return 0; }
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "$1: alternate screen, cursor, keypad cursor, keypad: $modes"
+}
+
+# ------------------------------------------------------------- SIGQUIT
+# A fatal signal: the terminal is given back from the handler, and the
+# signal itself ends the program (no banner).
+start "$WORK/dict" "ulimit -c 0;"
+expect_rows "start-up (fifth run)" 1 1 <<EOF
+검색단어  : _
+EOF
+pane_pid=$(tmx display -p '#{pane_pid}')
+kalmor_pid=$(pgrep -s "$pane_pid" -x kalmor | head -n 1)
+[ -n "$kalmor_pid" ] && kill -QUIT "$kalmor_pid"
+# The normal screen comes back as kalmor left it, with the wait line.
+expect_attr_text "SIGQUIT: the terminal's settings restored" "terminal restored"
+expect_attr_text "SIGQUIT: status 128 + 3" "status 131"
+expect_normal_modes "SIGQUIT: the pane's modes are back to normal"
+
+# ----------------------------------------- a rebuild while kalmor is open
+# The text is rewritten in place (shorter, as an editor saves it) and
+# kalmidx rebuilds the index: kalmor goes on answering and leaves as ever.
+mkdir -p "$WORK/rebuild/kalmor"
+cp "$WORK/dict/kalmor/"* "$WORK/rebuild/kalmor/"
+start "$WORK/rebuild"
+keys a p p l e Enter
+expect_rows "before the rebuild: a look-up" 3 3 <<EOF
+찾은 단어 : APPLE
+EOF
+printf 'ANT/an insect\r\nBEE/makes honey\r\n' > "$WORK/rebuild/kalmor/kalmor.txt"
+if (cd "$WORK/rebuild" && "$KALMIDX" </dev/null >/dev/null); then
+    echo "ok: kalmidx rebuilt the index while kalmor was open"
+else
+    fail "kalmidx failed while kalmor was open"
+fi
+keys b o o k Enter Down Down Up z z z Enter
+expect_rows "after the rebuild: look-ups and moves go on" 1 1 <<EOF
+검색단어  : _
+EOF
+expect_rows "after the rebuild: the frame is intact" 4 4 <<EOF
+$TOP
+EOF
+keys Escape
+expect_rows "after the rebuild: Esc, the terminal restored, status 0" 0 2 <<EOF
 kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
 status 0
 EOF
+expect_normal_modes "after the rebuild: the pane's modes are back to normal"
 
 # ---------------------------------------------------------- a fatal error
+# After the message, one line on standard error names the file looked for
+# and why it is not there, and says how to make it; it stays on the screen.
 start "$WORK/empty"
-expect_rows "no dictionary: Error 1 on a cleared screen, status 1" 0 5 <<EOF
+expect_rows "no dictionary: Error 1 on a cleared screen, status 1" 0 3 <<EOF
 
 
  Error 1 (  )
 
-terminal restored
-status 1
 EOF
+if tmx capture-pane -p -J | grep -qF "kalmor: cannot open $WORK/empty/kalmor/kalmor.txt (No such file or directory); " &&
+    tmx capture-pane -p | grep -qx 'status 1'; then
+    echo "ok: then the path tried, the reason and what to do"
+else
+    fail "no line on the missing dictionary after Error 1"
+    tmx capture-pane -p | sed 's/^/    /'
+fi
+
+# ------------------------------------------------ --help, --version, usage
+# Answered before anything is opened: no dictionary is needed, and no
+# display or terminal either.
+out=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" --help </dev/null 2>&1)
+status=$?
+if [ $status -eq 0 ] && printf '%s\n' "$out" | head -n 1 | grep -qx 'usage: kalmor \[--help | --version\]' &&
+    printf '%s' "$out" | grep -qF "(here $WORK/empty/kalmor)"; then
+    echo "ok: --help prints the usage and the folder, status 0"
+else
+    fail "--help: status $status, said: $out"
+fi
+out=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" --version </dev/null 2>&1)
+[ $? -eq 0 ] && [ "$out" = "kalmor 0.3" ] && echo "ok: --version" || fail "--version said: $out"
+for args in "kalmor.txt" "-h" "--help --version"; do
+    # shellcheck disable=SC2086
+    err=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" $args </dev/null 2>&1 >/dev/null)
+    status=$?
+    if [ $status -eq 2 ] && printf '%s\n' "$err" | head -n 1 | grep -qx 'usage: kalmor \[--help | --version\]'; then
+        echo "ok: kalmor $args: the usage on standard error, status 2"
+    else
+        fail "kalmor $args: status $status, said: $err"
+    fi
+done
 
 # ------------------------------------------------- no terminal, no display
 out=$(cd "$WORK/dict" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" </dev/null 2>&1 >/dev/null)

@@ -35,7 +35,6 @@ protected:
             offsets.push_back(int32_t(text.size()));
             text += "entry" + std::to_string(i) + "/" + std::string(size_t(i % 90), 'x') + "\r\n";
         }
-        offsets.push_back(int32_t(text.size() - 1));
         write_file("kalmor/kalmor.txt", text);
         headless_install();
     }

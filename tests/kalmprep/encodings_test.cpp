@@ -27,6 +27,8 @@ struct encoding_case {
     std::vector<expected_problem> problems;
 };
 
+void PrintTo(const encoding_case& c, std::ostream* os) { *os << c.name; }
+
 std::string utf16(const std::u16string& s, bool little_endian, bool bom) {
     std::string out;
     auto put = [&](char16_t u) {

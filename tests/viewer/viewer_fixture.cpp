@@ -1,5 +1,6 @@
 #include "tests/viewer/viewer_fixture.h"
 
+#include <deque>
 #include <filesystem>
 
 #include "platform/backend.h"
@@ -11,6 +12,8 @@
 
 namespace {
 
+std::deque<std::function<void()>> actions;
+
 std::vector<screen_image>* look_sink = nullptr;
 plat_backend watched;
 int (*headless_read_key_byte)() = nullptr;
@@ -21,6 +24,11 @@ int watching_read_key_byte() {
     if (after_zero && b == SCAN_F10 && look_sink != nullptr) {
         const unsigned char* v = plat_video_memory();
         look_sink->emplace_back(v, v + VIDEO_MEMORY_SIZE);
+    }
+    if (after_zero && b == SCAN_F9 && !actions.empty()) {
+        std::function<void()> fn = actions.front();
+        actions.pop_front();
+        fn();
     }
     after_zero = (b == 0);
     return b;
@@ -36,6 +44,7 @@ void ViewerTest::SetUp() {
     watched.read_key_byte = watching_read_key_byte;
     plat_use_backend(&watched);
     after_zero = false;
+    actions.clear();
     look_sink = &looks;
 }
 
@@ -59,6 +68,11 @@ void ViewerTest::type(const std::string& ascii) { headless_push_text(ascii.c_str
 void ViewerTest::key(uint16_t code, int shift) { headless_push_key(code, shift); }
 
 void ViewerTest::look() { headless_push_key(keys::F10); }
+
+void ViewerTest::act(std::function<void()> fn) {
+    actions.push_back(std::move(fn));
+    headless_push_key(keys::F9);
+}
 
 int ViewerTest::run() { return headless_run(kalmor_main); }
 
