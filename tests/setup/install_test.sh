@@ -9,8 +9,9 @@ set -u
 CMAKE=$1
 BUILD=$(cd "$2" && pwd)
 WORK=$3
-rm -rf "$WORK"
-mkdir -p "$WORK"
+# A folder of this run's own: two runs at once never share one.
+mkdir -p "$(dirname "$WORK")"
+WORK=$(mktemp -d "$WORK.XXXXXX") || exit 1
 WORK=$(cd "$WORK" && pwd)
 
 failures=0
@@ -54,4 +55,5 @@ if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
 fi
+rm -rf "$WORK"
 echo "all checks passed"

@@ -16,6 +16,7 @@
 
 #include "kalmor_version.h"
 #include "platform/headless.h"
+#include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 
@@ -29,25 +30,9 @@ const std::string box_blank = "║" + spaces(78) + "║";
 
 std::string box_row(const std::string& text) { return "║" + text + spaces(78 - (int)text.size()) + "║"; }
 
-void write_bytes(const char* path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-std::string read_bytes(const char* path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 void append_bytes(const char* path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::app);
     f.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-std::string offset_bytes(uint32_t offset) {
-    std::string out;
-    for (int i = 0; i < 4; i++) out += (char)((offset >> (8 * i)) & 0xFF);
-    return out;
 }
 
 // Runs the index builder in the current folder, as a user would in another
@@ -88,13 +73,13 @@ void shorten_text() { ASSERT_EQ(truncate(TEXT, 20), 0); }   // "APPLE/a fruit\r\
 void truncate_index() { ASSERT_EQ(truncate(INDEX, 0), 0); }
 void lengthen_text() { append_bytes(TEXT, "ZZZ/later\r\n"); }
 void replace_text_by_rename() {
-    write_bytes("kalmor/new.txt", "NEW/replaced\r\n");
+    write_file("kalmor/new.txt", "NEW/replaced\r\n");
     ASSERT_EQ(rename("kalmor/new.txt", TEXT), 0);
 }
 void rebuild_with_kalmidx() {
-    write_bytes(TEXT, "ANT/insect\r\nBEE/honey\r\n");   // rewritten in place, as an editor saves it
+    write_file(TEXT, "ANT/insect\r\nBEE/honey\r\n");   // rewritten in place, as an editor saves it
     ASSERT_EQ(run_kalmidx(), 0);
-    ASSERT_EQ(read_bytes(INDEX), offset_bytes(0) + offset_bytes(12));
+    ASSERT_EQ(read_file(INDEX), index_bytes({0, 12}));
 }
 
 class ChangingFiles : public ViewerTest, public ::testing::WithParamInterface<change_case> {};
@@ -156,7 +141,7 @@ class LastEntry : public ViewerTest, public ::testing::WithParamInterface<bool> 
 
 TEST_P(LastEntry, OfNothingIsLeftOut) {
     write_dictionary({"APPLE/a fruit", "BOOK/thing to read"});
-    if (GetParam()) append_bytes(INDEX, offset_bytes((uint32_t)read_bytes(TEXT).size() - 1));
+    if (GetParam()) append_bytes(INDEX, index_bytes({(int64_t)read_file(TEXT).size() - 1}));
     type("zzz");
     key(ENTER);
     look();
