@@ -20,6 +20,7 @@
 #include "hanscreen/windows.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/bytes.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -46,21 +47,6 @@ protected:
         draw_text((int16_t)column, (int16_t)row, s);
     }
 };
-
-// Unicode code point of a single UTF-8 character, through iconv.
-uint32_t decode_ks(unsigned char lead, unsigned char trail) {
-    iconv_t cd = iconv_open("UTF-32LE", "EUC-KR");
-    char in[2] = {(char)lead, (char)trail};
-    char* ip = in;
-    size_t il = 2;
-    unsigned char out[8] = {};
-    char* op = reinterpret_cast<char*>(out);
-    size_t ol = sizeof out;
-    size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == (size_t)-1 || sizeof out - ol != 4) return 0;
-    return out[0] | (out[1] << 8) | (out[2] << 16) | ((uint32_t)out[3] << 24);
-}
 
 // Johab code of a Unicode syllable by the Johab standard's field codes.
 uint16_t johab_of_syllable(uint32_t ch) {
@@ -101,7 +87,7 @@ TEST_F(ScreenReaderTest, KsHangulAndSymbolsReadBackAsTheirCharacters) {
         if (lead >= 0xAD && lead <= 0xAF) continue;
         for (int trail = 0xA1; trail <= 0xFE; trail++) {
             if (lead == 0xA1 && trail == 0xA1) continue;   // the full-width space: blank
-            uint32_t expect = decode_ks((unsigned char)lead, (unsigned char)trail);
+            uint32_t expect = unicode_of_ks((unsigned char)lead, (unsigned char)trail);
             if (expect == 0) continue;
             char s[3] = {(char)lead, (char)trail, 0};
             text_state.johab_input = 0;
@@ -241,7 +227,7 @@ TEST_F(ScreenReaderTest, KsCodesReadExactlyAsDrawn) {
         for (int lead = 0xA1; lead <= 0xC8; lead++) {
             if (lead >= 0xAD && lead <= 0xAF) continue;
             for (int trail = 0xA1; trail <= 0xFE; trail++) {
-                uint32_t expect = decode_ks((unsigned char)lead, (unsigned char)trail);
+                uint32_t expect = unicode_of_ks((unsigned char)lead, (unsigned char)trail);
                 if (expect == 0) continue;
                 char s[3] = {(char)lead, (char)trail, 0};
                 draw_ks(s);

@@ -5,6 +5,7 @@
 #include "platform/key_codes.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
+#include "tests/support/child.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -70,41 +70,6 @@ TEST(KeyQueue, AKeyThatDoesNotFitWholeIsDroppedWhole) {
 
 // -------------------------------------------------------- empty fields
 
-// Runs body in a child with standard input fed from `input` and standard
-// output collected; returns the exit status and output.
-struct child_result {
-    int status;
-    std::string out;
-};
-child_result run_child(const std::string& input, int (*body)()) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
-    pid_t child = fork();
-    if (child < 0) return {-1, ""};
-    if (child == 0) {
-        alarm(20);   // a hung child fails the test instead of stopping it
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        _exit(body());
-    }
-    close(in[0]);
-    close(out[1]);
-    if (write(in[1], input.data(), input.size()) != (ssize_t)input.size()) return {-1, ""};
-    close(in[1]);
-    std::string text;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status), text};
-}
-
 int frontend_keys = 1;   // what takes_keys answers
 int takes() { return frontend_keys; }
 int waiting() { return 1; }
@@ -125,7 +90,7 @@ const plat_backend keys_only = {
 };
 
 TEST(Backend, EmptyFieldsAndTheConsolesKeyboardAreTheConsoles) {
-    child_result r = run_child("xy", [] {
+    child_result r = run_in_child("xy", [] {
         plat_use_backend(&keys_only);
         plat_console_puts("text ");                  // console_write empty: stdout
         plat_set_video_mode(6);                      // set_video_mode empty: nothing to call
@@ -148,7 +113,7 @@ TEST(Backend, EmptyFieldsAndTheConsolesKeyboardAreTheConsoles) {
 }
 
 TEST(ConsoleReset, ForgetsTheKeysAlreadyRead) {
-    child_result r = run_child("ab", [] {
+    child_result r = run_in_child("ab", [] {
         plat_use_backend(plat_console_backend());
         if (plat_wait_key() != 'a') return 1;   // "b" came with it and waits
         console_reset();

@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "tests/support/child.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -152,35 +152,20 @@ TEST(ConsoleOutput, KsToUtf8Table) {
     }
 }
 
-// Runs a child that writes through the console backend with stdout a
-// pipe and the given locale; returns what came out.
+// What a child writing through the console backend prints, its standard
+// output a pipe, under the given locale.
 std::string console_output_with_locale(const char* locale) {
-    int p[2];
-    if (pipe(p) != 0) return "pipe failed";
-    pid_t child = fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-        close(p[0]);
-        dup2(p[1], 1);
-        close(p[1]);
-        setenv("LC_ALL", locale, 1);
-        plat_use_backend(plat_console_backend());
-        plat_console_puts("\xc7\xd1 x");
-        plat_console_clear();                 // not a terminal: nothing
-        plat_console_write("\xb1", 1);        // a character split over two writes
-        plat_console_write("\xdb\n", 2);
-        plat_console_write("\xc7", 1);        // a lead byte left at the end
-        plat_exit(0);
-    }
-    close(p[1]);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(p[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
-    close(p[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return out;
+    return run_in_child("", [locale] {
+               setenv("LC_ALL", locale, 1);
+               plat_use_backend(plat_console_backend());
+               plat_console_puts("\xc7\xd1 x");
+               plat_console_clear();                 // not a terminal: nothing
+               plat_console_write("\xb1", 1);        // a character split over two writes
+               plat_console_write("\xdb\n", 2);
+               plat_console_write("\xc7", 1);        // a lead byte left at the end
+               plat_exit(0);
+               return 0;
+           }).out;
 }
 
 TEST(ConsoleOutput, TranscodedOnAUtf8LocaleElseRaw) {
@@ -188,27 +173,13 @@ TEST(ConsoleOutput, TranscodedOnAUtf8LocaleElseRaw) {
     EXPECT_EQ(console_output_with_locale("C"), "\xc7\xd1 x\xb1\xdb\n\xc7");
 }
 
-// Runs body in a child whose standard input is a pipe fed with input and
-// then closed; returns the child's exit status (0 when all was well).
-// The input is in the pipe before the child starts (it fits the pipe's
-// buffer), so the child's first look at its input already sees all of it.
+// Runs body in a child whose standard input is a pipe holding input, its
+// end closed, on the console backend; returns the child's exit status.
 int with_piped_stdin(const std::string& input, int (*body)()) {
-    int p[2];
-    if (pipe(p) != 0) return -1;
-    if (!input.empty() && write(p[1], input.data(), input.size()) != (ssize_t)input.size()) return -1;
-    close(p[1]);
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        dup2(p[0], 0);
-        close(p[0]);
-        plat_use_backend(plat_console_backend());
-        _exit(body());
-    }
-    close(p[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    return run_in_child(input, [body] {
+               plat_use_backend(plat_console_backend());
+               return body();
+           }).status;
 }
 
 TEST(ConsoleKeys, PipedInputIsTakenAsItIsAndItsEndIsFinal) {

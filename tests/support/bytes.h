@@ -3,6 +3,7 @@
 #pragma once
 #include <iconv.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,37 @@ inline std::string ks(const std::string& utf8) {
     if (r == (size_t)-1 || in_left != 0) throw std::runtime_error("not representable in EUC-KR: " + utf8);
     out.resize(out.size() - out_left);
     return out;
+}
+
+// The Unicode character of one KS code through the C library's EUC-KR;
+// 0 when the code has none.
+inline uint32_t unicode_of_ks(unsigned char lead, unsigned char trail) {
+    iconv_t cd = iconv_open("UTF-32LE", "EUC-KR");
+    if (cd == (iconv_t)-1) throw std::runtime_error("no EUC-KR converter");
+    char in[2] = {(char)lead, (char)trail};
+    char* ip = in;
+    size_t il = 2;
+    unsigned char out[4] = {};
+    char* op = reinterpret_cast<char*>(out);
+    size_t ol = sizeof out;
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == (size_t)-1 || ol != 0) return 0;
+    return out[0] | out[1] << 8 | out[2] << 16 | (uint32_t)out[3] << 24;
+}
+
+// Appends the UTF-8 form of code point ch (below U+10000) to s.
+inline void append_utf8(std::string& s, uint32_t ch) {
+    if (ch < 0x80) {
+        s += (char)ch;
+    } else if (ch < 0x800) {
+        s += (char)(0xC0 | (ch >> 6));
+        s += (char)(0x80 | (ch & 0x3F));
+    } else {
+        s += (char)(0xE0 | (ch >> 12));
+        s += (char)(0x80 | ((ch >> 6) & 0x3F));
+        s += (char)(0x80 | (ch & 0x3F));
+    }
 }
 
 // "B0 A1 61 " for the bytes B0 A1 61.

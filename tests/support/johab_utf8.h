@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/bytes.h"   // append_utf8
+
 namespace johab_utf8_detail {
 
 // The Johab field codes by Unicode order of the jamo; the standard leaves
@@ -26,19 +28,6 @@ inline int final_index(int code) {
     if (code >= 2 && code <= 17) return code - 1;
     if (code >= 19 && code <= 29) return code - 2;
     return -1;
-}
-
-inline void append_utf8(std::string& s, uint32_t ch) {
-    if (ch < 0x80) {
-        s += (char)ch;
-    } else if (ch < 0x800) {
-        s += (char)(0xC0 | (ch >> 6));
-        s += (char)(0x80 | (ch & 0x3F));
-    } else {
-        s += (char)(0xE0 | (ch >> 12));
-        s += (char)(0x80 | ((ch >> 6) & 0x3F));
-        s += (char)(0x80 | (ch & 0x3F));
-    }
 }
 
 }  // namespace johab_utf8_detail

@@ -14,19 +14,6 @@ std::string screen_row_trimmed(const unsigned char* video, int row) {
     return s;
 }
 
-static void append_utf8(std::string& s, uint32_t ch) {
-    if (ch < 0x80) {
-        s += (char)ch;
-    } else if (ch < 0x800) {
-        s += (char)(0xC0 | (ch >> 6));
-        s += (char)(0x80 | (ch & 0x3F));
-    } else {
-        s += (char)(0xE0 | (ch >> 12));
-        s += (char)(0x80 | ((ch >> 6) & 0x3F));
-        s += (char)(0x80 | (ch & 0x3F));
-    }
-}
-
 std::string screen_cells(const unsigned char* video, int row, int from, int to) {
     screen_cell cells[80];
     read_screen_row(video, row, cells);

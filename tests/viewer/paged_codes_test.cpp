@@ -18,23 +18,10 @@
 #include "platform/backend.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "tests/support/bytes.h"
 #include "tests/viewer/viewer_fixture.h"
 
 namespace {
-
-uint32_t unicode_of_ks(unsigned char lead, unsigned char trail) {
-    iconv_t cd = iconv_open("UTF-32LE", "EUC-KR");
-    char in[2] = {(char)lead, (char)trail};
-    char* ip = in;
-    size_t il = 2;
-    unsigned char out[4] = {};
-    char* op = reinterpret_cast<char*>(out);
-    size_t ol = sizeof out;
-    size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == (size_t)-1 || ol != 0) return 0;
-    return out[0] | out[1] << 8 | out[2] << 16 | (uint32_t)out[3] << 24;
-}
 
 // A KS code the viewer draws as a glyph of its own (not blank: no glyph
 // in the font, or the full-width space).
