@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: installs missing packages (as
-# root), builds, runs the test suite; runs each fuzz target on its seed
+# root), builds, runs the test suite (the browser page's test builds the
+# page with Emscripten and drives it in headless Chromium); runs each fuzz target on its seed
 # corpus for a short time; then runs the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 echo "== build and test (Release)"
