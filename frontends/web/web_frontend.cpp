@@ -52,8 +52,10 @@ EM_ASYNC_JS(void, page_wait, (int ms), {
     });
 });
 
-EM_JS(void, page_present, (const unsigned char* rgba, int size), {
-    if (Module.kalmorPresent) Module.kalmorPresent(HEAPU8.subarray(rgba, rgba + size));
+// Hands the page a frame whose lines first..last (0-199) changed; rgba
+// holds the whole frame, 640 x 200 RGBA.
+EM_JS(void, page_present, (const unsigned char* rgba, int size, int first, int last), {
+    if (Module.kalmorPresent) Module.kalmorPresent(HEAPU8.subarray(rgba, rgba + size), first, last);
 });
 
 EM_JS(void, page_video_mode, (int mode), {
@@ -90,9 +92,16 @@ namespace {
 
 const int SCREEN_W = 640;
 const int SCREEN_H = 200;
-// One empty poll, as long as the window's: the status line's clock is
-// redrawn every 201 of them, about once a second.
-const int IDLE_WAIT_MS = 5;
+// One empty poll stands for this long, as the window's wait does: the
+// status line's clock is redrawn every 201 of them, about once a second.
+const double IDLE_WAIT_MS = 5;
+// The polls may run this far ahead of the clock before the page yields
+// to the browser until the clock has caught up (or a key comes).  A
+// yield costs the browser a timer and the program an unwind and rewind;
+// one a second, with the polls between it in one quick burst, leaves an
+// idle tab at the browser's own cost, and the clock is still redrawn
+// every second.
+const double POLLS_AHEAD_MS = 1000;
 // A key read waits in pieces this long, drawing between them.
 const int READ_WAIT_MS = 100;
 const int CODE_SIZE = 32;     // longer than any KeyboardEvent.code the table knows
@@ -118,6 +127,7 @@ struct page_rec {
     int queue_head;
     int queue_count;
     int last_shift;
+    double polls_ms;           // the time the empty polls so far stand for
 };
 page_rec page;
 
@@ -152,19 +162,36 @@ void take_keys()
         push_key(web_key_code(code, modifiers), shift);
 }
 
+const unsigned char* line_of(const unsigned char* mem, int y)
+{
+    return mem + (y & 1) * 0x2000 + (y >> 1) * 80;
+}
+
+// Draws the lines that changed since the last frame (all of them when
+// there was none); the clock's second, the usual change of an idle
+// viewer, is 16 lines of 200.
 void present()
 {
     const unsigned char* mem = plat_video_memory();
-    uint8_t* out = page.rgba;
-    for (int y = 0; y < SCREEN_H; y++) {
-        const unsigned char* line = mem + (y & 1) * 0x2000 + (y >> 1) * 80;
+    int first = 0, last = SCREEN_H - 1;
+    if (page.presented_valid) {
+        while (first < SCREEN_H && std::memcmp(line_of(mem, first), line_of(page.presented, first), 80) == 0)
+            first++;
+        if (first == SCREEN_H)
+            return;
+        while (std::memcmp(line_of(mem, last), line_of(page.presented, last), 80) == 0)
+            last--;
+    }
+    for (int y = first; y <= last; y++) {
+        const unsigned char* line = line_of(mem, y);
+        uint8_t* out = page.rgba + y * SCREEN_W * 4;
         for (int b = 0; b < SCREEN_W / 8; b++) {
             unsigned v = line[b];
             for (int bit = 0; bit < 8; bit++, out += 4)
                 std::memcpy(out, (v & (0x80u >> bit)) ? LCD_INK : LCD_GLASS, 4);
         }
     }
-    page_present(page.rgba, (int)sizeof page.rgba);
+    page_present(page.rgba, (int)sizeof page.rgba, first, last);
     std::memcpy(page.presented, mem, VIDEO_MEMORY_SIZE);
     page.presented_valid = 1;
 }
@@ -203,7 +230,12 @@ void web_idle()
     take_keys();
     if (page.queue_count > 0)
         return;
-    page_wait(IDLE_WAIT_MS);
+    double now = emscripten_get_now();
+    if (page.polls_ms < now)
+        page.polls_ms = now;   // polls never catch up on time spent elsewhere
+    page.polls_ms += IDLE_WAIT_MS;
+    if (page.polls_ms - now >= POLLS_AHEAD_MS)
+        page_wait((int)(page.polls_ms - now));
 }
 
 int web_read_key_byte()

@@ -5,11 +5,11 @@
 // window.kalmorPage tells what the page is doing: phase is "loading",
 // "running", "ended" (the viewer left; a key starts it again) or
 // "failed"; frames counts the frames drawn; firstScreenMs is the time
-// from the page's start to the viewer's first frame.
+// from the page's start to the viewer's first frame, lastFrameMs the
+// time of the latest (performance.now()).
 'use strict';
 (function () {
   const SCREEN_W = 640, SCREEN_H = 200;
-  const FRAME_BYTES = SCREEN_W * SCREEN_H * 4;
   const SAMPLE = { name: 'the sample dictionary', text: 'kalmor/kalmor.txt' };
 
   const canvas = document.getElementById('screen');
@@ -27,7 +27,7 @@
   const frameContext = frame.getContext('2d', { alpha: false });
   const eucKr = new TextDecoder('euc-kr');
 
-  const page = window.kalmorPage = { phase: 'loading', frames: 0, firstScreenMs: null, runs: 0 };
+  const page = window.kalmorPage = { phase: 'loading', frames: 0, firstScreenMs: null, lastFrameMs: null, runs: 0 };
   let compiledModule = null;   // kalmor.wasm, compiled once for every run
   let dictionary = null;       // { name, text, index }: what the viewer opens
   let sampleDictionary = null;
@@ -35,9 +35,12 @@
   let heldShift = 0;           // bit 0 right Shift, bit 1 left Shift, as the keys went down
 
   // ------------------------------------------------------------ drawing
-  function paint() {
+  // Shows screen lines first..last (all by default) of the frame, scaled.
+  function paint(first = 0, last = SCREEN_H - 1) {
+    const scale = canvas.width / SCREEN_W;
+    const lines = last - first + 1;
     context.imageSmoothingEnabled = false;
-    context.drawImage(frame, 0, 0, canvas.width, canvas.height);
+    context.drawImage(frame, 0, first, SCREEN_W, lines, 0, first * scale, canvas.width, lines * scale);
   }
 
   // The largest whole number of device pixels per screen pixel that fits
@@ -57,11 +60,15 @@
   }
   window.addEventListener('resize', fit);
 
-  function present(rgba) {
-    frameContext.putImageData(new ImageData(new Uint8ClampedArray(rgba.subarray(0, FRAME_BYTES)), SCREEN_W, SCREEN_H), 0, 0);
-    paint();
+  // A frame from the program: the whole 640x200 RGBA picture, of which
+  // lines first..last changed.
+  function present(rgba, first, last) {
+    const band = rgba.subarray(first * SCREEN_W * 4, (last + 1) * SCREEN_W * 4);
+    frameContext.putImageData(new ImageData(new Uint8ClampedArray(band), SCREEN_W, last - first + 1), 0, first);
+    paint(first, last);
     page.frames++;
-    if (page.firstScreenMs === null) page.firstScreenMs = performance.now();
+    page.lastFrameMs = performance.now();
+    if (page.firstScreenMs === null) page.firstScreenMs = page.lastFrameMs;
   }
 
   function showTextMode(on) {
