@@ -166,22 +166,32 @@ function folderWith(name, text, index) {
 const sampleDir = folderWith('sample', path.join(dist, 'kalmor', 'kalmor.txt'));
 execFileSync(kalmidx, [], { cwd: sampleDir, stdio: ['ignore', 'ignore', 'inherit'], timeout: 30000 });
 
-// A word list in UTF-8 with mixed line ends and one line kalmprep leaves
-// out, and the dictionary the native kalmprep makes of it.
-const wordList = path.join(work, 'words.txt');
-fs.writeFileSync(wordList, '하늘\tthe sky\r\n바다\tthe sea\n나무/a tree\r\n\t(no headword)\n');
-const wordsDir = folderWith('words');
-// What the page's report must say: kalmprep's report, line by line.
-let nativeReport = [];
-try {
-  const r = spawnSync(kalmprep, [wordList, '-o', path.join(wordsDir, 'kalmor', 'kalmor.txt'),
-    '-i', path.join(wordsDir, 'kalmor', 'kalmor.idx'), '--accept-dropped'], { timeout: 30000 });
-  if (r.status !== 0) throw new Error('status ' + r.status + ': ' + r.stderr);
-  nativeReport = ('' + r.stderr).split('\n').filter((l) => l).map((l) => {
-    const m = /^.*?:(\d+): (.*)$/.exec(l);
-    return m && !l.startsWith('kalmprep: ') ? 'line ' + m[1] + ': ' + m[2] : l.replace(/^kalmprep: /, '');
-  });
-} catch (e) { fail('the native kalmprep prepares the word list', e.message); }
+// Word lists, and the dictionaries and reports the native kalmprep
+// makes of them: UTF-8 with mixed line ends, a character KS X 1001 lacks
+// and a line without a headword; EUC-KR with CR line ends.
+const WORD_LISTS = [
+  { name: 'utf8.txt', encoding: 'utf-8',
+    text: '하늘\tthe sky\r\n바다\tthe sea\n웃음\ta smile \u{1F600}\n나무/a tree\r\n\t(no headword)\n' },
+  { name: 'euckr.txt', encoding: 'euc-kr', text: '하늘\tthe sky\r바다/the sea\r나무\ta tree\r' },
+];
+const wordLists = WORD_LISTS.map((w) => {
+  const file = path.join(work, w.name);
+  execFileSync('python3', ['-c', 'import sys; open(sys.argv[1], "wb").write(sys.argv[2].encode(sys.argv[3]))',
+    file, w.text, w.encoding], { timeout: 30000 });
+  const dir = folderWith(w.name + '.d');
+  // What the page's report must say: kalmprep's report, line by line.
+  let report = [];
+  try {
+    const r = spawnSync(kalmprep, [file, '-o', path.join(dir, 'kalmor', 'kalmor.txt'),
+      '-i', path.join(dir, 'kalmor', 'kalmor.idx'), '--accept-dropped'], { timeout: 30000 });
+    if (r.status !== 0) throw new Error('status ' + r.status + ': ' + r.stderr);
+    report = ('' + r.stderr).split('\n').filter((l) => l).map((l) => {
+      const m = /^.*?:(\d+): (.*)$/.exec(l);
+      return m && !l.startsWith('kalmprep: ') ? 'line ' + m[1] + ': ' + m[2] : l.replace(/^kalmprep: /, '');
+    });
+  } catch (e) { fail('the native kalmprep prepares ' + w.name, e.message); }
+  return { ...w, file, dir, report };
+});
 
 // A ready kalmor.txt with its index, as the window test uses.
 const readyDir = path.join(work, 'ready');
@@ -245,23 +255,26 @@ try {
       await expectScreen(page, 'the restarted viewer shows the start-up screen', sampleDir, []);
   }
 
-  // A word list through the file input: prepared in the page.
+  // Word lists through the file input: prepared in the page.
   const input = await page.send('Runtime.evaluate', { expression: "document.getElementById('open-file')" });
   await page.send('DOM.enable');
-  await page.send('DOM.setFileInputFiles', { files: [wordList], objectId: input.result.objectId });
-  if (await runningViewer(3, 'a word list opened through the file input restarts the viewer on it')) {
+  let runs = 2;
+  for (const w of wordLists) {
+    await page.send('DOM.setFileInputFiles', { files: [w.file], objectId: input.result.objectId });
+    if (!await runningViewer(++runs, w.name + ' opened through the file input restarts the viewer on it')) continue;
     const said = await page.evaluate("document.getElementById('report').textContent");
-    const missing = nativeReport.filter((l) => !said.includes(l));
-    if (nativeReport.length >= 2 && missing.length === 0)
-      ok('the preparation report is shown beside the screen, as kalmprep gives it');
-    else fail('the preparation report', 'kalmprep said ' + JSON.stringify(nativeReport) + ', the page ' + JSON.stringify(said));
-    await typeKeys(page, ['F2', 'q', 'k', 'e', 'k', 'Return']);
-    await expectScreen(page, 'a word of the word list is found', wordsDir, ['F2', 'q', 'k', 'e', 'k', 'Return']);
+    const missing = w.report.filter((l) => !said.includes(l));
+    if (w.report.length >= 1 && missing.length === 0)
+      ok(w.name + ': the preparation report is shown beside the screen, as kalmprep gives it');
+    else fail(w.name + ': the preparation report', 'kalmprep said ' + JSON.stringify(w.report) + ', the page ' + JSON.stringify(said));
+    const keys = ['F2', 'q', 'k', 'e', 'k', 'Return'];
+    await typeKeys(page, keys);
+    await expectScreen(page, w.name + ': a word of the list is found', w.dir, keys);
   }
 
   // A ready kalmor.txt: indexed in the page by kalmidx's code.
   await page.send('DOM.setFileInputFiles', { files: [readyText], objectId: input.result.objectId });
-  if (await runningViewer(4, 'a ready kalmor.txt restarts the viewer on it')) {
+  if (await runningViewer(++runs, 'a ready kalmor.txt restarts the viewer on it')) {
     await typeKeys(page, ['l', 'o', 'n', 'g', 'Return', 'Right']);
     await expectScreen(page, 'its entries are found through the index made in the page', readyDir,
       ['l', 'o', 'n', 'g', 'Return', 'Right']);
