@@ -193,6 +193,9 @@ const wordLists = WORD_LISTS.map((w) => {
   return { ...w, file, dir, report };
 });
 
+const unusable = path.join(work, 'unusable.txt');
+fs.writeFileSync(unusable, '\tno headword\n\n');
+
 // A ready kalmor.txt with its index, as the window test uses.
 const readyDir = path.join(work, 'ready');
 execFileSync('python3', [fixtureMaker, readyDir], { timeout: 30000 });
@@ -271,6 +274,19 @@ try {
     await typeKeys(page, keys);
     await expectScreen(page, w.name + ': a word of the list is found', w.dir, keys);
   }
+
+  // A word list without one usable line changes nothing.
+  await page.send('DOM.setFileInputFiles', { files: [unusable], objectId: input.result.objectId });
+  const kept = wordLists[wordLists.length - 1];
+  const refused = await until(page, `document.getElementById('report').textContent.includes('gave no dictionary; kalmor goes on with ${kept.name}')`, STEP_DEADLINE_MS);
+  const after = await page.evaluate('kalmorPage');
+  if (refused && after.phase === 'running' && after.runs === runs)
+    ok('a word list that gives no dictionary is refused and the viewer goes on');
+  else fail('a word list that gives no dictionary', JSON.stringify(after) + ' ' + await page.evaluate("document.getElementById('report').textContent"));
+  await page.evaluate("document.getElementById('screen').focus()");
+  await typeKeys(page, ['Return']);
+  await expectScreen(page, 'the viewer goes on with its dictionary', kept.dir,
+    ['F2', 'q', 'k', 'e', 'k', 'Return', 'Return']);
 
   // A ready kalmor.txt: indexed in the page by kalmidx's code.
   await page.send('DOM.setFileInputFiles', { files: [readyText], objectId: input.result.objectId });

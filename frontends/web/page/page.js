@@ -105,7 +105,7 @@
     module.FS.writeFile('/kalmor/kalmor.txt', text);
     const status = module.callMain(['index']);
     if (status !== 0)
-      throw new Error('the index could not be built (kalmidx ended with ' + status + '): ' + said.trim());
+      throw new Error('The index could not be built (kalmidx ended with ' + status + '): ' + said.trim());
     return module.FS.readFile('/kalmor/kalmor.idx');
   }
 
@@ -116,7 +116,7 @@
     module.FS.writeFile('/upload', bytes);
     const status = module.callMain(['prepare', '/upload']);
     if (status !== 0)
-      throw new Error('the word list gave no dictionary');
+      throw new Error('The word list gave no dictionary');
     return { text: module.FS.readFile('/kalmor/kalmor.txt'), index: module.FS.readFile('/kalmor/kalmor.idx') };
   }
 
@@ -150,6 +150,13 @@
   function fail(error) {
     page.phase = 'failed';
     report.textContent += 'Error: ' + error.message + '\n';
+  }
+
+  // A file that gives no dictionary changes nothing: the viewer goes on
+  // with the dictionary it has.
+  function refuse(error) {
+    report.textContent += error.message + '; kalmor goes on with ' + (dictionary ? dictionary.name : 'nothing') + '.\n';
+    canvas.focus();
   }
 
   // ------------------------------------------------------------ keys
@@ -205,7 +212,7 @@
   }
 
   fileInput.addEventListener('change', () => {
-    if (fileInput.files.length) openFile(fileInput.files[0]).catch(fail);
+    if (fileInput.files.length) openFile(fileInput.files[0]).catch(refuse);
     fileInput.value = '';
   });
   sampleButton.addEventListener('click', () => {
