@@ -4,10 +4,10 @@
 # in the page (Enter to the frame that shows its entry), and the CPU an
 # idle open tab takes beside an empty tab's.  Not run by CI.
 #
-#     bench/web/run.sh [SECONDS]      (idle measurement, default 10)
+#     bench/web/run.sh [SECONDS]      (idle measurement, default 30)
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-SECONDS_IDLE=${1:-10}
+SECONDS_IDLE=${1:-30}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 BUILD=${KALMOR_WEB_BUILD:-$ROOT/build-web}

@@ -72,20 +72,27 @@ try {
     const canvas = document.getElementById('screen');
     const key = (code) => canvas.dispatchEvent(new KeyboardEvent('keydown', { code, bubbles: true, cancelable: true }));
     const settle = () => new Promise((r) => setTimeout(r, 100));
-    const times = [];
-    for (const w of ${JSON.stringify(words)}) {
-      for (const c of w) key('Key' + c.toUpperCase());
-      await settle();
+    // The time from the key's event to the frame that shows what it did.
+    const timed = async (code) => {
       const frames = kalmorPage.frames, t0 = performance.now();
-      key('Enter');
+      key(code);
       while (kalmorPage.frames === frames) await new Promise((r) => setTimeout(r, 0));
-      times.push(kalmorPage.lastFrameMs - t0);
+      return kalmorPage.lastFrameMs - t0;
+    };
+    const lookups = [], letters = [];
+    for (const w of ${JSON.stringify(words)}) {
+      for (const c of w.slice(0, -1)) key('Key' + c.toUpperCase());
+      await settle();
+      letters.push(await timed('Key' + w.slice(-1).toUpperCase()));
+      await settle();
+      lookups.push(await timed('Enter'));
       await settle();
     }
-    return times;
+    return { lookups, letters };
   })()`);
-  console.log('a look-up in the page, Enter to its frame: median ' + median(times).toFixed(2) + ' ms, slowest ' +
-              Math.max(...times).toFixed(2) + ' ms (' + times.length + ' words on the sample)');
+  console.log('a look-up in the page, Enter to the frame with its entry: median ' + median(times.lookups).toFixed(2) +
+              ' ms, slowest ' + Math.max(...times.lookups).toFixed(2) + ' ms (' + times.lookups.length + ' words on the sample)');
+  console.log('  beside a letter typed, key to its frame: median ' + median(times.letters).toFixed(2) + ' ms');
 
   await page.send('Page.navigate', { url: 'about:blank' });
   await cpuShare('for comparison, an about:blank tab');
