@@ -7,14 +7,13 @@
 //     prepare FILE      kalmprep: the word list FILE -> kalmor/kalmor.txt
 //                       and its index, the report on standard output
 #include "frontends/web/web_frontend.h"
+#include "indexer/kalmidx.h"
 #include "kalmprep/prepare.h"
 #include "viewer/viewer.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-void kalmidx_main();
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "frontends/web/web_frontend.h"
 
 #include "frontends/web/web_keys.h"
+#include "platform/backend.h"
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 
 #include <emscripten.h>
@@ -91,7 +93,7 @@ EM_JS(void, page_time_of_day, (int* h, int* m, int* s), {
 namespace {
 
 const int SCREEN_W = 640;
-const int SCREEN_H = 200;
+const int SCREEN_H = VIDEO_SCAN_LINES;
 // One empty poll stands for this long, as the window's wait does: the
 // status line's clock is redrawn every 201 of them, about once a second.
 const double IDLE_WAIT_MS = 5;
@@ -110,61 +112,30 @@ const int CODE_SIZE = 32;     // longer than any KeyboardEvent.code the table kn
 const uint8_t LCD_INK[4] = {0x23, 0x2A, 0x24, 0xFF};
 const uint8_t LCD_GLASS[4] = {0xB3, 0xC0, 0xA2, 0xFF};
 
-const int QUEUE_SIZE = 64;    // bytes; a key is at most two
-
-struct queued_byte {
-    uint8_t byte;
-    uint8_t shift;
-};
-
 struct page_rec {
     int tool;                  // a tool run: input has ended from the start
     int graphics;              // video mode 6: the canvas is the screen
     int presented_valid;
     unsigned char presented[VIDEO_MEMORY_SIZE];   // the video memory of the last frame
     uint8_t rgba[SCREEN_W * SCREEN_H * 4];
-    queued_byte queue[QUEUE_SIZE];
-    int queue_head;
-    int queue_count;
-    int last_shift;
+    key_queue keys;            // the keys pressed, as the bytes the viewer reads
     double polls_ms;           // the time the empty polls so far stand for
 };
 page_rec page;
 
-void push_byte(uint8_t byte, int shift)
-{
-    if (page.queue_count >= QUEUE_SIZE)
-        return;
-    page.queue[(page.queue_head + page.queue_count) % QUEUE_SIZE] = {byte, (uint8_t)shift};
-    page.queue_count++;
-}
-
-void push_key(int code, int shift)
-{
-    if (code <= 0)
-        return;
-    if (code >= 255) {
-        if (page.queue_count + 2 > QUEUE_SIZE)
-            return;
-        push_byte(0, shift);
-        push_byte((uint8_t)(code - 255), shift);
-    } else {
-        push_byte((uint8_t)code, shift);
-    }
-}
-
-// Moves the page's queued key events into the byte queue.
+// Moves the page's queued key events into the byte queue, while there
+// is room for a whole key.
 void take_keys()
 {
     char code[CODE_SIZE];
     int modifiers = 0, shift = 0;
-    while (page.queue_count + 2 <= QUEUE_SIZE && page_take_key(code, CODE_SIZE, &modifiers, &shift))
-        push_key(web_key_code(code, modifiers), shift);
+    while (page.keys.count + 2 <= key_queue::SIZE && page_take_key(code, CODE_SIZE, &modifiers, &shift))
+        key_queue_push(&page.keys, web_key_code(code, modifiers), shift);
 }
 
 const unsigned char* line_of(const unsigned char* mem, int y)
 {
-    return mem + (y & 1) * 0x2000 + (y >> 1) * 80;
+    return mem + video_line_offset(y);
 }
 
 // Draws the lines that changed since the last frame (all of them when
@@ -175,17 +146,17 @@ void present()
     const unsigned char* mem = plat_video_memory();
     int first = 0, last = SCREEN_H - 1;
     if (page.presented_valid) {
-        while (first < SCREEN_H && std::memcmp(line_of(mem, first), line_of(page.presented, first), 80) == 0)
+        while (first < SCREEN_H && std::memcmp(line_of(mem, first), line_of(page.presented, first), VIDEO_LINE_BYTES) == 0)
             first++;
         if (first == SCREEN_H)
             return;
-        while (std::memcmp(line_of(mem, last), line_of(page.presented, last), 80) == 0)
+        while (std::memcmp(line_of(mem, last), line_of(page.presented, last), VIDEO_LINE_BYTES) == 0)
             last--;
     }
     for (int y = first; y <= last; y++) {
         const unsigned char* line = line_of(mem, y);
         uint8_t* out = page.rgba + y * SCREEN_W * 4;
-        for (int b = 0; b < SCREEN_W / 8; b++) {
+        for (int b = 0; b < VIDEO_LINE_BYTES; b++) {
             unsigned v = line[b];
             for (int bit = 0; bit < 8; bit++, out += 4)
                 std::memcpy(out, (v & (0x80u >> bit)) ? LCD_INK : LCD_GLASS, 4);
@@ -219,7 +190,7 @@ int web_key_waiting()
         return 0;
     take_keys();
     refresh_screen();
-    return page.queue_count > 0;
+    return page.keys.count > 0;
 }
 
 void web_idle()
@@ -228,7 +199,7 @@ void web_idle()
         return;
     refresh_screen();
     take_keys();
-    if (page.queue_count > 0)
+    if (page.keys.count > 0)
         return;
     double now = emscripten_get_now();
     if (page.polls_ms < now)
@@ -244,21 +215,17 @@ int web_read_key_byte()
         return -1;
     for (;;) {
         take_keys();
-        if (page.queue_count > 0)
+        if (page.keys.count > 0)
             break;
         refresh_screen();
         if (page_keys_queued() == 0)
             page_wait(READ_WAIT_MS);
     }
-    queued_byte q = page.queue[page.queue_head];
-    page.queue_head = (page.queue_head + 1) % QUEUE_SIZE;
-    page.queue_count--;
-    page.last_shift = q.shift;
-    return q.byte;
+    return key_queue_pop(&page.keys);
 }
 
 // The Shift keys as they were when the key last read was pressed.
-int web_shift_flags() { return page.last_shift; }
+int web_shift_flags() { return page.keys.last_shift; }
 
 // The page never takes the keyboard away; only a tool run has no input.
 int web_input_ended() { return page.tool; }
@@ -281,6 +248,7 @@ void web_before_exit(int status)
 const plat_backend web_backend = {
     "browser",
     web_set_video_mode,
+    nullptr,   // takes_keys: the page's keys in text mode too
     web_key_waiting,
     web_read_key_byte,
     web_shift_flags,
@@ -297,12 +265,14 @@ const plat_backend web_backend = {
 void web_use_viewer_backend()
 {
     std::memset(&page, 0, sizeof page);
+    key_queue_reset(&page.keys);
     plat_use_backend(&web_backend);
 }
 
 void web_use_tool_backend()
 {
     std::memset(&page, 0, sizeof page);
+    key_queue_reset(&page.keys);
     page.tool = 1;
     plat_use_backend(&web_backend);
 }

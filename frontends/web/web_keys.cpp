@@ -4,6 +4,8 @@
 // nothing: the viewer composes Hangul itself from the key positions.
 #include "frontends/web/web_keys.h"
 
+#include "platform/key_codes.h"
+
 #include <cstring>
 
 namespace {
@@ -14,11 +16,11 @@ struct extended_key {
     int scan;
 };
 const extended_key extended_keys[] = {
-    {"F1", 59}, {"F2", 60}, {"F3", 61}, {"F4", 62}, {"F5", 63},
-    {"F6", 64}, {"F7", 65}, {"F8", 66}, {"F9", 67}, {"F10", 68},
-    {"Home", 71}, {"ArrowUp", 72}, {"PageUp", 73},
-    {"ArrowLeft", 75}, {"ArrowRight", 77}, {"End", 79},
-    {"ArrowDown", 80}, {"PageDown", 81}, {"Insert", 82}, {"Delete", 83},
+    {"F1", SCAN_F1}, {"F2", SCAN_F2}, {"F3", SCAN_F3}, {"F4", SCAN_F4}, {"F5", SCAN_F5},
+    {"F6", SCAN_F6}, {"F7", SCAN_F7}, {"F8", SCAN_F8}, {"F9", SCAN_F9}, {"F10", SCAN_F10},
+    {"Home", SCAN_HOME}, {"ArrowUp", SCAN_UP}, {"PageUp", SCAN_PGUP},
+    {"ArrowLeft", SCAN_LEFT}, {"ArrowRight", SCAN_RIGHT}, {"End", SCAN_END},
+    {"ArrowDown", SCAN_DOWN}, {"PageDown", SCAN_PGDN}, {"Insert", SCAN_INSERT}, {"Delete", SCAN_DELETE},
 };
 
 // Keys that give one control byte whatever the modifiers.
@@ -27,7 +29,8 @@ struct control_key {
     int byte;
 };
 const control_key control_keys[] = {
-    {"Enter", 13}, {"NumpadEnter", 13}, {"Escape", 27}, {"Backspace", 8}, {"Tab", 9},
+    {"Enter", KC_ENTER}, {"NumpadEnter", KC_ENTER}, {"Escape", KC_ESC},
+    {"Backspace", KC_BACKSPACE}, {"Tab", KC_TAB},
 };
 
 // The keypad: the digit with Num Lock, else the navigation key printed
@@ -38,10 +41,12 @@ struct keypad_key {
     int scan;
 };
 const keypad_key keypad_keys[] = {
-    {"Numpad0", '0', 82}, {"Numpad1", '1', 79}, {"Numpad2", '2', 80},
-    {"Numpad3", '3', 81}, {"Numpad4", '4', 75}, {"Numpad5", '5', 0},
-    {"Numpad6", '6', 77}, {"Numpad7", '7', 71}, {"Numpad8", '8', 72},
-    {"Numpad9", '9', 73}, {"NumpadDecimal", '.', 83},
+    {"Numpad0", '0', SCAN_INSERT}, {"Numpad1", '1', SCAN_END},
+    {"Numpad2", '2', SCAN_DOWN},   {"Numpad3", '3', SCAN_PGDN},
+    {"Numpad4", '4', SCAN_LEFT},   {"Numpad5", '5', 0},
+    {"Numpad6", '6', SCAN_RIGHT},  {"Numpad7", '7', SCAN_HOME},
+    {"Numpad8", '8', SCAN_UP},     {"Numpad9", '9', SCAN_PGUP},
+    {"NumpadDecimal", '.', SCAN_DELETE},
 };
 
 // Printable keys of the US layout other than letters: plain and shifted.
@@ -84,7 +89,7 @@ int web_key_code(const char* code, int modifiers)
     int ctrl = (modifiers & WEB_MOD_CTRL) != 0;
     for (const extended_key& e : extended_keys)
         if (std::strcmp(e.code, code) == 0)
-            return 255 + e.scan;
+            return KC_EXTENDED + e.scan;
     for (const control_key& c : control_keys)
         if (std::strcmp(c.code, code) == 0)
             return c.byte;
@@ -101,7 +106,7 @@ int web_key_code(const char* code, int modifiers)
         if (std::strcmp(p.code, code) == 0) {
             if (modifiers & WEB_MOD_NUM_LOCK)
                 return (unsigned char)p.digit;
-            return p.scan ? 255 + p.scan : 0;
+            return p.scan ? KC_EXTENDED + p.scan : 0;
         }
     for (const printable_key& p : printable_keys)
         if (std::strcmp(p.code, code) == 0)

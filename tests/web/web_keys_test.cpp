@@ -3,7 +3,7 @@
 // every combination of modifiers (both read keys by position, as a DOS
 // machine with a US keyboard does).
 #include "frontends/web/web_keys.h"
-#include "platform/frontend.h"
+#include "frontends/frontend.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
