@@ -9,6 +9,7 @@
 // viewer polls, so nothing calls into the program while it waits.
 #include "frontends/web/web_frontend.h"
 
+#include "frontends/lcd_colours.h"
 #include "frontends/web/web_keys.h"
 #include "platform/backend.h"
 #include "platform/key_queue.h"
@@ -108,9 +109,9 @@ const double POLLS_AHEAD_MS = 1000;
 const int READ_WAIT_MS = 100;
 const int CODE_SIZE = 32;     // longer than any KeyboardEvent.code the table knows
 
-// The window's LCD colours, as RGBA bytes: dark ink on grey-green glass.
-const uint8_t LCD_INK[4] = {0x23, 0x2A, 0x24, 0xFF};
-const uint8_t LCD_GLASS[4] = {0xB3, 0xC0, 0xA2, 0xFF};
+// The LCD's colours (frontends/lcd_colours.h) as the canvas's RGBA bytes.
+const uint8_t LCD_INK[4] = {LCD_INK_RGB >> 16, (LCD_INK_RGB >> 8) & 0xFF, LCD_INK_RGB & 0xFF, 0xFF};
+const uint8_t LCD_GLASS[4] = {LCD_GLASS_RGB >> 16, (LCD_GLASS_RGB >> 8) & 0xFF, LCD_GLASS_RGB & 0xFF, 0xFF};
 
 struct page_rec {
     int tool;                  // a tool run: input has ended from the start
