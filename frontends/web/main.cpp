@@ -9,6 +9,7 @@
 #include "frontends/web/web_frontend.h"
 #include "indexer/kalmidx.h"
 #include "kalmprep/prepare.h"
+#include "kalmprep/problems.h"
 #include "viewer/viewer.h"
 
 #include <cstdio>
@@ -44,8 +45,20 @@ bool write_all(const char* path, const std::string& data)
     return ok;
 }
 
-// kalmprep with its defaults, lines it cannot take reported and left out.
-// Returns 0 when a dictionary with at least one entry was written.
+const char* encoding_name(input_encoding e)
+{
+    switch (e) {
+    case ENCODING_EUC_KR: return "EUC-KR";
+    case ENCODING_UTF16LE: return "UTF-16LE";
+    case ENCODING_UTF16BE: return "UTF-16BE";
+    default: return "UTF-8";
+    }
+}
+
+// kalmprep with its defaults: lines it cannot take are reported and left
+// out, the rest written with their index.  One thread: the page's module
+// runs without workers.  Returns 0 when a dictionary with at least one
+// entry was written.
 int prepare(const char* path)
 {
     std::string text;
@@ -53,25 +66,41 @@ int prepare(const char* path)
         std::printf("The word list could not be read.\n");
         return 1;
     }
-    const prepare_result r = prepare_dictionary(text, prepare_options());
+    prepare_options options;
+    options.threads = 1;
+    const prepare_result r = prepare_dictionary(text, options);
+    switch (r.status) {
+    case REFUSED_BINARY:
+        std::printf("The file holds NUL bytes: binary data or UTF-16 without a byte-order mark, no word list.\n");
+        return 1;
+    case REFUSED_UTF32:
+        std::printf("The file is UTF-32, which kalmprep does not read: convert it to UTF-8.\n");
+        return 1;
+    case REFUSED_TOO_BIG:
+    case REFUSED_TOO_MANY_LINES:
+        std::printf("The word list is too big for one dictionary (its text must stay below 2 GiB).\n");
+        return 1;
+    case PREPARED:
+        break;
+    }
+    std::printf("read as %s\n", encoding_name(r.detected));
     for (const problem& p : r.problems) {
         if (p.line > 0)
-            std::printf("line %ld: %s\n", p.line, p.text.c_str());
+            std::printf("line %ld: %s\n", p.line, problem_text(p, options.replacement).c_str());
         else
-            std::printf("%s\n", p.text.c_str());
+            std::printf("%s\n", problem_text(p, options.replacement).c_str());
     }
-    if (r.detected == ENCODING_AUTO)
-        return 1;
     if (r.entries == 0) {
-        std::printf("No entries: the word list needs lines of a headword, a TAB or '/', and its definition.\n");
+        std::printf("%s: nothing written. Each line needs a headword, a TAB or '/', and its definition.\n",
+                    r.left_out > 0 ? "Every line was left out" : "No entries");
         return 1;
     }
-    if (!write_all(TEXT_FILE, r.output) || !write_all(INDEX_FILE, build_index(r.output))) {
+    if (!write_all(TEXT_FILE, r.output) || !write_all(INDEX_FILE, r.index)) {
         std::printf("The dictionary could not be written.\n");
         return 1;
     }
-    std::printf("%ld entries written (%s input), %ld lines left out\n", r.entries,
-                r.detected == ENCODING_UTF8 ? "UTF-8" : "EUC-KR", r.left_out);
+    std::printf("%s written, %s left out\n", count_of(r.entries, "entry", "entries").c_str(),
+                count_of(r.left_out, "line", "lines").c_str());
     return 0;
 }
 

@@ -168,11 +168,11 @@ execFileSync(kalmidx, [], { cwd: sampleDir, stdio: ['ignore', 'ignore', 'inherit
 
 // Word lists, and the dictionaries and reports the native kalmprep
 // makes of them: UTF-8 with mixed line ends, a character KS X 1001 lacks
-// and a line without a headword; EUC-KR with CR line ends.
+// and a line without a headword; EUC-KR with CR LF.
 const WORD_LISTS = [
   { name: 'utf8.txt', encoding: 'utf-8',
     text: '하늘\tthe sky\r\n바다\tthe sea\n웃음\ta smile \u{1F600}\n나무/a tree\r\n\t(no headword)\n' },
-  { name: 'euckr.txt', encoding: 'euc-kr', text: '하늘\tthe sky\r바다/the sea\r나무\ta tree\r' },
+  { name: 'euckr.txt', encoding: 'euc-kr', text: '하늘\tthe sky\r\n바다/the sea\r\n나무\ta tree\r\n' },
 ];
 const wordLists = WORD_LISTS.map((w) => {
   const file = path.join(work, w.name);
@@ -185,10 +185,15 @@ const wordLists = WORD_LISTS.map((w) => {
     const r = spawnSync(kalmprep, [file, '-o', path.join(dir, 'kalmor', 'kalmor.txt'),
       '-i', path.join(dir, 'kalmor', 'kalmor.idx'), '--accept-dropped'], { timeout: 30000 });
     if (r.status !== 0) throw new Error('status ' + r.status + ': ' + r.stderr);
-    report = ('' + r.stderr).split('\n').filter((l) => l).map((l) => {
-      const m = /^.*?:(\d+): (.*)$/.exec(l);
-      return m && !l.startsWith('kalmprep: ') ? 'line ' + m[1] + ': ' + m[2] : l.replace(/^kalmprep: /, '');
-    });
+    // Its lines: "FILE:N: problem" for each problem, "kalmprep: FILE read
+    // as ENCODING: why", "kalmprep: N entries written to ..., M lines left out".
+    for (const l of ('' + r.stderr).split('\n')) {
+      let m;
+      if ((m = /^kalmprep: .* read as ([^:]+):/.exec(l))) report.push('read as ' + m[1]);
+      else if ((m = /^kalmprep: (\d+ entr\S+) written to .*, (\d+ lines? left out)$/.exec(l))) report.push(m[1] + ' written, ' + m[2]);
+      else if ((m = /^[^:]*:(\d+): (.*)$/.exec(l))) report.push('line ' + m[1] + ': ' + m[2]);
+      else if (l) throw new Error('a report line this test does not know: ' + l);
+    }
   } catch (e) { fail('the native kalmprep prepares ' + w.name, e.message); }
   return { ...w, file, dir, report };
 });
@@ -267,7 +272,7 @@ try {
     if (!await runningViewer(++runs, w.name + ' opened through the file input restarts the viewer on it')) continue;
     const said = await page.evaluate("document.getElementById('report').textContent");
     const missing = w.report.filter((l) => !said.includes(l));
-    if (w.report.length >= 1 && missing.length === 0)
+    if (w.report.length >= 2 && missing.length === 0)
       ok(w.name + ': the preparation report is shown beside the screen, as kalmprep gives it');
     else fail(w.name + ': the preparation report', 'kalmprep said ' + JSON.stringify(w.report) + ', the page ' + JSON.stringify(said));
     const keys = ['F2', 'q', 'k', 'e', 'k', 'Return'];
