@@ -5,9 +5,9 @@
 #     bash web/build.sh [OUT]          (default: web/dist)
 #     python3 -m http.server -d web/dist 8000     then open http://localhost:8000/
 #
-# Installs what it needs first (as root).  The WebAssembly build lives in
-# build-web/ (KALMOR_WEB_BUILD overrides), apart from the native builds,
-# which never need Emscripten.
+# Installs the packages it needs first (through sudo when not root).  The
+# WebAssembly build lives in build-web/ (KALMOR_WEB_BUILD overrides),
+# apart from the native builds, which never need Emscripten.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/web/dist}
