@@ -41,8 +41,7 @@ int open_dictionary(const char* text_path, const char* index_path) {
     if (lookup.text_file == PLAT_NO_FILE) return DICTIONARY_NO_TEXT;
     lookup.index_file = plat_open_read(index_path);
     if (lookup.index_file == PLAT_NO_FILE) return DICTIONARY_NO_INDEX;
-    // A failed seek gives -1, which divides to no entries.
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / INDEX_ENTRY_SIZE);
+    lookup.entry_count = count_entries();
     init_headword_cache();
     lookup.definition[0] = 0;
     return DICTIONARY_OPEN;
@@ -109,6 +108,23 @@ static size_t read_line_at(int32_t offset) {
     }
     out[k] = 0;
     return k;
+}
+
+int32_t count_entries() {
+    const int64_t index_size = plat_seek_end(lookup.index_file);
+    if (index_size < INDEX_ENTRY_SIZE) return 0;
+    int64_t n = index_size / INDEX_ENTRY_SIZE;
+    if (n > INT32_MAX) n = INT32_MAX;
+    const int32_t offset = entry_offset(int32_t(n - 1));
+    const int64_t text_size = plat_seek_end(lookup.text_file);
+    if (offset < 0 || text_size < 0 || offset > text_size ||
+        text_size - offset > int64_t(END_ENTRY_MAX_BYTES))
+        return int32_t(n);
+    unsigned char rest[END_ENTRY_MAX_BYTES];
+    const size_t want = size_t(text_size - offset);
+    if (plat_seek(lookup.text_file, offset) != 0) return int32_t(n);
+    const size_t got = plat_read(lookup.text_file, rest, want);
+    return is_end_entry(rest, got) ? int32_t(n - 1) : int32_t(n);
 }
 
 void read_entry(int32_t n) {

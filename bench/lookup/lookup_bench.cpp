@@ -262,8 +262,8 @@ int main(int argc, char** argv) {
                 warm.median_ns, warm.median_ns / mem, warm.syscalls_per_lookup, warm.probes_per_lookup,
                 warm.misses_per_lookup);
     std::printf("  (per look-up; entries read: probes that missed the cache, and the final read)\n");
-    std::printf("target: warm within 10x of in-memory: %s; at most one syscall per probe read: %s\n",
-                warm.median_ns <= 10 * mem ? "met" : "MISSED",
+    std::printf("target: cold and warm within 5x of in-memory: %s; at most one syscall per probe read: %s\n",
+                warm.median_ns <= 5 * mem && cold.median_ns <= 5 * mem ? "met" : "MISSED",
                 warm.syscalls_per_lookup <= warm.misses_per_lookup && cold.syscalls_per_lookup <= cold.misses_per_lookup
                     ? "met" : "MISSED");
 
