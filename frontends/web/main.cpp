@@ -10,6 +10,7 @@
 #include "indexer/kalmidx.h"
 #include "kalmprep/prepare.h"
 #include "kalmprep/problems.h"
+#include "platform/platform.h"
 #include "viewer/viewer.h"
 
 #include <cstdio>
@@ -108,6 +109,7 @@ int prepare(const char* path)
 
 int main(int argc, char** argv)
 {
+    plat_start();
     if (argc >= 2 && std::strcmp(argv[1], "index") == 0) {
         web_use_tool_backend();
         kalmidx_main();
