@@ -8,6 +8,7 @@
 // Waiting for a key sleeps on the display connection (take_events), so
 // an idle viewer costs next to no CPU.
 #include "frontends/frontend.h"
+#include "frontends/lcd_colours.h"
 #include "frontends/picture_layout.h"
 #include "platform/backend.h"
 #include "platform/key_codes.h"
@@ -31,11 +32,10 @@ const int IDLE_WAIT_MS = 5;      // one empty poll; the status line redraws ever
 const int DEFAULT_SCALE = 2;     // window pixels per screen pixel when the desktop has room
 const Uint64 LOOK_MS = 100;      // SDL looks for events at least this often while waiting
 
-// The palmtop's reflective LCD: dark ink on a light grey-green glass,
-// set in a darker bezel where the window is wider than the screen's shape.
-const uint32_t LCD_INK = 0xFF232A24;
-const uint32_t LCD_GLASS = 0xFFB3C0A2;
-const uint8_t BEZEL_R = 0x2B, BEZEL_G = 0x2F, BEZEL_B = 0x2A;
+// The LCD's colours (frontends/lcd_colours.h) as the texture's ARGB.
+const uint32_t LCD_INK = 0xFF000000 | LCD_INK_RGB;
+const uint32_t LCD_GLASS = 0xFF000000 | LCD_GLASS_RGB;
+const uint8_t BEZEL_R = LCD_BEZEL_RGB >> 16, BEZEL_G = (LCD_BEZEL_RGB >> 8) & 0xFF, BEZEL_B = LCD_BEZEL_RGB & 0xFF;
 
 // Scan codes of the PC keyboard for the keys that arrive as 0 and then
 // the scan code; the keypad's navigation keys are filled in below.
