@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 // The file layer's part of the fault counters and of the exit.
 void plat_reset_file_faults();
@@ -53,12 +54,18 @@ static constexpr video_area make_video_area() {
 
 alignas(64) static video_area video = make_video_area();
 static int video_mode = 3;
+static unsigned long video_version = 0;
+
+void plat_video_written() { video_version++; }
+
+unsigned long plat_video_version() { return video_version; }
 
 unsigned char* plat_video_memory() { return video.bytes + VIDEO_GUARD_SIZE; }
 
 void plat_set_video_mode(int mode) {
     video_mode = mode;
     if (mode == 6) memset(plat_video_memory(), 0, VIDEO_MEMORY_SIZE);
+    video_version++;
     backend()->set_video_mode(mode);
 }
 
@@ -116,6 +123,28 @@ int plat_read_key_byte() { return backend()->read_key_byte(); }
 int plat_shift_flags() { return backend()->shift_flags(); }
 int plat_input_ended() { return backend()->input_ended(); }
 void plat_idle() { backend()->idle(); }
+
+static int64_t monotonic_ns() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+int plat_idle_polls(int polls) {
+    const plat_backend* b = backend();
+    if (!b->idle_polls) {
+        b->idle();
+        return 1;
+    }
+    return b->idle_polls(polls < 1 ? 1 : polls);
+}
+
+int plat_timed_idle_polls(void (*wait)(int ms), int polls) {
+    const int64_t start = monotonic_ns();
+    wait(polls * PLAT_POLL_MS);
+    const int64_t passed = 1 + (monotonic_ns() - start) / (PLAT_POLL_MS * 1000000LL);
+    return passed < polls ? (int)passed : polls;
+}
 
 int plat_wait_key() {
     const plat_backend* b = backend();

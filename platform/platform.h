@@ -70,6 +70,12 @@ int plat_shift_flags();             // bit 0 right Shift, bit 1 left Shift
 int plat_input_ended();             // nonzero once no key can ever arrive again (end of
                                     // standard input, window closed, a terminating signal)
 void plat_idle();                   // the wait of one empty poll: a few ms, or less when input arrives
+// The wait of up to `polls` empty polls in a row (at least one), over as
+// soon as input arrives or ends: the caller knows that none of them needs
+// anything but the look for a key.  Returns how many polls passed, 1 to
+// polls; a backend without idle_polls waits one (plat_idle) and says 1.
+int plat_idle_polls(int polls);
+const int PLAT_POLL_MS = 5;         // one empty poll of the window and the terminal
 int plat_wait_key();                // blocks for one key byte; -1 at once at the end of input
 
 // --------------------------------------------------------------- video
@@ -78,6 +84,11 @@ unsigned char* plat_video_memory(); // the 16,384-byte buffer of video mode 6, a
 void plat_set_video_mode(int mode); // 6: 640x200 graphics (clears the buffer), 3: 80x25 text
 int plat_video_mode();
 int plat_video_guard_intact();      // nonzero when the bytes around the buffer are untouched
+// Writers of the buffer call plat_video_written after a store that
+// changed a byte; the version counts those calls and mode switches, so
+// a frontend tells an unchanged screen by one compare.
+void plat_video_written();
+unsigned long plat_video_version();
 
 // --------------------------------------------------------------- clock
 void plat_time_of_day(int* hours, int* minutes, int* seconds);   // local, 24-hour
@@ -86,7 +97,7 @@ void plat_time_of_day(int* hours, int* minutes, int* seconds);   // local, 24-ho
 [[noreturn]] void plat_exit(int status);
 
 // ------------------------------------------------------------ backends
-// The device half of the interface.  Every field must be set.
+// The device half of the interface.  Every field but idle_polls must be set.
 struct plat_backend {
     const char* name;
     void (*set_video_mode)(int mode);    // called after the buffer is cleared for mode 6
@@ -99,7 +110,16 @@ struct plat_backend {
     void (*console_write)(const char* bytes, size_t n);
     void (*console_clear)();
     void (*before_exit)(int status);     // give the terminal or window back to normal
+    // plat_idle_polls for this device (polls >= 1); nullptr: one poll at a
+    // time through idle.
+    int (*idle_polls)(int polls);
 };
+
+// For backends whose wait sleeps in the kernel: calls wait(ms) for the
+// time of `polls` polls and counts the polls that passed from the time
+// it took, a poll begun counting whole.  wait must bring the screen up
+// to date and return early when input arrives, ends or a signal comes.
+int plat_timed_idle_polls(void (*wait)(int ms), int polls);
 
 void plat_use_backend(const plat_backend* b);   // the console backend is in use until this is called
 const plat_backend* plat_current_backend();

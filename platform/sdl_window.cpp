@@ -3,10 +3,10 @@
 //
 // The window exists only in graphics mode; text mode is the terminal the
 // program was started from, through the console backend.  A frame is
-// presented only when the video memory changed since the last one, and
-// that is checked at every keyboard poll, the viewer's one heartbeat.
-// Waiting for a key sleeps on the display connection (take_events), so
-// an idle viewer costs next to no CPU.
+// presented only when the video memory changed since the last one (one
+// compare of its version), and that is checked at every keyboard poll,
+// the viewer's one heartbeat.  Waiting for a key sleeps on the display
+// connection (take_events), so an idle viewer costs next to no CPU.
 #include "platform/frontend.h"
 #include "platform/platform.h"
 
@@ -23,9 +23,11 @@ namespace {
 
 const int SCREEN_W = 640;
 const int SCREEN_H = 200;
-const int IDLE_WAIT_MS = 5;      // one empty poll; the status line redraws every 201 of them
+const int IDLE_WAIT_MS = PLAT_POLL_MS;   // one empty poll; the status line redraws every 201 of them
 const int DEFAULT_SCALE = 2;     // window pixels per screen pixel when the desktop has room
-const Uint64 LOOK_MS = 100;      // SDL looks for events at least this often while waiting
+// SDL looks for events at least this often while waiting: the status
+// line's heartbeat, so a long wait for a key wakes no more often.
+const Uint64 LOOK_MS = 1000;
 
 // The palmtop's reflective LCD: dark ink on a light grey-green glass,
 // set in a darker bezel where the window is wider than the screen's shape.
@@ -102,7 +104,7 @@ struct window_rec {
     int closed;             // the user closed the window: Esc from now on
     int need_present;       // the window lost its picture (exposed, resized)
     int presented_valid;
-    unsigned char presented[VIDEO_MEMORY_SIZE];   // the video memory of the last frame
+    unsigned long presented_version;              // plat_video_version() of the last frame
     uint32_t pixels[SCREEN_W * SCREEN_H];
     queued_byte queue[QUEUE_SIZE];
     int queue_head;
@@ -111,6 +113,7 @@ struct window_rec {
     int display_fd;         // the X11 connection, or -1: wait through SDL
     int look_soon;          // SDL may hold unread events: look at the next poll
     Uint64 last_look;
+    int quiet;              // a wait just ended with nothing from the display
 };
 window_rec win = {};
 
@@ -203,7 +206,7 @@ void present()
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
     SDL_RenderPresent(win.renderer);
     win.look_soon = 1;   // a present talks to the display, which may queue events with its replies
-    std::memcpy(win.presented, mem, VIDEO_MEMORY_SIZE);
+    win.presented_version = plat_video_version();
     win.presented_valid = 1;
     win.need_present = 0;
 }
@@ -213,8 +216,7 @@ void refresh_screen()
 {
     if (!win.shown)
         return;
-    if (win.need_present || !win.presented_valid ||
-        std::memcmp(win.presented, plat_video_memory(), VIDEO_MEMORY_SIZE) != 0)
+    if (win.need_present || !win.presented_valid || win.presented_version != plat_video_version())
         present();
 }
 
@@ -404,9 +406,11 @@ void pump_events()
 // when the connection has input, after requests of our own that may have
 // read events into Xlib's queue (look_soon), when a signal cut the wait
 // short (SDL turns SIGINT and SIGTERM into a quit event as it looks), and
-// at least every LOOK_MS whatever happens.
+// at least every LOOK_MS whatever happens.  A wait that ends with nothing
+// sets quiet.
 void take_events(int wait_ms)
 {
+    win.quiet = 0;
     if (win.display_fd < 0) {
         SDL_Event e;
         if (wait_ms <= 0) {
@@ -414,18 +418,28 @@ void take_events(int wait_ms)
         } else if (SDL_WaitEventTimeout(&e, wait_ms)) {
             handle_event(e);
             drain_events();
+        } else {
+            win.quiet = 1;
         }
         return;
     }
     drain_events();
-    if (win.look_soon || SDL_GetTicks64() - win.last_look >= LOOK_MS) {
+    Uint64 since = SDL_GetTicks64() - win.last_look;
+    if (win.look_soon || since >= LOOK_MS) {
         pump_events();
         if (win.queue_count > 0 || win.closed || wait_ms <= 0)
             return;
+        since = 0;
     }
+    if (wait_ms <= 0)
+        return;
+    if ((Uint64)wait_ms > LOOK_MS - since)
+        wait_ms = (int)(LOOK_MS - since);
     struct pollfd p = {win.display_fd, POLLIN, 0};
     if (poll(&p, 1, wait_ms) != 0)
         pump_events();
+    else
+        win.quiet = 1;
 }
 
 int open_window()
@@ -495,7 +509,13 @@ int sdl_key_waiting()
 {
     if (!win.shown && !win.closed)
         return console()->key_waiting();
-    take_events(0);
+    if (win.quiet) {
+        // The wait before this look ended with nothing from the display;
+        // whatever came since wakes the next wait at once.
+        win.quiet = 0;
+    } else {
+        take_events(0);
+    }
     refresh_screen();
     return win.closed || win.queue_count > 0;
 }
@@ -511,6 +531,21 @@ void sdl_idle()
         return;
     take_events(IDLE_WAIT_MS);
 }
+
+// Up to ms asleep on the display connection, or less when an event comes.
+void sdl_wait_input(int ms)
+{
+    if (!win.shown && !win.closed) {
+        console()->idle();
+        return;
+    }
+    refresh_screen();
+    if (win.closed || win.queue_count > 0)
+        return;
+    take_events(ms);
+}
+
+int sdl_idle_polls(int polls) { return plat_timed_idle_polls(sdl_wait_input, polls); }
 
 int sdl_read_key_byte()
 {
@@ -578,6 +613,7 @@ const plat_backend sdl_backend = {
     sdl_console_write,
     sdl_console_clear,
     sdl_before_exit,
+    sdl_idle_polls,
 };
 
 }  // namespace

@@ -5,8 +5,10 @@
 // column of the same row, in reverse video where the cell is inverted.
 // Only decoded glyphs are ever printed, so no byte of the dictionary can
 // reach the terminal as a control sequence.  The screen is brought up to
-// date at each keyboard poll, only for rows whose video memory changed,
-// and only changed cells are drawn (ncurses sends only what differs).
+// date at each keyboard poll, only when the video memory changed (one
+// compare of its version), then only for rows whose bytes changed, and
+// only changed cells are drawn (ncurses sends only what differs).
+// Waiting for a key sleeps in poll() on standard input (term_wait_input).
 //
 // Curses is on only in graphics mode; text mode is the terminal as the
 // program found it, written through the console backend.  Curses is
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +37,7 @@ namespace {
 const int SCREEN_COLUMNS = 80;
 const int SCREEN_ROWS = 12;
 const int ROW_BYTES = 640;        // video bytes of one text row in each bank (8 scan lines)
-const int IDLE_WAIT_MS = 5;       // one empty poll; the status line redraws every 201 of them
+const int IDLE_WAIT_MS = PLAT_POLL_MS;   // one empty poll; the status line redraws every 201 of them
 const int ESCAPE_DELAY_MS = 25;   // a lone Esc is told from an escape sequence this fast
 // A dead terminal (its input at end of file) makes every timed read fail
 // at once; after this many instant failures in a row the input has ended.
@@ -54,6 +57,7 @@ struct terminal_rec {
     int too_small;              // the enlarge request is on the terminal
     int need_full;              // redraw every cell (start, resize)
     int drawn_valid;
+    unsigned long drawn_version;                   // plat_video_version() as last drawn
     unsigned char drawn[VIDEO_MEMORY_SIZE];        // video memory as last drawn
     screen_cell shown[SCREEN_ROWS][SCREEN_COLUMNS];   // cells as last drawn
     wchar_t placeholder;
@@ -63,6 +67,8 @@ struct terminal_rec {
     int last_shift;
     int instant_failures;
     int input_lost;
+    int curses_may_hold;        // ncurses may hold read bytes that poll() cannot see
+    int quiet;                  // a wait just ended with no input: no key to look for
 };
 terminal_rec term;
 
@@ -198,7 +204,7 @@ void refresh_screen()
     }
     const unsigned char* mem = plat_video_memory();
     int full = term.need_full || !term.drawn_valid;
-    if (!full && std::memcmp(term.drawn, mem, VIDEO_MEMORY_SIZE) == 0)
+    if (!full && term.drawn_version == plat_video_version())
         return;
     if (full)
         erase();
@@ -206,6 +212,7 @@ void refresh_screen()
         if (full || row_changed(mem, row))
             draw_row(mem, row, full);
     std::memcpy(term.drawn, mem, VIDEO_MEMORY_SIZE);
+    term.drawn_version = plat_video_version();
     term.drawn_valid = 1;
     term.need_full = 0;
     refresh();
@@ -290,35 +297,38 @@ int alt_combination()
 }
 
 // One read from the terminal, waiting up to wait_ms; queues the key.
-void read_terminal(int wait_ms)
+// Returns 0 when nothing was read.
+int read_terminal(int wait_ms)
 {
     timeout(wait_ms);
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     wint_t ch = 0;
     int r = get_wch(&ch);
+    term.curses_may_hold = r != ERR;
     if (r == ERR) {
         clock_gettime(CLOCK_MONOTONIC, &t1);
         long ms = (t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
         if (wait_ms > 0 && ms * 2 < wait_ms) {
             if (++term.instant_failures >= DEAD_INPUT_READS)
                 term.input_lost = 1;
-        } else {
-            term.instant_failures = 0;
+        } else if (wait_ms > 0) {
+            term.instant_failures = 0;   // it waited its time (a read of 0 ms tells nothing)
         }
-        return;
+        return 0;
     }
     term.instant_failures = 0;
     if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
         term.need_full = 1;
         refresh_screen();
-        return;
+        return 1;
     }
     if (r == OK && ch == 27 && alt_combination())
-        return;
+        return 1;
     int shift = 0;
     int code = terminal_key_code(r == KEY_CODE_YES, (unsigned)ch, &shift);
     push_key(code, shift);
+    return 1;
 }
 
 // --------------------------------------------------------------- modes
@@ -381,9 +391,50 @@ int term_key_waiting()
     if (term.queue_count > 0)
         return 1;
     refresh_screen();
+    if (term.quiet) {
+        // The wait before this look ended with nothing to read; a byte
+        // that came since wakes the next wait at once.
+        term.quiet = 0;
+        return 0;
+    }
     read_terminal(0);
     return term.queue_count > 0 || input_over();
 }
+
+// Sleeps in poll() on standard input for up to ms.  ncurses may hold
+// bytes of its own from its last read, which poll() would not see: then
+// one short wait through ncurses comes first, as term_idle waits.  A
+// signal (a resize, a stop) cuts the wait short; the next look handles
+// it.  Input at its end makes poll() return at once and the read find
+// nothing: that counts toward the dead input as in read_terminal.
+void term_wait_input(int ms)
+{
+    term.quiet = 0;
+    if (input_over())
+        return;
+    if (!term.active) {
+        console()->idle();
+        return;
+    }
+    refresh_screen();
+    if (term.queue_count > 0)
+        return;
+    if (term.curses_may_hold) {
+        read_terminal(ms < IDLE_WAIT_MS ? ms : IDLE_WAIT_MS);
+        return;
+    }
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, ms);
+    if (r == 0) {
+        term.quiet = 1;
+        term.instant_failures = 0;
+    } else if (r > 0 && !read_terminal(0)) {
+        if (++term.instant_failures >= DEAD_INPUT_READS)
+            term.input_lost = 1;
+    }
+}
+
+int term_idle_polls(int polls) { return plat_timed_idle_polls(term_wait_input, polls); }
 
 void term_idle()
 {
@@ -453,6 +504,7 @@ const plat_backend terminal_rec_backend = {
     term_console_write,
     term_console_clear,
     term_before_exit,
+    term_idle_polls,
 };
 
 }  // namespace

@@ -96,6 +96,36 @@ TEST_F(VideoTest, GlyphsOffTheScreenAreClippedByteByByte) {
     }
 }
 
+// The frontends redraw only when the version moved: every store that
+// changes a byte moves it, a store of what is already there does not.
+TEST_F(VideoTest, VersionMovesOnlyWhenAByteChanges) {
+    unsigned char one_bit[32] = {};
+    one_bit[5] = 0x10;
+    const unsigned char blank[32] = {};
+    struct {
+        const char* what;
+        int16_t x, y, width;
+        const unsigned char* glyph;
+        bool moves;
+    } steps[] = {
+        {"a new glyph", 16, 32, 1, numbered_glyph, true},
+        {"the same glyph again", 16, 32, 1, numbered_glyph, false},
+        {"the same bytes at full width", 16, 32, 2, numbered_glyph, true},
+        {"again at full width", 16, 32, 2, numbered_glyph, false},
+        {"one byte differs", 16, 32, 2, one_bit, true},
+        {"wholly off the screen", 640, 200, 2, numbered_glyph, false},
+        {"blank cells over blank memory", 0, 160, 2, blank, false},
+    };
+    for (const auto& s : steps) {
+        const unsigned long before = plat_video_version();
+        put_glyph(s.x, s.y, s.glyph, s.width);
+        EXPECT_EQ(plat_video_version() != before, s.moves) << s.what;
+    }
+    const unsigned long before = plat_video_version();
+    set_graphics_mode();
+    EXPECT_NE(plat_video_version(), before) << "a mode switch clears the screen";
+}
+
 TEST_F(VideoTest, ModeSwitchesReachThePlatform) {
     video()[5] = 0xAA;
     set_text_mode();
