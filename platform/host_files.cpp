@@ -375,7 +375,7 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
         // The views handed out before this one are no longer valid, so
         // the pages wholly before the position can go (a later read of
         // them faults them in again from the page cache).
-        const int64_t page = (int64_t)sysconf(_SC_PAGESIZE);
+        static const int64_t page = (int64_t)sysconf(_SC_PAGESIZE);
         // Never past the mapping: the range must hold only this file's pages.
         const int64_t within = of->pos < 0 ? 0 : (of->pos < of->size ? of->pos : of->size);
         const int64_t upto = within / page * page;
@@ -389,6 +389,13 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
     of->pos += (int64_t)n;
     spend_reads(n);
     return n;
+}
+
+const unsigned char* plat_file_bytes(plat_file f, int64_t* size) {
+    open_file* of = file_of(f);
+    if (!of || of->kind != FILE_MAPPED || !of->data || read_limit_armed) return nullptr;
+    *size = of->size;
+    return of->data;
 }
 
 size_t plat_read(plat_file f, void* buf, size_t n) {

@@ -29,6 +29,12 @@ int plat_read4(plat_file f, unsigned char out[4]);    // 0 when 4 bytes were rea
 // position (valid until the next call on f or its close) and advances
 // past them.  Returns the count; 0 at the end of the file.
 size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
+// The whole of a file open for reading, as the bytes it held when it was
+// opened, for readers that jump about in it: *size gets its length and the
+// bytes stay valid until plat_close.  nullptr when the file is not held in
+// memory that way (a pipe or device, an empty file) or while a read fault
+// is armed; the reader then uses the calls above.  Moves no position.
+const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
 int plat_write(plat_file f, const void* buf, size_t n);  // 0 when all n bytes were written, else -1
 int plat_seek(plat_file f, int64_t pos);          // from the start; 0 ok, -1 failed
 int64_t plat_seek_end(plat_file f);               // seeks to the end and returns the size, -1 failed
