@@ -61,10 +61,10 @@ size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsi
 const int SCAN_BYTEWISE = 0;
 const int SCAN_SSE2 = 1;
 const int SCAN_AVX2 = 2;
-int best_scan_kind();
+int best_scan_kind();           // the widest kind this build and CPU can run; changes nothing
 void use_scan_kind(int kind);   // kept within SCAN_BYTEWISE..best_scan_kind()
 void reset_scan_kind();         // back to the best
-int scan_kind_in_use();
+int scan_kind_in_use();         // the kind scan_offsets uses now; changes nothing
 
 // The same, one byte at a time: the rule as stated above.  Gives exactly
 // the results of scan_offsets; kept as its reference and for tests.

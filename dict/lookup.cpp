@@ -5,12 +5,10 @@
 
 #include "dict/format.h"
 #include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 
 lookup_rec lookup;
 
-// Kept bytes of one line: one less than the buffer, for the NUL.
-const size_t MAX_KEPT_BYTES = LINE_BUFFER_SIZE - 1;
 // A line's bytes are taken from the file layer this many at a time; a line
 // usually fits one view, and a view costs no copy.
 const size_t LINE_VIEW_BYTES = LINE_BUFFER_SIZE;
@@ -34,6 +32,41 @@ void init_headword_cache() {
         lookup.headword_cache[s].entry = -1;
         lookup.headword_cache[s].headword[0] = 0;
     }
+}
+
+int open_dictionary(const char* text_path, const char* index_path) {
+    lookup.text_file = PLAT_NO_FILE;
+    lookup.index_file = PLAT_NO_FILE;
+    lookup.text_file = plat_open_read(text_path);
+    if (lookup.text_file == PLAT_NO_FILE) return DICTIONARY_NO_TEXT;
+    lookup.index_file = plat_open_read(index_path);
+    if (lookup.index_file == PLAT_NO_FILE) return DICTIONARY_NO_INDEX;
+    // A failed seek gives -1, which divides to no entries.
+    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / INDEX_ENTRY_SIZE);
+    init_headword_cache();
+    lookup.definition[0] = 0;
+    return DICTIONARY_OPEN;
+}
+
+void close_dictionary() {
+    if (lookup.index_file != PLAT_NO_FILE) plat_close(lookup.index_file);
+    if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
+    lookup.index_file = PLAT_NO_FILE;
+    lookup.text_file = PLAT_NO_FILE;
+}
+
+int previous_entry() {
+    if (lookup.current_entry <= 0) return 0;
+    lookup.current_entry--;
+    read_entry(lookup.current_entry);
+    return 1;
+}
+
+int next_entry() {
+    if (lookup.current_entry + 1 >= lookup.entry_count) return 0;
+    lookup.current_entry++;
+    read_entry(lookup.current_entry);
+    return 1;
 }
 
 // The line offset of entry n, or -1 when the index has no such entry.
@@ -60,13 +93,13 @@ static size_t read_line_at(int32_t offset) {
         while (!done && (got = plat_read_view(lookup.text_file, &data, LINE_VIEW_BYTES)) > 0) {
             for (size_t i = 0; i < got; ++i) {
                 const unsigned char c = data[i];
-                if (c == 13) {
+                if (ends_line(c)) {
                     done = true;
                     break;
                 }
-                if (c > 13) {
+                if (is_kept_byte(c)) {
                     out[k++] = c;
-                    if (k >= MAX_KEPT_BYTES) {
+                    if (k >= size_t(MAX_KEPT_BYTES)) {
                         done = true;
                         break;
                     }
@@ -84,13 +117,13 @@ void read_entry(int32_t n) {
     split_line(lookup.headword, lookup.definition, lookup.line_buffer);
 }
 
-// headword_out takes the bytes before the first separator (at most
-// HEADWORD_SIZE - 1, upper-cased), definition_out those after it (at most
-// DEFINITION_SIZE - 1); bytes 1-13 count for neither.  Both are rewritten
-// whatever the line, so nothing of an earlier line remains.
-void split_line(char* headword_out, char* definition_out, const char* line) {
+// split_line at a separator of the caller's.  headword_out takes the
+// bytes before the first separator (at most HEADWORD_SIZE - 1,
+// upper-cased), definition_out those after it (at most DEFINITION_SIZE -
+// 1); bytes 1-13 count for neither.  Both are rewritten whatever the
+// line, so nothing of an earlier line remains.
+static void split_line_at(char* headword_out, char* definition_out, const char* line, unsigned char separator) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(line);
-    const unsigned char separator = settings.separator;
     headword_out[0] = 0;
     definition_out[0] = 0;
     int i = 0;                  // headword bytes, the separator counted once seen
@@ -98,7 +131,7 @@ void split_line(char* headword_out, char* definition_out, const char* line) {
     bool in_headword = true;
     for (; *s != 0; ++s) {
         const unsigned char b = *s;
-        if (b <= 13) continue;
+        if (!is_kept_byte(b)) continue;
         if (in_headword) {
             if (b == separator) {
                 headword_out[i] = 0;
@@ -112,11 +145,13 @@ void split_line(char* headword_out, char* definition_out, const char* line) {
             definition_out[d++] = static_cast<char>(b);
             definition_out[d] = 0;
         }
-        // The headword count, separator included, stops the split once it
-        // leaves no room for one more byte and the NUL.
-        if (i + 2 > HEADWORD_SIZE) break;
+        if (headword_full(i)) break;
     }
     upper_ascii(headword_out);
+}
+
+void split_line(char* headword_out, char* definition_out, const char* line) {
+    split_line_at(headword_out, definition_out, line, settings.separator);
 }
 
 void fetch_headword(int32_t n) {
@@ -141,7 +176,7 @@ static bool put_headword_byte(char* out, int& i, unsigned char b, unsigned char 
     if (b == separator) return true;    // out[i] is already the NUL
     out[i++] = static_cast<char>(b);
     out[i] = 0;
-    return i + 2 > HEADWORD_SIZE;
+    return headword_full(i);
 }
 
 // Makes in out, from the raw bytes of a line, the headword that read_entry
@@ -165,17 +200,17 @@ static void make_headword(char* out, NextBytes next_bytes) {
     while (!complete && !line_ended && (got = next_bytes(&data)) > 0) {
         for (size_t k = 0; k < got && !complete; ++k) {
             unsigned char c = data[k];
-            if (c == 13) {
+            if (ends_line(c)) {
                 line_ended = true;
                 break;
             }
-            if (c < 13) continue;
+            if (!is_kept_byte(c)) continue;
             if (lead >= 0) {
                 unsigned char high = static_cast<unsigned char>(lead);
                 ks_to_johab(high, c);
                 lead = -1;
                 complete = put_headword_byte(out, i, high, separator) || put_headword_byte(out, i, c, separator);
-            } else if (c >= 0x80 && c != 0xFF) {
+            } else if (is_ks_lead(c)) {
                 lead = c;
             } else {
                 complete = put_headword_byte(out, i, c, separator);
@@ -347,16 +382,20 @@ void trim_spaces(char* text) {
     if (lead > 0) std::memmove(text, text + lead, length - lead + 1);
 }
 
-void comparison_key(const char* kept_line, char key[HEADWORD_SIZE]) {
+void comparison_key(const char* kept_line, char key[HEADWORD_SIZE], unsigned char separator) {
     char line[LINE_BUFFER_SIZE];
     char definition[DEFINITION_SIZE];
     size_t n = 0;
-    while (n < MAX_KEPT_BYTES && kept_line[n] != 0) {
+    while (n < size_t(MAX_KEPT_BYTES) && kept_line[n] != 0) {
         line[n] = kept_line[n];
         ++n;
     }
     line[n] = 0;
     string_ks_to_johab(line);
-    split_line(key, definition, line);
+    split_line_at(key, definition, line, separator);
     trim_spaces(key);
+}
+
+void comparison_key(const char* kept_line, char key[HEADWORD_SIZE]) {
+    comparison_key(kept_line, key, settings.separator);
 }

@@ -8,6 +8,28 @@ const int HEADWORD_SIZE = 80;
 const int DEFINITION_SIZE = 3000;
 const int HEADWORD_CACHE_SLOTS = 100;
 
+// The kept bytes of a line, the one rule every reader of a dictionary
+// line follows (the entry reader, the search's probes, the preparation
+// tool): a line runs from its offset up to the first CR or the end of the
+// file; bytes 0-12 are dropped, bytes 14-255 kept, at most MAX_KEPT_BYTES
+// of them (the line buffer less its NUL).  LF is a dropped byte here, so
+// a line ended by LF alone runs into the next.
+const int MAX_KEPT_BYTES = LINE_BUFFER_SIZE - 1;
+// 1 for the CR that ends a line, else 0.
+inline int ends_line(unsigned char c) { return c == 13; }
+// 1 for a byte a line keeps (above 13), else 0.
+inline int is_kept_byte(unsigned char c) { return c > 13; }
+
+// The headword limit: the split counts the headword's bytes, its
+// separator included, and stops once HEADWORD_MAX_BYTES are counted, the
+// most the headword buffer holds with its NUL.  So a separator at kept
+// byte HEADWORD_CUT or later is never passed, and the entry shows no
+// definition.
+const int HEADWORD_MAX_BYTES = HEADWORD_SIZE - 1;
+const int HEADWORD_CUT = HEADWORD_MAX_BYTES - 1;
+// 1 once count bytes leave no room for one more byte and the NUL.
+inline int headword_full(int count) { return count >= HEADWORD_MAX_BYTES; }
+
 struct headword_cache_slot {
     int32_t entry;                  // entry whose headword the slot holds; -1 = empty
     char headword[HEADWORD_SIZE];   // as split_line left it
@@ -25,24 +47,70 @@ struct lookup_rec {
 };
 
 extern lookup_rec lookup;
-void reset_lookup();    // empty buffers, no files, count 0, cache emptied
+// Empties the buffers, forgets the files (without closing them), sets the
+// count and the current entry to 0 and empties the cache.
+void reset_lookup();
 
+// What open_dictionary found.
+enum dictionary_open_result {
+    DICTIONARY_OPEN = 0,        // both files open, entries counted, cache emptied
+    DICTIONARY_NO_TEXT = 1,     // the text file did not open; the index was not tried
+    DICTIONARY_NO_INDEX = 2,    // the index file did not open; the text file stays open
+};
+// Forgets the record's files (without closing them), then opens the
+// dictionary text file and then the index file for reading into it; once both are open, sets entry_count (index
+// size / 4; a failed seek gives none), empties the cache and the
+// definition.  Returns what it found; on a failure the files that did
+// open stay in the record for close_dictionary.
+int open_dictionary(const char* text_path, const char* index_path);
+// Closes the index file and then the text file, each only if open, and
+// forgets both; changes nothing else.
+void close_dictionary();
+// Step to the previous (next) entry: when current_entry has one before
+// (after) it, moves there, read_entry's it and returns 1; else returns 0
+// and changes nothing.
+int previous_entry();
+int next_entry();
+
+// Marks every cache slot empty (entry -1, headword ""); changes nothing else.
 void init_headword_cache();
+// Reads entry n: its line (kept bytes) into line_buffer, converted to
+// Johab, then split_line into headword and definition.  An n the index
+// has no offset for reads an empty line.  Changes line_buffer, headword,
+// definition and the two files' positions; not current_entry, not the cache.
 void read_entry(int32_t n);
+// The headword of entry n into headword: from its cache slot (n modulo
+// HEADWORD_CACHE_SLOTS) when the slot holds n, else through read_entry,
+// which also refills the slot.  A negative n is read and never cached.
 void fetch_headword(int32_t n);
+// Bisects the entries for word (Johab, upper-cased in place first) by
+// compare_keys against the trimmed headwords.  Returns 0 when an entry's
+// headword equals word, -1 otherwise (the nearest: the last entry
+// probed).  Leaves current_entry on that entry with headword (trimmed)
+// and definition read, and fills cache slots with the probed headwords.
+// With no entries it returns -1 and changes nothing but word.
 int16_t find_entry(char* word);
+// Removes leading and trailing spaces (0x20 only) of text in place.
 void trim_spaces(char* text);
+// Splits one converted line at the first settings.separator: the bytes
+// before it into headword_out (upper-cased, at most HEADWORD_MAX_BYTES
+// counted with the separator), those after it into definition_out (at
+// most DEFINITION_SIZE - 1); bytes 1-13 count for neither.  Rewrites both
+// outputs whatever the line; changes nothing else.
 void split_line(char* headword_out, char* definition_out, const char* line);
 
 // The comparison key of a dictionary line, shared with the tools that sort
-// and check dictionaries: from the kept bytes of one KS line (bytes 14-255,
-// at most LINE_BUFFER_SIZE - 1 of them, as read_entry keeps them) it makes
-// exactly the headword find_entry compares: converted to Johab, split at
-// settings.separator, upper-cased, leading and trailing spaces removed.
-// kept_line is not changed, nor is the lookup record.
+// and check dictionaries: from the kept bytes of one KS line (at most
+// MAX_KEPT_BYTES of them are looked at) it makes exactly the headword
+// find_entry compares: converted to Johab, split at separator, upper-cased,
+// leading and trailing spaces removed.  Writes only key: kept_line, the
+// settings and the lookup record are not changed.
+void comparison_key(const char* kept_line, char key[HEADWORD_SIZE], unsigned char separator);
+// The same at settings.separator, the viewer's own.
 void comparison_key(const char* kept_line, char key[HEADWORD_SIZE]);
 
 // Orders a search word against a headword as find_entry does: byte by byte
 // as unsigned values, a string ending at its NUL, so a prefix comes first.
 // Negative, zero or positive as word is less than, equal to or greater.
+// Changes nothing.
 int compare_keys(const char* word, const char* headword);

@@ -7,4 +7,5 @@ struct settings_rec {
 };
 
 extern settings_rec settings;
-void reset_settings();         // the defaults: '/' and off
+// Puts back the defaults ('/' and off); returns nothing.
+void reset_settings();

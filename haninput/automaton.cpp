@@ -7,8 +7,8 @@
 #include "haninput/automaton.h"
 
 #include "haninput/jamo_keys.h"
-#include "haninput/key_codes.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
+#include "platform/key_codes.h"
 
 // Program start: English, nothing under composition.
 automaton_rec automaton = {0, 0, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT};
@@ -114,7 +114,7 @@ static uint16_t normalise_key(uint16_t key, int shift) {
 }
 
 uint32_t hangul_automaton(uint16_t key, int shift) {
-    if (key == KEY_F2) {
+    if (key == KC_F2) {
         automaton.hangul_mode = automaton.hangul_mode ? 0 : 1;
         uint16_t commit = any_slot_filled() ? assemble() : 0;
         empty_slots();

@@ -15,6 +15,15 @@ struct automaton_rec {
 extern automaton_rec automaton;
 void reset_automaton_rec();      // program start: English, state 0, slots empty
 
-// commit in the low 16 bits, pending in the high 16 bits.
+// Feeds one key code with the Shift state (nonzero: a Shift key is down)
+// to the automaton and returns commit in the low 16 bits, pending in the
+// high 16 bits.  commit is 0, a finished Johab syllable, or a key code to
+// act on now; pending is 0, the Johab code of the syllable under
+// composition (shown, not stored), or a key code to act on at the next
+// step without reading the keyboard.  F2 toggles hangul_mode and hands
+// over what was under composition; in English mode every key passes
+// through as commit.  Changes the automaton record only.
 uint32_t hangul_automaton(uint16_t key, int shift);
+// Empties the composition (state 0, every slot EMPTY_SLOT); hangul_mode
+// is kept.
 void reset_automaton();

@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "haninput/automaton.h"
-#include "haninput/key_codes.h"
+#include "hancodes/codes.h"
+#include "platform/key_codes.h"
 #include "hanscreen/effects.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "platform/platform.h"
-#include "viewer/title_status.h"
 
 uint16_t idle_count = 0;
+idle_redraw_fn idle_redraw = nullptr;
+
+void set_idle_redraw(idle_redraw_fn fn) { idle_redraw = fn; }
 
 // Empty polls between status-line redraws: the count must pass this
 // before a redraw, so redraws come every 201 polls (about a second with
@@ -19,16 +22,16 @@ uint16_t idle_count = 0;
 static const uint16_t IDLE_REDRAW_AFTER = 200;
 
 
-// Blocks until a key arrives and returns its key code; redraws the status
-// line while it waits.  On the host, input can end for good (end of a
+// Blocks until a key arrives and returns its key code; calls idle_redraw
+// (the status line, in the viewer) while it waits.  On the host, input can end for good (end of a
 // script or of standard input, a closed window); read_key then answers
 // Esc, so every caller leaves through its normal way out.
 uint16_t read_key() {
     while (!plat_key_waiting()) {
-        if (plat_input_ended()) return KEY_ESC;
+        if (plat_input_ended()) return KC_ESC;
         if (idle_count > IDLE_REDRAW_AFTER) {
             idle_count = 0;
-            draw_status_line();
+            if (idle_redraw) idle_redraw();
         }
         idle_count++;
         // The polls before the next redraw can do nothing but look for a
@@ -38,18 +41,18 @@ uint16_t read_key() {
         idle_count = static_cast<uint16_t>(idle_count + plat_idle_polls(quiet > 0 ? 1 + quiet : 1) - 1);
     }
     int byte = plat_read_key_byte();
-    if (byte < 0) return KEY_ESC;
+    if (byte < 0) return KC_ESC;
     if (byte != 0) return static_cast<uint16_t>(byte);
     int scan = plat_read_key_byte();
-    if (scan < 0) return KEY_ESC;
-    return static_cast<uint16_t>(EXTENDED_KEY_BASE + scan);
+    if (scan < 0) return KC_ESC;
+    return static_cast<uint16_t>(KC_EXTENDED + scan);
 }
 
 static bool is_johab(uint16_t value) { return (value & 0x8000) != 0; }
 
 static bool ends_editing(uint16_t key) {
-    return key == KEY_ENTER || key == KEY_ESC || key == KEY_UP || key == KEY_LEFT ||
-           key == KEY_RIGHT || key == KEY_DOWN || (key >= KEY_F1 && key <= KEY_F10);
+    return key == KC_ENTER || key == KC_ESC || key == KC_UP || key == KC_LEFT ||
+           key == KC_RIGHT || key == KC_DOWN || (key >= KC_F1 && key <= KC_F10);
 }
 
 // Removes the last character: a lead byte of 0x80 or above and its trail
@@ -60,10 +63,7 @@ static void delete_last_char(char* buffer) {
     int last = -1;
     while (buffer[i] != '\0') {
         last = i;
-        if (static_cast<unsigned char>(buffer[i]) >= 0x80 && buffer[i + 1] != '\0')
-            i += 2;
-        else
-            i += 1;
+        i += code_bytes(reinterpret_cast<const unsigned char*>(buffer + i));
     }
     if (last >= 0) buffer[last] = '\0';
 }
@@ -127,13 +127,13 @@ uint16_t edit_line(char* buffer, int16_t column, int16_t row, int16_t max_length
                 buffer[len] = static_cast<char>(key >> 8);
                 buffer[len + 1] = static_cast<char>(key & 0xFF);
                 buffer[len + 2] = '\0';
-            } else if (pending == KEY_BACKSPACE) {
+            } else if (pending == KC_BACKSPACE) {
                 // Backspace flushed a syllable that has no room: dropping
                 // it is the deletion the key asked for.  Deleting again
                 // would take a stored character the user did not touch.
                 pending = 0;
             }
-        } else if (key == KEY_BACKSPACE) {
+        } else if (key == KC_BACKSPACE) {
             delete_last_char(buffer);
         } else if (ends_editing(key)) {
             return key;

@@ -17,6 +17,19 @@ const symbol_block symbol_blocks[7] = {
     {0xDE, 0x31, 0, 32064, 175},    // KS rows 0xAB, 0xAC
 };
 
+int is_johab_trail(uint8_t t) {
+    return (t >= 0x31 && t <= 0x7E) || (t >= 0x91 && t <= 0xFE);
+}
+
+int symbol_slot(const symbol_block& block, uint8_t trail) {
+    uint8_t slot = (uint8_t)(trail - block.trail_base - block.skip);
+    if (block.lead != 0xD4) {
+        if (!is_johab_trail(trail)) return -1;
+        if (trail >= 0x8A) slot = (uint8_t)(slot - 18);
+    }
+    return slot < block.glyphs ? slot : -1;
+}
+
 // 5-bit Johab jamo code -> slot of johapfont; 0 for the fill code and
 // the codes the standard leaves unassigned.
 const uint8_t initial_index[32] = {

@@ -9,13 +9,13 @@
 
 #include <cstring>
 
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "hanscreen/effects.h"
 #include "hanscreen/fonts.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
 #include "platform/platform.h"
-#include "viewer/fatal_error.h"
+#include "hanscreen/fatal_error.h"
 
 namespace {
 
@@ -76,22 +76,13 @@ const symbol_block* find_symbol_block(uint8_t lead) {
     return nullptr;
 }
 
-// Johab trail bytes of the symbol area: 0x31-0x7E and 0x91-0xFE.
-bool is_johab_trail(uint8_t t) {
-    return (t >= 0x31 && t <= 0x7E) || (t >= 0x91 && t <= 0xFE);
-}
-
 // The symbol glyph of (lead, trail) into out (cleared by the caller).
 // A code without a glyph (0xD931, the KS full-width space, gives slot
 // 255; a trail byte outside the Johab trail ranges or past the block's
 // last glyph) stays blank, so nothing is read outside symbol_font.
 void build_symbol_glyph(const symbol_block& block, uint8_t trail, unsigned char out[32]) {
-    uint8_t slot = (uint8_t)(trail - block.trail_base - block.skip);
-    if (block.lead != 0xD4) {
-        if (!is_johab_trail(trail)) return;
-        if (trail >= 0x8A) slot = (uint8_t)(slot - 18);
-    }
-    if (slot >= block.glyphs) return;
+    const int slot = symbol_slot(block, trail);
+    if (slot < 0) return;
     std::memcpy(out, symbol_font + block.offset + 32 * slot, 32);
 }
 
@@ -115,16 +106,9 @@ void compose_syllable(uint8_t lead, uint8_t trail, unsigned char out[32]) {
     if (F) merge_glyph(johapfont + final_block + sets.final_set * final_set_bytes + 32 * F, out, 32);
 }
 
-// The unsigned wrap tests of the renderer: a half-width glyph wraps when
-// it would start past column right, a full-width one when it would start
-// at column right or beyond.
+// The wrap rule at the text window, on the text state's position.
 void wrap_if_needed(bool wide) {
-    const uint16_t x = (uint16_t)text_state.pos_x;
-    const uint16_t limit = (uint16_t)(8 * text_state.text_window.right);
-    if (wide ? x >= limit : x > limit) {
-        text_state.pos_x = (int16_t)(8 * text_state.text_window.left);
-        text_state.pos_y = (int16_t)(text_state.pos_y + 16);
-    }
+    wrap_pen(&text_state.pos_x, &text_state.pos_y, text_state.text_window.left, text_state.text_window.right, wide);
 }
 
 // The half-width path: wrap test, engfont glyph, effects, one cell on.
@@ -147,6 +131,15 @@ char* copy_string(const char* text, int16_t code) {
 }
 
 }  // namespace
+
+int wrap_pen(int16_t* x, int16_t* y, int16_t left, int16_t right, int wide) {
+    const uint16_t at = (uint16_t)*x;
+    const uint16_t limit = (uint16_t)(8 * right);
+    if (!(wide ? at >= limit : at > limit)) return 0;
+    *x = (int16_t)(8 * left);
+    *y = (int16_t)(*y + 16);
+    return 1;
+}
 
 int is_symbol_lead(uint8_t lead) {
     return find_symbol_block(lead) != nullptr;
@@ -171,7 +164,7 @@ int build_wide_glyph(uint8_t lead, uint8_t trail, unsigned char out[32]) {
 // Johab unless johab_input is set; the caller's string is not changed.
 // Leaves the position just after the last glyph.
 void draw_text(int16_t column, int16_t row, const char* text) {
-    char* copy = copy_string(text, 998);
+    char* copy = copy_string(text, FATAL_NO_TEXT_COPY);
     if (text_state.johab_input == 0) string_ks_to_johab(copy);
     text_state.pos_x = (int16_t)(8 * column);
     text_state.pos_y = (int16_t)(16 * row);
@@ -179,7 +172,7 @@ void draw_text(int16_t column, int16_t row, const char* text) {
     const unsigned char* p = (const unsigned char*)copy;
     while (*p) {
         const uint8_t b = *p;
-        if (b < 0x80) {
+        if (!is_wide_lead(b)) {
             draw_half_glyph(b);
             ++p;
             continue;
@@ -199,7 +192,7 @@ void draw_text(int16_t column, int16_t row, const char* text) {
 // Draws every byte of text, 0x80-0xFF included, as a half-width engfont
 // glyph; no conversion.  Leaves the position just after the last glyph.
 void draw_ascii_text(int16_t column, int16_t row, const char* text) {
-    char* copy = copy_string(text, 997);
+    char* copy = copy_string(text, FATAL_NO_ASCII_COPY);
     text_state.pos_x = (int16_t)(8 * column);
     text_state.pos_y = (int16_t)(16 * row);
     for (const unsigned char* p = (const unsigned char*)copy; *p; ++p) draw_half_glyph(*p);

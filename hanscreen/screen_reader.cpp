@@ -25,6 +25,7 @@
 
 #include "hanscreen/fonts.h"
 #include "hanscreen/render.h"
+#include "platform/platform.h"
 
 #include "hanscreen/screen_reader_tables.inc"
 
@@ -98,13 +99,6 @@ uint16_t symbol_ks_code(uint8_t lead, uint8_t trail) {
     return 0;
 }
 
-// Whether the symbol font has a glyph for the code (the slot rule of the
-// renderer, bounded by the block's glyph count).
-bool symbol_has_glyph(const symbol_block& block, uint8_t trail) {
-    uint8_t n = (uint8_t)(trail - block.trail_base - block.skip);
-    if (block.lead != 0xD4 && trail >= 0x8A) n = (uint8_t)(n - 18);
-    return n < block.glyphs;
-}
 
 struct cell_reading {
     uint32_t ch;
@@ -135,7 +129,7 @@ cell_reading read_wide(const unsigned char* g) {
 void cell_bits(const unsigned char* video, int column, int row, unsigned char out[16]) {
     for (int k = 0; k < 16; k++) {
         int y = 16 * row + k;
-        out[k] = video[((y & 1) ? 0x2000 : 0) + (y / 2) * 80 + column];
+        out[k] = video[video_line_offset(y) + column];
     }
 }
 
@@ -197,7 +191,7 @@ void init_screen_reader() {
         if (block.lead < 0xD9) continue;
         for (int trail = 0x31; trail <= 0xFE; trail++) {
             if (trail > 0x7E && trail < 0x91) continue;
-            if (!symbol_has_glyph(block, (uint8_t)trail)) continue;
+            if (symbol_slot(block, (uint8_t)trail) < 0) continue;
             uint16_t ks = symbol_ks_code(block.lead, (uint8_t)trail);
             if (ks == 0) continue;
             uint16_t ch = ks_symbol_unicode[((ks >> 8) - 0xA1) * 94 + ((ks & 0xFF) - 0xA1)];

@@ -12,6 +12,11 @@ struct screen_cell {
 };
 
 void init_screen_reader();     // builds the glyph lookup from the fonts; idempotent
+// Reads the 80 cells of row (0-11) of the 16 KB video memory into out, a
+// pair of cells that is a full-width glyph as one character of width 2
+// and 0.  Builds the lookup on first use; changes nothing else.
 void read_screen_row(const unsigned char* video, int row, screen_cell out[80]);
-// The row as UTF-8 (reverse video not marked); returns its length.
+// The row as UTF-8 (reverse video not marked) into out, NUL-terminated,
+// whole characters only, at most out_size - 1 bytes; returns its length
+// (0 and nothing written when out_size is 0).
 size_t screen_row_utf8(const unsigned char* video, int row, char* out, size_t out_size);

@@ -26,14 +26,22 @@ struct text_state_rec {
 extern text_state_rec text_state;
 void reset_text_state();           // everything to its value at program start (all 0)
 
+// Each saved copy holds one level: a second save before the matching
+// restore overwrites the first.  None of these return anything, and each
+// changes only the fields it names.
+
+// The full-screen window (columns 0-79, rows 0-11) and the home position;
+// attributes and johab_input are left as they are.
 void init_text_state();
-void save_text_pos();
-void restore_text_pos();
-void save_johab_input();
-void restore_johab_input();
-void save_attributes();
-void restore_attributes();
-void clear_attributes();
+void save_text_pos();              // saved_pos_x/y = pos_x/y
+void restore_text_pos();           // pos_x/y = saved_pos_x/y
+void save_johab_input();           // saved_johab_input = johab_input
+void restore_johab_input();        // johab_input = saved_johab_input
+void save_attributes();            // saved_attributes = attributes (the whole byte)
+void restore_attributes();         // attributes = saved_attributes
+void clear_attributes();           // clears the reverse bit only; the other bits stay
+// text_window = the given columns and rows (the record stores left,
+// right, top, bottom).
 void set_window(int16_t left, int16_t top, int16_t right, int16_t bottom);
-void save_window();
-void restore_window();
+void save_window();                // saved_window = text_window
+void restore_window();             // text_window = saved_window

@@ -1,11 +1,10 @@
 // Video mode switching and the two glyph transfers between a bitmap and
 // video memory.
 //
-// Video memory is the 16,384-byte buffer of mode 6: even scan lines in
-// the first bank at offset (y / 2) * 80, odd scan lines in the second
-// bank at 0x2000 + (y / 2) * 80, 80 bytes (640 pixels) a line, most
-// significant bit leftmost.  A glyph is placed on a byte column (the low
-// three bits of x are ignored) and covers 8 scan-line pairs.
+// Video memory is the 16,384-byte buffer of mode 6 in the bank layout of
+// video_line_offset (platform/platform.h).  A glyph is placed on a byte
+// column (the low three bits of x are ignored) and covers 8 scan-line
+// pairs.
 //
 // Every byte is clipped on its own: a byte whose scan line lies outside
 // 0-199 or whose byte column lies outside 0-79 is not written, and reads
@@ -19,16 +18,12 @@
 
 namespace {
 
-const int bytes_per_line = 80;
-const int lines_per_bank = 100;     // 200 scan lines in two banks
-const int odd_bank = 0x2000;
-
-// Offset of the byte at bank line `line` (scan line / 2) and byte
-// column `column`, or -1 when that byte is off the screen.
-int video_offset(int bank, int line, int column) {
-    if (line < 0 || line >= lines_per_bank) return -1;
-    if (column < 0 || column >= bytes_per_line) return -1;
-    return bank + line * bytes_per_line + column;
+// Offset of the byte at scan line `scan_line` and byte column `column`,
+// or -1 when that byte is off the screen.
+int video_offset(int scan_line, int column) {
+    if (scan_line < 0 || scan_line >= VIDEO_SCAN_LINES) return -1;
+    if (column < 0 || column >= VIDEO_LINE_BYTES) return -1;
+    return video_line_offset(scan_line) + column;
 }
 
 // Calls visit(offset, glyph_index) for every byte of a glyph in the
@@ -38,15 +33,15 @@ void walk_glyph(int x, int y, int width, Visit visit) {
     const int column = x / 8;      // truncates toward zero, like the hardware address
     const int first_line = y / 2;
     for (int i = 0; i < 8; ++i) {
-        const int line = first_line + i;
+        const int even = 2 * (first_line + i);   // the pair's scan line in the first bank
         if (width == 1) {
-            visit(video_offset(0, line, column), 2 * i);
-            visit(video_offset(odd_bank, line, column), 2 * i + 1);
+            visit(video_offset(even, column), 2 * i);
+            visit(video_offset(even + 1, column), 2 * i + 1);
         } else {
-            visit(video_offset(0, line, column), 4 * i);
-            visit(video_offset(0, line, column + 1), 4 * i + 1);
-            visit(video_offset(odd_bank, line, column), 4 * i + 2);
-            visit(video_offset(odd_bank, line, column + 1), 4 * i + 3);
+            visit(video_offset(even, column), 4 * i);
+            visit(video_offset(even, column + 1), 4 * i + 1);
+            visit(video_offset(even + 1, column), 4 * i + 2);
+            visit(video_offset(even + 1, column + 1), 4 * i + 3);
         }
     }
 }

@@ -7,13 +7,12 @@
 
 #include <cstring>
 
-#include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
 #include "platform/platform.h"
-#include "viewer/fatal_error.h"
+#include "hanscreen/fatal_error.h"
 
 // CP437 box-drawing glyphs of engfont, one style a row.
 const uint8_t frame_styles[4][6] = {
@@ -40,7 +39,7 @@ long cell_count(int16_t left, int16_t top, int16_t right, int16_t bottom) {
 // 91 (saved cells).
 popup_window* open_window(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t style) {
     popup_window* window = (popup_window*)plat_alloc(sizeof(popup_window));
-    if (!window) fatal_error(90, "");
+    if (!window) fatal_error(FATAL_NO_WINDOW, "");
     window->style = style;
     window->left = left;
     window->top = top;
@@ -50,7 +49,7 @@ popup_window* open_window(int16_t left, int16_t top, int16_t right, int16_t bott
     window->saved_cells = (unsigned char*)plat_alloc((size_t)(cells > 0 ? cells : 1) * 16);
     if (!window->saved_cells) {
         plat_free(window);   // no partial window is left behind
-        fatal_error(91, "");
+        fatal_error(FATAL_NO_WINDOW_CELLS, "");
     }
     save_cells(left, top, right, bottom, window->saved_cells);
     clear_cells(left, top, right, bottom);
@@ -130,19 +129,15 @@ namespace {
 // byte (the renderer pairs it with the NUL).
 size_t bytes_that_fit(const unsigned char* text, int16_t left, int16_t top, int16_t right, int16_t bottom,
                       bool half_only) {
-    const uint16_t wrap_limit = (uint16_t)(8 * right);
     const int right_edge = 8 * (right + 1), bottom_y = 16 * bottom;
     int16_t x = (int16_t)(8 * left), y = (int16_t)(16 * top);
     size_t n = 0;
     while (text[n]) {
-        const bool wide = !half_only && text[n] >= 0x80;
-        if (wide ? (uint16_t)x >= wrap_limit : (uint16_t)x > wrap_limit) {
-            x = (int16_t)(8 * left);
-            y = (int16_t)(y + 16);
-        }
+        const bool wide = !half_only && is_wide_lead(text[n]);
+        wrap_pen(&x, &y, left, right, wide);
         const int width = wide ? 16 : 8;
         if (y > bottom_y || x + width > right_edge) break;
-        n += (wide && text[n + 1]) ? 2 : 1;
+        n += wide ? code_bytes(text + n) : 1;
         x = (int16_t)(x + width);
     }
     return n;
@@ -168,11 +163,12 @@ size_t bytes_that_fit(const unsigned char* text, int16_t left, int16_t top, int1
 // set.  johab_input, attributes and text_window are as before on return;
 // the position ends after the last glyph drawn.  No memory for the
 // working copy: fatal exit 998.
-int16_t show_text_page(int16_t left, int16_t top, int16_t right, int16_t bottom, const char* text, int16_t page) {
-    const bool half_only = settings.english_only != 0;
+int16_t show_text_page(int16_t left, int16_t top, int16_t right, int16_t bottom, const char* text, int16_t page,
+                       int16_t english_only) {
+    const bool half_only = english_only != 0;
     const size_t length = std::strlen(text);
     char* work = (char*)plat_alloc(length + 1);
-    if (!work) fatal_error(998, "");
+    if (!work) fatal_error(FATAL_NO_TEXT_COPY, "");
     std::memcpy(work, text, length + 1);
     // The layout is walked over the bytes the renderer will draw.
     if (!half_only && text_state.johab_input == 0) string_ks_to_johab(work);
@@ -187,7 +183,7 @@ int16_t show_text_page(int16_t left, int16_t top, int16_t right, int16_t bottom,
         }
         count = bytes_that_fit(bytes + start, left, top, right, bottom, half_only);
         drawable = count > 0;
-        if (!drawable) count = (!half_only && bytes[start] >= 0x80 && bytes[start + 1]) ? 2 : 1;
+        if (!drawable) count = half_only ? 1 : code_bytes(bytes + start);
         if (p == page) break;
         start += count;
     }

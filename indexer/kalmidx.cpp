@@ -1,12 +1,11 @@
 // kalmidx: reads the dictionary text file once and writes its index file,
-// one 32-bit offset for every line (dict/format.h).  Takes no arguments;
-// Esc and then y stops the pass early and keeps the index of the lines
-// begun so far.
-#include "dict/format.h"
-#include "platform/platform.h"
+// one 32-bit offset for every line (dict/format.h).
+#include "indexer/kalmidx.h"
 
-static const char TEXT_PATH[] = "c:\\kalmor\\kalmor.txt";
-static const char INDEX_PATH[] = "c:\\kalmor\\kalmor.idx";
+#include "dict/format.h"
+#include "dict/paths.h"
+#include "platform/key_codes.h"
+#include "platform/platform.h"
 
 // Messages, KS code.
 static const char MSG_TEXT_NOT_FOUND[] = "\n\n [001] Dic file not found!!!\n\n";
@@ -30,7 +29,6 @@ static const char MSG_STOPPED[] =
 static const char MSG_PRESS_ANY_KEY[] =
     "\xbe\xc6\xb9\xab\xc5\xb0\xb3\xaa \xb4\xa9\xb8\xa3\xbc\xbc\xbf\xe4 \n";
 
-const int KEY_ESC = 27;
 const int EXIT_TEXT_NOT_FOUND = 1;          // also: text too large
 const int EXIT_INDEX_NOT_CREATED = -1;
 const int EXIT_INDEX_WRITE_FAILED = 1;
@@ -39,6 +37,7 @@ const int EXIT_INDEX_WRITE_FAILED = 1;
 // takes effect at the first byte of a piece.  Small enough that a key is
 // seen at once, large enough that looking costs nothing.
 const size_t KEY_CHECK_BYTES = 4096;
+
 // Bytes asked of the text file at a time (a zero-copy view).
 const size_t READ_VIEW_BYTES = 256 * 1024;
 // Offsets gathered before they are handed to the file layer.
@@ -82,7 +81,7 @@ static int read_key()
 static void check_keys()
 {
     while (kalmidx.keep_going && plat_key_waiting()) {
-        if (read_key() != KEY_ESC) continue;
+        if (read_key() != KC_ESC) continue;
         plat_console_puts(MSG_ASK_STOP);
         int answer = read_key();
         if (answer == 'y' || answer == 'Y') {
@@ -128,14 +127,10 @@ static void index_pass()
     kalmidx.index_used += count * INDEX_ENTRY_SIZE;
 }
 
-// The program: ends through plat_exit with 0 after a complete or stopped
-// run; 1 when the text file cannot be read or is too large, or the index
-// could not be written completely; -1 when the index file cannot be
-// created.
 void kalmidx_main()
 {
     reset_kalmidx();
-    kalmidx.text_file = plat_open_read(TEXT_PATH);
+    kalmidx.text_file = plat_open_read(INDEXER_TEXT_PATH);
     int64_t size = kalmidx.text_file == PLAT_NO_FILE ? -1 : plat_seek_end(kalmidx.text_file);
     if (size < 0 || plat_seek(kalmidx.text_file, 0) != 0) {
         plat_console_puts(MSG_TEXT_NOT_FOUND);
@@ -146,7 +141,7 @@ void kalmidx_main()
         plat_console_puts(MSG_TEXT_TOO_LARGE);
         plat_exit(EXIT_TEXT_NOT_FOUND);
     }
-    kalmidx.index_file = plat_create(INDEX_PATH);
+    kalmidx.index_file = plat_create(INDEXER_INDEX_PATH);
     if (kalmidx.index_file == PLAT_NO_FILE) {
         plat_close(kalmidx.text_file);
         plat_exit(EXIT_INDEX_NOT_CREATED);
@@ -166,10 +161,3 @@ void kalmidx_main()
     plat_wait_key();
     plat_exit(0);
 }
-
-#ifndef KALMIDX_NO_MAIN
-int main()
-{
-    kalmidx_main();
-}
-#endif

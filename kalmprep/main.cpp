@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kalmor_version.h"
 #include "kalmprep/prepare.h"
 
 namespace {
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
             return a == s || a == l || (a.rfind(std::string(l) + "=", 0) == 0);
         };
         if (a == "-h" || a == "--help") { std::fputs(usage_text, stdout); return 0; }
-        if (a == "-V" || a == "--version") { std::puts("kalmprep (kalmor) 0.3"); return 0; }
+        if (a == "-V" || a == "--version") { std::puts("kalmprep (kalmor) " KALMOR_VERSION); return 0; }
         if (is("-o", "--output")) output = value("--output");
         else if (is("-i", "--index")) index = value("--index");
         else if (is("-c", "--check")) check = value("--check");

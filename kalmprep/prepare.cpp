@@ -9,15 +9,13 @@
 
 #include "dict/format.h"
 #include "dict/lookup.h"
-#include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 
 namespace {
 
 // The viewer keeps at most this many bytes of a line, and a headword of
 // HEADWORD_CUT bytes or more before the separator loses its definition.
-const size_t LINE_KEPT_MAX = 2999;
-const size_t HEADWORD_CUT = 78;
+const size_t LINE_KEPT_MAX = MAX_KEPT_BYTES;
 
 std::string fmt(const char* f, long a = 0, long b = 0) {
     char buf[256];
@@ -89,17 +87,17 @@ std::string kept_bytes(const char* p, size_t n, bool* cut) {
     *cut = false;
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = (unsigned char)p[i];
-        if (c == 13) break;
-        if (c <= 12) continue;
+        if (ends_line(c)) break;
+        if (!is_kept_byte(c)) continue;
         if (k.size() == LINE_KEPT_MAX) { *cut = true; break; }
         k.push_back((char)c);
     }
     return k;
 }
 
-std::string viewer_key(const std::string& kept) {
+std::string viewer_key(const std::string& kept, unsigned char separator) {
     char key[HEADWORD_SIZE];
-    comparison_key(kept.c_str(), key);
+    comparison_key(kept.c_str(), key, separator);
     return key;
 }
 
@@ -135,7 +133,6 @@ bool is_valid_utf8(const std::string& s) {
 prepare_result prepare_dictionary(const std::string& input, const prepare_options& options,
                                   void (*progress)(size_t, size_t)) {
     prepare_result result;
-    settings.separator = options.separator;
     input_encoding enc = options.encoding;
     if (enc == ENCODING_AUTO) enc = is_valid_utf8(input) ? ENCODING_UTF8 : ENCODING_EUC_KR;
     result.detected = enc;
@@ -261,8 +258,8 @@ prepare_result prepare_dictionary(const std::string& input, const prepare_option
             result.problems.push_back({lineno, false, true,
                 fmt("line of %ld bytes: the viewer keeps only the first %ld", (long)(arena.size() - start),
                     (long)LINE_KEPT_MAX)});
-        std::string key = viewer_key(kept);
-        if (headword.size() < HEADWORD_CUT && key != intended_key(headword)) {
+        std::string key = viewer_key(kept, options.separator);
+        if (headword.size() < size_t(HEADWORD_CUT) && key != intended_key(headword)) {
             // A Johab trail byte equal to the separator splits the line early.
             result.problems.push_back({lineno, true, true,
                 "the viewer would split this line inside the headword (choose another separator); line left out"});
@@ -297,7 +294,6 @@ bool check_result::searchable() const {
 
 check_result check_dictionary(const std::string& text, unsigned char separator) {
     check_result result;
-    settings.separator = separator;
 
     // Line starts of the physical lines, for line numbers.
     std::vector<size_t> line_starts{0};
@@ -346,10 +342,10 @@ check_result check_dictionary(const std::string& text, unsigned char separator) 
         const size_t sep = kept.find((char)separator);
         if (sep == std::string::npos)
             result.problems.push_back({line, false, false, "no separator: the entry has no definition"});
-        else if (sep >= HEADWORD_CUT)
+        else if (sep >= size_t(HEADWORD_CUT))
             result.problems.push_back({line, false, true,
                 fmt("headword of %ld bytes: the viewer cuts it and shows no definition", (long)sep)});
-        const std::string key = viewer_key(kept);
+        const std::string key = viewer_key(kept, separator);
         if (k > 0) {
             const int c = compare_keys(previous_key.c_str(), key.c_str());
             if (c > 0 && !order_reported) {

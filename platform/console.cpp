@@ -8,7 +8,9 @@
 // settings are put back at every exit: plat_exit, a return from main and
 // the signals that end a program.  Input that is not a terminal is taken
 // byte for byte; at its end no key is ever waiting again.
+#include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -26,14 +28,6 @@
 #include <unistd.h>
 
 // ------------------------------------------------------ key sequences
-
-// Scan codes of the PC keyboard for the keys that terminals send as
-// escape sequences.
-const unsigned char SCAN_F1 = 59, SCAN_F2 = 60, SCAN_F3 = 61, SCAN_F4 = 62, SCAN_F5 = 63,
-                    SCAN_F6 = 64, SCAN_F7 = 65, SCAN_F8 = 66, SCAN_F9 = 67, SCAN_F10 = 68,
-                    SCAN_F11 = 133, SCAN_F12 = 134, SCAN_HOME = 71, SCAN_UP = 72,
-                    SCAN_PGUP = 73, SCAN_LEFT = 75, SCAN_RIGHT = 77, SCAN_END = 79,
-                    SCAN_DOWN = 80, SCAN_PGDN = 81, SCAN_INSERT = 82, SCAN_DELETE = 83;
 
 // Final byte of "ESC [ ... x" or "ESC O ... x" -> scan code.
 struct final_key {
@@ -79,13 +73,13 @@ static int scan_of_final(const final_key* table, size_t count, unsigned char c) 
 }
 
 static unsigned char plain_key(unsigned char c) {
-    if (c == 127) return 8;    // the Backspace of most terminals
-    if (c == 10) return 13;    // Enter arrives as a line feed
+    if (c == 127) return KC_BACKSPACE;   // the Backspace of most terminals
+    if (c == 10) return KC_ENTER;        // Enter arrives as a line feed
     return c;
 }
 
 static int lone_escape(unsigned char out[2], size_t* used) {
-    out[0] = 27;
+    out[0] = KC_ESC;
     *used = 1;
     return 1;
 }
@@ -162,16 +156,63 @@ int console_decode_key(const unsigned char* in, size_t n, int more_may_come,
     return extended(scan_of_final(final_keys, sizeof final_keys / sizeof *final_keys, c), len, out, used);
 }
 
+// ------------------------------------------------------------- state
+
+// Bytes read from standard input wait in raw_bytes until they are
+// decoded into key bytes, which wait in key_bytes.
+const size_t RAW_CAPACITY = 256;
+const size_t KEY_CAPACITY = 2 * RAW_CAPACITY;
+
+// Everything the console backend remembers between calls.
+struct console_rec {
+    // transcoder
+    bool iconv_tried;            // iconv_cd has been opened (or failed to)
+    iconv_t iconv_cd;
+    // output
+    int out_mode;                // -1 not yet known, 0 raw bytes, 1 UTF-8
+    char carry;                  // a lead byte held back for its trail byte
+    bool have_carry;
+    // terminal
+    bool hooks_installed;        // the exit and signal hooks are in place (once a process)
+    bool keyboard_started;
+    bool tty_in;                 // standard input is a terminal
+    bool raw_set;                // its settings are changed; saved_termios holds the old ones
+    struct termios saved_termios;
+    // keyboard
+    unsigned char raw_bytes[RAW_CAPACITY];
+    size_t raw_len;
+    long raw_time;               // when the last raw bytes came
+    unsigned char key_bytes[KEY_CAPACITY];
+    size_t key_head, key_tail;
+    bool input_done;             // standard input has ended
+    long last_look_us;
+    long last_clock_us;
+    bool look_first;             // the next waiting test looks at standard input at once
+    long clock_interval;
+    long clock_countdown;        // calls until the next time check
+};
+
+static console_rec initial_console() {
+    console_rec c;
+    memset(&c, 0, sizeof c);
+    c.iconv_cd = (iconv_t)-1;
+    c.out_mode = -1;
+    c.look_first = true;
+    c.clock_interval = 1;
+    c.clock_countdown = 1;
+    return c;
+}
+
+static console_rec con = initial_console();
+
 // --------------------------------------------------------- transcoder
 
 static bool ks_byte(unsigned char c) { return c >= 0xA1 && c <= 0xFE; }
 
 size_t console_ks_to_utf8(const char* in, size_t n, int at_end, std::string* out) {
-    static iconv_t cd = (iconv_t)-1;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        cd = iconv_open("UTF-8", "EUC-KR");
+    if (!con.iconv_tried) {
+        con.iconv_tried = true;
+        con.iconv_cd = iconv_open("UTF-8", "EUC-KR");
     }
     const unsigned char* p = (const unsigned char*)in;
     size_t i = 0;
@@ -200,11 +241,11 @@ size_t console_ks_to_utf8(const char* in, size_t n, int at_end, std::string* out
         size_t left = 2;
         char* dst = buf;
         size_t room = sizeof buf;
-        if (cd != (iconv_t)-1 && iconv(cd, &src, &left, &dst, &room) != (size_t)-1 && left == 0) {
+        if (con.iconv_cd != (iconv_t)-1 && iconv(con.iconv_cd, &src, &left, &dst, &room) != (size_t)-1 && left == 0) {
             out->append(buf, (size_t)(dst - buf));
         } else {
             // A code with no character assigned: its two bytes as they are.
-            if (cd != (iconv_t)-1) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (con.iconv_cd != (iconv_t)-1) iconv(con.iconv_cd, nullptr, nullptr, nullptr, nullptr);
             out->append(pair, 2);
         }
         i += 2;
@@ -214,9 +255,6 @@ size_t console_ks_to_utf8(const char* in, size_t n, int at_end, std::string* out
 
 // ------------------------------------------------------------- output
 
-static int out_mode = -1;        // -1 not yet known, 0 raw bytes, 1 UTF-8
-static char carry = 0;           // a lead byte held back for its trail byte
-static bool have_carry = false;
 
 static bool locale_is_utf8() {
     const char* old = setlocale(LC_CTYPE, nullptr);
@@ -232,21 +270,21 @@ static bool locale_is_utf8() {
 }
 
 static void console_write(const char* bytes, size_t n) {
-    if (out_mode < 0) out_mode = locale_is_utf8() ? 1 : 0;
-    if (out_mode == 0) {
+    if (con.out_mode < 0) con.out_mode = locale_is_utf8() ? 1 : 0;
+    if (con.out_mode == 0) {
         fwrite(bytes, 1, n, stdout);
     } else {
         std::string text;
         std::string out;
-        if (have_carry) {
-            text.push_back(carry);
-            have_carry = false;
+        if (con.have_carry) {
+            text.push_back(con.carry);
+            con.have_carry = false;
         }
         text.append(bytes, n);
         size_t done = console_ks_to_utf8(text.data(), text.size(), 0, &out);
         if (done < text.size()) {
-            carry = text[done];
-            have_carry = true;
+            con.carry = text[done];
+            con.have_carry = true;
         }
         fwrite(out.data(), 1, out.size(), stdout);
     }
@@ -254,9 +292,9 @@ static void console_write(const char* bytes, size_t n) {
 }
 
 static void flush_carry() {
-    if (have_carry) {
-        fputc(carry, stdout);
-        have_carry = false;
+    if (con.have_carry) {
+        fputc(con.carry, stdout);
+        con.have_carry = false;
     }
     fflush(stdout);
 }
@@ -269,24 +307,20 @@ static void console_clear() {
 
 // ---------------------------------------------------------- terminal
 
-static bool keyboard_started = false;
-static bool tty_in = false;
-static bool raw_set = false;
-static struct termios saved_termios;
 
 static void restore_terminal() {
-    if (raw_set) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-        raw_set = false;
+    if (con.raw_set) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &con.saved_termios);
+        con.raw_set = false;
     }
 }
 
 static void set_raw_terminal() {
-    struct termios t = saved_termios;
+    struct termios t = con.saved_termios;
     t.c_lflag &= ~(ICANON | ECHO);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) raw_set = true;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) con.raw_set = true;
 }
 
 // A signal that ends the program: the terminal is put back, then the
@@ -327,28 +361,27 @@ static void catch_signal(int sig) {
 }
 
 static void start_keyboard() {
-    if (keyboard_started) return;
-    keyboard_started = true;
-    tty_in = isatty(STDIN_FILENO);
-    if (!tty_in || tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
-        tty_in = false;
+    if (con.keyboard_started) return;
+    con.keyboard_started = true;
+    con.tty_in = isatty(STDIN_FILENO);
+    if (!con.tty_in || tcgetattr(STDIN_FILENO, &con.saved_termios) != 0) {
+        con.tty_in = false;
         return;
     }
-    atexit(restore_terminal);
-    catch_signal(SIGINT);
-    catch_signal(SIGTERM);
-    catch_signal(SIGHUP);
-    catch_signal(SIGQUIT);
-    catch_signal(SIGTSTP);
+    if (!con.hooks_installed) {
+        con.hooks_installed = true;
+        atexit(restore_terminal);
+        catch_signal(SIGINT);
+        catch_signal(SIGTERM);
+        catch_signal(SIGHUP);
+        catch_signal(SIGQUIT);
+        catch_signal(SIGTSTP);
+    }
     set_raw_terminal();
 }
 
 // ---------------------------------------------------------- keyboard
 
-// Bytes read from standard input wait in raw_bytes until they are
-// decoded into key bytes, which wait in key_bytes.
-const size_t RAW_CAPACITY = 256;
-const size_t KEY_CAPACITY = 2 * RAW_CAPACITY;
 // A lone Esc is told from the start of a sequence by this silence.
 const long ESCAPE_WAIT_MS = 30;
 // key_waiting looks at standard input when LOOK_US have passed since it
@@ -361,17 +394,6 @@ const long CLOCK_US_LOW = 100, CLOCK_US_HIGH = 500;
 const long MAX_CLOCK_INTERVAL = 4096;
 const int IDLE_MS = 5;           // one empty poll: 201 of them make about a second
 
-static unsigned char raw_bytes[RAW_CAPACITY];
-static size_t raw_len = 0;
-static long raw_time = 0;        // when the last raw bytes came
-static unsigned char key_bytes[KEY_CAPACITY];
-static size_t key_head = 0, key_tail = 0;
-static bool input_done = false;
-static long last_look_us = 0;
-static long last_clock_us = 0;
-static bool look_first = true;
-static long clock_interval = 1;
-static long clock_countdown = 1;  // calls until the next time check
 
 static long now_us() {
     struct timespec ts;
@@ -385,79 +407,79 @@ static long now_ms() {
     return (long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-static size_t keys_queued() { return key_tail - key_head; }
+static size_t keys_queued() { return con.key_tail - con.key_head; }
 
 static void push_key(unsigned char b) {
-    if (key_head > 0 && key_tail == KEY_CAPACITY) {
-        memmove(key_bytes, key_bytes + key_head, key_tail - key_head);
-        key_tail -= key_head;
-        key_head = 0;
+    if (con.key_head > 0 && con.key_tail == KEY_CAPACITY) {
+        memmove(con.key_bytes, con.key_bytes + con.key_head, con.key_tail - con.key_head);
+        con.key_tail -= con.key_head;
+        con.key_head = 0;
     }
-    key_bytes[key_tail++] = b;
+    con.key_bytes[con.key_tail++] = b;
 }
 
 static void decode_raw() {
     size_t at = 0;
-    bool complete = input_done || (raw_len > 0 && now_ms() - raw_time >= ESCAPE_WAIT_MS);
-    while (at < raw_len && KEY_CAPACITY - keys_queued() >= 2) {
-        if (!tty_in) {
-            push_key(raw_bytes[at++]);
+    bool complete = con.input_done || (con.raw_len > 0 && now_ms() - con.raw_time >= ESCAPE_WAIT_MS);
+    while (at < con.raw_len && KEY_CAPACITY - keys_queued() >= 2) {
+        if (!con.tty_in) {
+            push_key(con.raw_bytes[at++]);
             continue;
         }
         unsigned char out[2];
         size_t used = 0;
-        int r = console_decode_key(raw_bytes + at, raw_len - at, !complete, out, &used);
+        int r = console_decode_key(con.raw_bytes + at, con.raw_len - at, !complete, out, &used);
         if (used == 0) break;
         at += used;
         for (int k = 0; k < r; k++) push_key(out[k]);
     }
-    memmove(raw_bytes, raw_bytes + at, raw_len - at);
-    raw_len -= at;
+    memmove(con.raw_bytes, con.raw_bytes + at, con.raw_len - at);
+    con.raw_len -= at;
 }
 
 // Waits up to timeout_ms (-1: without end) for standard input and takes
 // what has come.
 static void take_input(int timeout_ms) {
-    if (input_done || raw_len == RAW_CAPACITY) return;
+    if (con.input_done || con.raw_len == RAW_CAPACITY) return;
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     int r = poll(&p, 1, timeout_ms);
     if (r < 0) return;   // a signal; the caller loops
     if (r == 0) return;
     if (p.revents & POLLNVAL) {
-        input_done = true;
+        con.input_done = true;
         return;
     }
-    ssize_t got = read(STDIN_FILENO, raw_bytes + raw_len, RAW_CAPACITY - raw_len);
+    ssize_t got = read(STDIN_FILENO, con.raw_bytes + con.raw_len, RAW_CAPACITY - con.raw_len);
     if (got > 0) {
-        raw_len += (size_t)got;
-        raw_time = now_ms();
+        con.raw_len += (size_t)got;
+        con.raw_time = now_ms();
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        input_done = true;
+        con.input_done = true;
     }
 }
 
 static void look(long now) {
-    look_first = false;
+    con.look_first = false;
     take_input(0);
     decode_raw();
-    last_look_us = now;
+    con.last_look_us = now;
 }
 
 static int console_key_waiting() {
-    if (key_tail != key_head) return 1;
-    if (raw_len) {
+    if (con.key_tail != con.key_head) return 1;
+    if (con.raw_len) {
         decode_raw();   // an Esc whose wait may be over
         if (keys_queued()) return 1;
     }
-    if (input_done) return 0;
-    if (--clock_countdown > 0) return 0;
+    if (con.input_done) return 0;
+    if (--con.clock_countdown > 0) return 0;
     long now = now_us();
-    long span = now - last_clock_us;
-    last_clock_us = now;
-    if (span < CLOCK_US_LOW && clock_interval < MAX_CLOCK_INTERVAL) clock_interval *= 2;
-    else if (span > CLOCK_US_HIGH && clock_interval > 1) clock_interval /= 2;
-    clock_countdown = clock_interval;
-    if (look_first || now - last_look_us >= LOOK_US) {
+    long span = now - con.last_clock_us;
+    con.last_clock_us = now;
+    if (span < CLOCK_US_LOW && con.clock_interval < MAX_CLOCK_INTERVAL) con.clock_interval *= 2;
+    else if (span > CLOCK_US_HIGH && con.clock_interval > 1) con.clock_interval /= 2;
+    con.clock_countdown = con.clock_interval;
+    if (con.look_first || now - con.last_look_us >= LOOK_US) {
         start_keyboard();
         look(now);
     }
@@ -470,42 +492,42 @@ static int console_read_key_byte() {
     while (!keys_queued()) {
         decode_raw();
         if (keys_queued()) break;
-        if (input_done) {
-            if (raw_len == 0) return -1;
+        if (con.input_done) {
+            if (con.raw_len == 0) return -1;
             continue;   // decode_raw finishes the rest now
         }
         int timeout = -1;
-        if (raw_len) {
-            long left = ESCAPE_WAIT_MS - (now_ms() - raw_time);
+        if (con.raw_len) {
+            long left = ESCAPE_WAIT_MS - (now_ms() - con.raw_time);
             timeout = left > 0 ? (int)left : 0;
         }
         take_input(timeout);
     }
-    look_first = true;   // the next waiting test looks at once
-    clock_countdown = 1;
-    clock_interval = 1;
-    return key_bytes[key_head++];
+    con.look_first = true;   // the next waiting test looks at once
+    con.clock_countdown = 1;
+    con.clock_interval = 1;
+    return con.key_bytes[con.key_head++];
 }
 
 static int console_shift_flags() { return 0; }
 
 static int console_input_ended() {
     start_keyboard();
-    return input_done && raw_len == 0 && keys_queued() == 0;
+    return con.input_done && con.raw_len == 0 && keys_queued() == 0;
 }
 
 static void console_idle() {
     start_keyboard();
     if (keys_queued()) return;
-    if (input_done) {
+    if (con.input_done) {
         poll(nullptr, 0, IDLE_MS);
         return;
     }
     take_input(IDLE_MS);
     decode_raw();
-    last_look_us = now_us();
-    clock_countdown = 1;
-    clock_interval = 1;
+    con.last_look_us = now_us();
+    con.clock_countdown = 1;
+    con.clock_interval = 1;
 }
 
 static void console_time_of_day(int* h, int* m, int* s) {
@@ -530,6 +552,7 @@ static void console_before_exit(int) {
 static const plat_backend console_backend = {
     "console",
     console_set_video_mode,
+    nullptr,   // takes_keys: always
     console_key_waiting,
     console_read_key_byte,
     console_shift_flags,
@@ -543,3 +566,12 @@ static const plat_backend console_backend = {
 };
 
 const plat_backend* plat_console_backend() { return &console_backend; }
+
+void console_reset() {
+    console_before_exit(0);
+    console_rec fresh = initial_console();
+    fresh.iconv_tried = con.iconv_tried;
+    fresh.iconv_cd = con.iconv_cd;
+    fresh.hooks_installed = con.hooks_installed;
+    con = fresh;
+}

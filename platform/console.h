@@ -1,5 +1,6 @@
 // The pure pieces of the text console backend (console.cpp), kept apart
-// from the terminal so that tests can drive them with byte strings.
+// from the terminal so that tests can drive them with byte strings, and
+// the reset of its state.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -25,3 +26,9 @@ int console_decode_key(const unsigned char* in, size_t n, int more_may_come,
 // lead byte at the very end, whose trail byte may come with the next
 // write, is left over when at_end is 0.
 size_t console_ks_to_utf8(const char* in, size_t n, int at_end, std::string* out);
+
+// Gives the terminal its settings back, writes out a held-back lead byte,
+// and forgets every key and byte read: the console is as at the start of
+// the program (the exit and signal hooks stay installed, the transcoder
+// stays open).  For tests.
+void console_reset();

@@ -2,7 +2,11 @@
 // stands still, a console that is captured, and the video memory left
 // for the caller to inspect or write out as a PBM image.
 #include "platform/headless.h"
+
+#include "platform/backend.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -98,7 +102,6 @@ void hl_console_write(const char* bytes, size_t n) { hs.console.append(bytes, n)
 
 void hl_console_clear() { hs.clears++; }
 
-void hl_set_video_mode(int) {}
 
 void hl_before_exit(int status) {
     if (hs.exit_target) {
@@ -109,7 +112,8 @@ void hl_before_exit(int status) {
 
 const plat_backend headless_backend = {
     "headless",
-    hl_set_video_mode,
+    nullptr,   // set_video_mode: the buffer alone is the screen
+    nullptr,   // takes_keys: always
     hl_key_waiting,
     hl_read_key_byte,
     hl_shift_flags,
@@ -145,9 +149,9 @@ void headless_install() {
 }
 
 void headless_push_key(uint16_t key_code, int shift) {
-    if (key_code >= 255) {
+    if (key_code >= KC_EXTENDED) {
         push_byte(0, shift, true);
-        push_byte((unsigned char)(key_code - 255), shift, false);
+        push_byte((unsigned char)(key_code - KC_EXTENDED), shift, false);
     } else {
         push_byte((unsigned char)key_code, shift, true);
     }
@@ -200,9 +204,9 @@ int headless_write_pbm(const char* path) {
     if (!f) return -1;
     const unsigned char* vm = plat_video_memory();
     bool ok = fprintf(f, "P4\n640 200\n") > 0;
-    for (int y = 0; y < 200 && ok; y++) {
-        const unsigned char* line = vm + (y % 2 ? 0x2000 : 0) + (y / 2) * 80;
-        ok = fwrite(line, 1, 80, f) == 80;
+    for (int y = 0; y < VIDEO_SCAN_LINES && ok; y++) {
+        const unsigned char* line = vm + video_line_offset(y);
+        ok = fwrite(line, 1, VIDEO_LINE_BYTES, f) == (size_t)VIDEO_LINE_BYTES;
     }
     if (fclose(f) != 0) ok = false;
     return ok ? 0 : -1;

@@ -7,7 +7,10 @@
 // device) the file is read through a buffer with read(2).  Writes collect
 // in a buffer and go out with write(2) when it is full, on a seek and on
 // close.  A failed write is remembered, so that close reports it.
+#include "platform/faults.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,36 +28,13 @@ static long file_syscalls = 0;
 
 long plat_file_syscalls() { return file_syscalls; }
 
-// Fault counters of the file layer (plat_reset_faults clears them).
-static bool read_limit_armed = false;
-static long read_budget = 0;     // bytes that may still be read while armed
-static long write_calls = 0, write_fail_at = 0;
-static long close_calls = 0, close_fail_at = 0;
-
-void plat_fail_read_after(long n) {
-    read_limit_armed = n > 0;
-    read_budget = n > 0 ? n : 0;
-}
-
-void plat_fail_write_at(long n) { write_fail_at = n > 0 ? write_calls + n : 0; }
-void plat_fail_close_at(long n) { close_fail_at = n > 0 ? close_calls + n : 0; }
-
-void plat_reset_file_faults() {
-    read_limit_armed = false;
-    read_budget = 0;
-    write_calls = write_fail_at = 0;
-    close_calls = close_fail_at = 0;
-}
-
 // The number of bytes, of want, that a read may still deliver.
 static size_t read_allowance(size_t want) {
-    if (!read_limit_armed) return want;
-    return (size_t)read_budget < want ? (size_t)read_budget : want;
+    if (!plat_faults.read_limited) return want;
+    return (size_t)fault_read_allowance((long)want);
 }
 
-static void spend_reads(size_t n) {
-    if (read_limit_armed) read_budget -= (long)n;
-}
+static void spend_reads(size_t n) { fault_spend_reads((long)n); }
 
 // ------------------------------------------------------- path mapping
 
@@ -359,7 +339,7 @@ static size_t readable_at(open_file* of, const unsigned char** data, size_t max)
 int plat_read_byte(plat_file f) {
     open_file* of = file_of(f);
     if (!of) return -1;
-    if (of->kind == FILE_MAPPED && of->pos < of->size && !read_limit_armed)
+    if (of->kind == FILE_MAPPED && of->pos < of->size && !plat_faults.read_limited)
         return of->data[of->pos++];
     const unsigned char* p;
     if (readable_at(of, &p, 1) == 0) return -1;
@@ -393,7 +373,7 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
 
 const unsigned char* plat_file_bytes(plat_file f, int64_t* size) {
     open_file* of = file_of(f);
-    if (!of || of->kind != FILE_MAPPED || !of->data || read_limit_armed) return nullptr;
+    if (!of || of->kind != FILE_MAPPED || !of->data || plat_faults.read_limited) return nullptr;
     *size = of->size;
     return of->data;
 }
@@ -428,20 +408,18 @@ int plat_read4(plat_file f, unsigned char out[4]) {
     if (of->kind != FILE_STREAM) return -1;
     if (read_allowance(4) < 4) return -1;
     int64_t start = of->pos;
-    long budget = read_budget;
+    long budget = plat_faults.read_budget;
     if (plat_read(f, out, 4) == 4) return 0;
     of->pos = start;
-    read_budget = budget;
+    plat_faults.read_budget = budget;
     return -1;
 }
 
 int plat_write(plat_file f, const void* buf, size_t n) {
     open_file* of = file_of(f);
     if (!of || of->kind != FILE_WRITE) return -1;
-    write_calls++;
-    if (write_fail_at != 0 && write_calls == write_fail_at) {
+    if (fault_count_call(&plat_faults.write_calls, &plat_faults.write_fail_at)) {
         // As a full disk would: what was written before is kept.
-        write_fail_at = 0;
         flush_writes(of);
         of->failed = true;
     }
@@ -504,12 +482,7 @@ int64_t plat_seek_end(plat_file f) {
 int plat_close(plat_file f) {
     open_file* of = file_of(f);
     if (!of) return -1;
-    close_calls++;
-    bool ok = true;
-    if (close_fail_at != 0 && close_calls == close_fail_at) {
-        close_fail_at = 0;
-        ok = false;
-    }
+    bool ok = !fault_count_call(&plat_faults.close_calls, &plat_faults.close_fail_at);
     if (of->kind == FILE_WRITE) {
         if (!flush_writes(of)) ok = false;
         free(of->data);

@@ -1,16 +1,16 @@
 // Interface dispatch: the installed backend, the video memory of mode 6,
 // memory blocks, allocation faults, the process exit and the key wait.
 // Files live in host_files.cpp, the text console in console.cpp.
+#include "platform/backend.h"
+#include "platform/faults.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-// The file layer's part of the fault counters and of the exit.
-void plat_reset_file_faults();
-void plat_flush_all_files();
 
 // ------------------------------------------------------------ backends
 
@@ -19,6 +19,18 @@ static const plat_backend* current_backend = nullptr;
 static const plat_backend* backend() {
     if (!current_backend) current_backend = plat_console_backend();
     return current_backend;
+}
+
+// The backend whose field f is called: the installed one when it set f,
+// else the console.
+#define WITH(b, f) ((b)->f ? (b) : plat_console_backend())->f
+
+// The backend whose keyboard is in use now: the console's while the
+// installed backend does not take the keys.
+static const plat_backend* keyboard() {
+    const plat_backend* b = backend();
+    if (b->takes_keys && !b->takes_keys()) return plat_console_backend();
+    return b;
 }
 
 void plat_use_backend(const plat_backend* b) {
@@ -66,7 +78,7 @@ void plat_set_video_mode(int mode) {
     video_mode = mode;
     if (mode == 6) memset(plat_video_memory(), 0, VIDEO_MEMORY_SIZE);
     video_version++;
-    backend()->set_video_mode(mode);
+    if (backend()->set_video_mode) backend()->set_video_mode(mode);
 }
 
 int plat_video_mode() { return video_mode; }
@@ -82,47 +94,30 @@ int plat_video_guard_intact() {
 
 // -------------------------------------------------------------- memory
 
-static long alloc_calls = 0;
-static long alloc_fail_at = 0;   // value of alloc_calls that fails; 0: none
-
 void* plat_alloc(size_t n) {
-    alloc_calls++;
-    if (alloc_fail_at != 0 && alloc_calls == alloc_fail_at) {
-        alloc_fail_at = 0;
-        return nullptr;
-    }
+    if (fault_count_call(&plat_faults.alloc_calls, &plat_faults.alloc_fail_at)) return nullptr;
     return malloc(n ? n : 1);
 }
 
 void plat_free(void* p) { free(p); }
 
-void plat_fail_alloc_at(long n) { alloc_fail_at = n > 0 ? alloc_calls + n : 0; }
-
-long plat_alloc_calls() { return alloc_calls; }
-
-void plat_reset_faults() {
-    alloc_calls = 0;
-    alloc_fail_at = 0;
-    plat_reset_file_faults();
-}
-
 // ------------------------------------------------------------- console
 
 void plat_console_write(const char* ks_bytes, size_t n) {
-    if (n) backend()->console_write(ks_bytes, n);
+    if (n) WITH(backend(), console_write)(ks_bytes, n);
 }
 
 void plat_console_puts(const char* ks_text) { plat_console_write(ks_text, strlen(ks_text)); }
 
-void plat_console_clear() { backend()->console_clear(); }
+void plat_console_clear() { WITH(backend(), console_clear)(); }
 
 // ------------------------------------------------------------ keyboard
 
-int plat_key_waiting() { return backend()->key_waiting(); }
-int plat_read_key_byte() { return backend()->read_key_byte(); }
-int plat_shift_flags() { return backend()->shift_flags(); }
-int plat_input_ended() { return backend()->input_ended(); }
-void plat_idle() { backend()->idle(); }
+int plat_key_waiting() { return WITH(keyboard(), key_waiting)(); }
+int plat_read_key_byte() { return WITH(keyboard(), read_key_byte)(); }
+int plat_shift_flags() { return WITH(keyboard(), shift_flags)(); }
+int plat_input_ended() { return WITH(keyboard(), input_ended)(); }
+void plat_idle() { WITH(keyboard(), idle)(); }
 
 static int64_t monotonic_ns() {
     struct timespec t;
@@ -131,9 +126,9 @@ static int64_t monotonic_ns() {
 }
 
 int plat_idle_polls(int polls) {
-    const plat_backend* b = backend();
+    const plat_backend* b = keyboard();
     if (!b->idle_polls) {
-        b->idle();
+        plat_idle();
         return 1;
     }
     return b->idle_polls(polls < 1 ? 1 : polls);
@@ -147,19 +142,18 @@ int plat_timed_idle_polls(void (*wait)(int ms), int polls) {
 }
 
 int plat_wait_key() {
-    const plat_backend* b = backend();
-    while (!b->key_waiting()) {
-        if (b->input_ended()) return -1;
-        b->idle();
+    while (!plat_key_waiting()) {
+        if (plat_input_ended()) return -1;
+        plat_idle();
     }
-    return b->read_key_byte();
+    return plat_read_key_byte();
 }
 
 // --------------------------------------------------------------- clock
 
 void plat_time_of_day(int* hours, int* minutes, int* seconds) {
     int h = 0, m = 0, s = 0;
-    backend()->time_of_day(&h, &m, &s);
+    WITH(backend(), time_of_day)(&h, &m, &s);
     if (hours) *hours = h;
     if (minutes) *minutes = m;
     if (seconds) *seconds = s;
@@ -168,11 +162,13 @@ void plat_time_of_day(int* hours, int* minutes, int* seconds) {
 // ------------------------------------------------------------- process
 
 // Buffered file writes are completed first, as the host system would do
-// for open handles at the end of a program; then the terminal or window
-// is given back and the process ends.
+// for open handles at the end of a program; then the window is given
+// back, then the terminal (the console's settings), and the process ends.
 void plat_exit(int status) {
     plat_flush_all_files();
     fflush(stdout);
-    backend()->before_exit(status);
+    const plat_backend* b = backend();
+    if (b->before_exit) b->before_exit(status);
+    if (b != plat_console_backend()) plat_console_backend()->before_exit(status);
     exit(status);
 }

@@ -1,12 +1,12 @@
-// The one interface between the programs and their host.
+// What the programs call on their host: the host seam.
 //
 // Everything the core needs from the outside world goes through these
 // functions: files (by fixed DOS path), the text console, the keyboard,
 // the 16 KiB video memory and the video mode, the clock, memory and the
-// process exit.  The core never includes a host header; backends (the
-// console, the SDL2 window, the ncursesw terminal, the headless test
-// screen) implement the device half of this interface through
-// plat_backend and adapt to the core, never the reverse.
+// process exit.  The core never includes a host header.  The device half
+// (platform/backend.h) is what a frontend fills in; the hooks that tests
+// and benchmarks use to inject faults and count calls are in
+// platform/test_hooks.h.  Nothing here includes any other folder.
 #pragma once
 
 #include <cstddef>
@@ -20,113 +20,125 @@
 typedef int plat_file;              // handle; PLAT_NO_FILE when none
 const plat_file PLAT_NO_FILE = -1;
 
-plat_file plat_open_read(const char* dos_path);   // PLAT_NO_FILE when it cannot be opened
-plat_file plat_create(const char* dos_path);      // create or empty; PLAT_NO_FILE on failure
-int plat_read_byte(plat_file f);                  // 0..255, or -1 at the end of the file (or a read error)
-size_t plat_read(plat_file f, void* buf, size_t n);   // bytes read; 0 at the end of the file (or a read error)
-int plat_read4(plat_file f, unsigned char out[4]);    // 0 when 4 bytes were read, else -1
+// Every file operation changes only the file it is given (its position,
+// its contents); an invalid handle gives the failure result.
+
+// Returns a handle open for reading raw bytes at position 0, or
+// PLAT_NO_FILE when the file cannot be opened.
+plat_file plat_open_read(const char* dos_path);
+// Returns a handle open for writing, the file created or emptied, or
+// PLAT_NO_FILE on failure.
+plat_file plat_create(const char* dos_path);
+// Returns the next byte (0..255) and advances past it, or -1 at the end
+// of the file (or on a read error) without moving.
+int plat_read_byte(plat_file f);
+// Copies up to n bytes into buf and advances past them; returns the
+// count, 0 at the end of the file (or on a read error).
+size_t plat_read(plat_file f, void* buf, size_t n);
+// Returns 0 with 4 bytes in out and the position past them, else -1 with
+// the position unchanged.
+int plat_read4(plat_file f, unsigned char out[4]);
 // Zero-copy read: points *data at up to max bytes from the current
 // position (valid until the next call on f or its close) and advances
 // past them.  Returns the count; 0 at the end of the file.
 size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
-// The whole of a file open for reading, as the bytes it held when it was
-// opened, for readers that jump about in it: *size gets its length and the
-// bytes stay valid until plat_close.  nullptr when the file is not held in
-// memory that way (a pipe or device, an empty file) or while a read fault
-// is armed; the reader then uses the calls above.  Moves no position.
+// Returns the whole of a file open for reading, as the bytes it held when
+// it was opened, for readers that jump about in it: *size gets its length
+// and the bytes stay valid until plat_close.  Returns nullptr when the
+// file is not held in memory that way (a pipe or device, an empty file)
+// or while a read fault is armed; the reader then uses the calls above.
+// Moves no position and counts as no read.
 const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
-int plat_write(plat_file f, const void* buf, size_t n);  // 0 when all n bytes were written, else -1
-int plat_seek(plat_file f, int64_t pos);          // from the start; 0 ok, -1 failed
-int64_t plat_seek_end(plat_file f);               // seeks to the end and returns the size, -1 failed
-int plat_close(plat_file f);                      // 0 ok; -1 when buffered writes could not be completed
-
-// Resolves a DOS path to the host path that plat_open_read/plat_create
-// use; writes a NUL-terminated path into out.  Returns 0, or -1 when the
-// path is malformed or does not fit.  For tests and diagnostics.
-int plat_resolve_path(const char* dos_path, int creating, char* out, size_t out_size);
-
-// Counts of host system calls made by the file layer (for benchmarks).
-long plat_file_syscalls();
+// Returns 0 when all n bytes were written (perhaps only into the file's
+// buffer), else -1; after a failure every later write fails too.
+int plat_write(plat_file f, const void* buf, size_t n);
+// Moves to byte pos from the start (past the end is allowed: reads there
+// find the end); returns 0, or -1 when pos is negative or the host
+// refused.
+int plat_seek(plat_file f, int64_t pos);
+// Moves to the end; returns the file's size, or -1.
+int64_t plat_seek_end(plat_file f);
+// Writes out what is buffered and releases the handle; returns 0, or -1
+// when a write of the file failed (now or before).
+int plat_close(plat_file f);
 
 // -------------------------------------------------------------- memory
-void* plat_alloc(size_t n);         // nullptr when memory is exhausted (or a fault is injected)
-void plat_free(void* p);            // nullptr is ignored
-
-// ------------------------------------------------------ fault injection
-// Counters start from the call that arms them.  0 disarms.
-void plat_fail_alloc_at(long n);    // the nth plat_alloc from now returns nullptr
-void plat_fail_read_after(long n);  // after n more bytes read, every file reads as ended
-void plat_fail_write_at(long n);    // the nth plat_write from now fails
-void plat_fail_close_at(long n);    // the nth plat_close from now reports failure
-long plat_alloc_calls();            // plat_alloc calls since the last plat_reset_faults
-void plat_reset_faults();           // disarm everything and zero the counters
+// Returns a block of at least n bytes, or nullptr when memory is
+// exhausted (or a fault is injected).
+void* plat_alloc(size_t n);
+// Releases a block of plat_alloc; nullptr is ignored.
+void plat_free(void* p);
 
 // ------------------------------------------------------------- console
 // Text mode only.  Bytes are KS code (EUC-KR); the backend transcodes to
-// the locale's character set when that is UTF-8.
+// the locale's character set when that is UTF-8.  Each writes to the
+// console and changes nothing else.
 void plat_console_write(const char* ks_bytes, size_t n);
 void plat_console_puts(const char* ks_text);      // NUL-terminated form of the above
-void plat_console_clear();                        // clear the text screen, cursor home
+void plat_console_clear();                        // clears the text screen, cursor home
 
 // ------------------------------------------------------------ keyboard
-int plat_key_waiting();             // nonzero when a key byte is waiting; never blocks
-int plat_read_key_byte();           // one key byte without echo; an extended key arrives as 0,
-                                    // then its scan code; -1 only at the end of input
-int plat_shift_flags();             // bit 0 right Shift, bit 1 left Shift
-int plat_input_ended();             // nonzero once no key can ever arrive again (end of
-                                    // standard input, window closed, a terminating signal)
-void plat_idle();                   // the wait of one empty poll: a few ms, or less when input arrives
-// The wait of up to `polls` empty polls in a row (at least one), over as
+// Returns nonzero when a key byte is waiting; never blocks.  It may take
+// input that has come into the backend's queue, nothing more.
+int plat_key_waiting();
+// Returns one key byte without echo and takes it off the queue; an
+// extended key arrives as 0, then its scan code (platform/key_codes.h).
+// Blocks until a byte comes; -1 only at the end of input.
+int plat_read_key_byte();
+// Returns the Shift keys held for the key read last: bit 0 right Shift,
+// bit 1 left Shift.  Changes nothing.
+int plat_shift_flags();
+// Returns nonzero once no key can ever arrive again (end of standard
+// input, window closed, a terminating signal).  Changes nothing.
+int plat_input_ended();
+// Waits for one empty poll: a few ms, or less when input arrives (which
+// is then queued).  The frontends bring their screen up to date here.
+void plat_idle();
+// Waits for up to `polls` empty polls in a row (at least one), over as
 // soon as input arrives or ends: the caller knows that none of them needs
 // anything but the look for a key.  Returns how many polls passed, 1 to
 // polls; a backend without idle_polls waits one (plat_idle) and says 1.
 int plat_idle_polls(int polls);
 const int PLAT_POLL_MS = 5;         // one empty poll of the window and the terminal
-int plat_wait_key();                // blocks for one key byte; -1 at once at the end of input
+// Returns one key byte as plat_read_key_byte does, idling while none is
+// waiting; -1 at once at the end of input.
+int plat_wait_key();
 
 // --------------------------------------------------------------- video
+// The buffer of video mode 6: 200 scan lines of 640 pixels, 80 bytes a
+// line, the most significant bit leftmost, 1 lit.  Even scan lines fill
+// the first bank, odd ones the second; each bank holds 100 lines (8,000
+// bytes) and 192 bytes that are never shown.
 const int VIDEO_MEMORY_SIZE = 16384;
-unsigned char* plat_video_memory(); // the 16,384-byte buffer of video mode 6, always valid
-void plat_set_video_mode(int mode); // 6: 640x200 graphics (clears the buffer), 3: 80x25 text
+const int VIDEO_BANK_SIZE = 0x2000;     // the odd scan lines start here
+const int VIDEO_LINE_BYTES = 80;
+const int VIDEO_SCAN_LINES = 200;
+
+// Returns the offset in the video buffer of the first byte of scan line
+// y (0..199).  Changes nothing; the one statement of the bank layout.
+constexpr int video_line_offset(int y) {
+    return (y & 1) * VIDEO_BANK_SIZE + (y >> 1) * VIDEO_LINE_BYTES;
+}
+
+// Returns the VIDEO_MEMORY_SIZE bytes of video mode 6; always valid, the
+// same buffer for the whole run.
+unsigned char* plat_video_memory();
+// Sets the video mode: 6, 640x200 graphics (the buffer is cleared), or
+// 3, 80x25 text (the buffer is kept).  The backend shows the mode.
+void plat_set_video_mode(int mode);
+// Returns the mode set last (3 at start); changes nothing.
 int plat_video_mode();
-int plat_video_guard_intact();      // nonzero when the bytes around the buffer are untouched
 // Writers of the buffer call plat_video_written after a store that
-// changed a byte; the version counts those calls and mode switches, so
-// a frontend tells an unchanged screen by one compare.
+// changed a byte; plat_video_version returns the count of those calls and
+// of mode switches, so a frontend tells an unchanged screen by one compare.
 void plat_video_written();
 unsigned long plat_video_version();
 
 // --------------------------------------------------------------- clock
-void plat_time_of_day(int* hours, int* minutes, int* seconds);   // local, 24-hour
+// Fills in the local time of day, 24-hour; a null pointer is skipped.
+void plat_time_of_day(int* hours, int* minutes, int* seconds);
 
 // ------------------------------------------------------------- process
+// Ends the program with status: buffered file writes are completed, the
+// window or terminal is given back, and the process exits.
 [[noreturn]] void plat_exit(int status);
-
-// ------------------------------------------------------------ backends
-// The device half of the interface.  Every field but idle_polls must be set.
-struct plat_backend {
-    const char* name;
-    void (*set_video_mode)(int mode);    // called after the buffer is cleared for mode 6
-    int (*key_waiting)();
-    int (*read_key_byte)();
-    int (*shift_flags)();
-    int (*input_ended)();
-    void (*idle)();
-    void (*time_of_day)(int* h, int* m, int* s);
-    void (*console_write)(const char* bytes, size_t n);
-    void (*console_clear)();
-    void (*before_exit)(int status);     // give the terminal or window back to normal
-    // plat_idle_polls for this device (polls >= 1); nullptr: one poll at a
-    // time through idle.
-    int (*idle_polls)(int polls);
-};
-
-// For backends whose wait sleeps in the kernel: calls wait(ms) for the
-// time of `polls` polls and counts the polls that passed from the time
-// it took, a poll begun counting whole.  wait must bring the screen up
-// to date and return early when input arrives, ends or a signal comes.
-int plat_timed_idle_polls(void (*wait)(int ms), int polls);
-
-void plat_use_backend(const plat_backend* b);   // the console backend is in use until this is called
-const plat_backend* plat_current_backend();
-const plat_backend* plat_console_backend();     // stdout/stdin text console (kalmidx, text mode)

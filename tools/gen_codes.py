@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generates the two KS-to-Johab conversion tables of hancodes.
 
-    python3 tools/gen_codes.py [OUTPUT_DIR]      (default: hanscreen/data)
+    python3 tools/gen_codes.py [OUTPUT_DIR]      (default: hancodes/data)
 
 Writes ks_johab_table.hex (rows 0xA1-0xC8, 3760 codes) and
 hanja_reading_table.hex (rows 0xCA-0xFD, 4888 codes) in the form that
@@ -153,7 +153,7 @@ def choose_readings(hanja_chars, khangul):
 
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "hanscreen", "data")
+        os.path.dirname(os.path.abspath(__file__)), "..", "hancodes", "data")
 
     ks_rows = []
     for lead in list(SYMBOL_ROWS) + list(HANGUL_ROWS):

@@ -1,17 +1,46 @@
 """The renderer's rules for composing a Hangul syllable from johapfont, and
 the jamo of Unicode's precomposed syllables, for the font fitter and the
-OCR check.  The set rules are those of the renderer and must stay so.
+OCR check.  The set rules are those of the renderer (hanscreen/render.cpp)
+and must stay so: the CTest test johab_sets_match_renderer fails when a
+syllable composed here differs from the renderer's.
 
 Glyphs here are 256-bit ints: bit 255 is pixel (0, 0), bit 255 - (16y + x)
 is pixel (x, y); so int(hex digits of a 16x16 glyph, 16) is the glyph.
 """
 
-# Initial set by medial slot, without and with a final; final set by medial
-# slot.  Index 0 (no medial) is only used for the initial set of an initial
-# alone, which is 0.
-INITIAL_SET_NO_FINAL = (0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3, 3, 3, 1, 2, 4, 4, 4, 2, 1, 3, 0)
-INITIAL_SET_WITH_FINAL = (0, 5, 5, 5, 5, 5, 5, 5, 5, 6, 7, 7, 7, 6, 6, 7, 7, 7, 6, 6, 7, 5)
-FINAL_SET = (0, 0, 2, 0, 2, 1, 2, 1, 2, 3, 0, 2, 1, 3, 3, 1, 2, 1, 3, 3, 1, 1)
+# The shape sets chosen by the medial slot, as hanscreen/render.cpp's
+# sets_by_medial has them: (initial set without a final, initial set with
+# a final, final set).  Row 0 is no vowel: an initial alone takes set 0; a
+# final with no vowel (only malformed text has one) puts the initial in
+# set 5 and the final in set 0, the shapes of a syllable with ㅏ.
+# tools/check_johab_sets.py checks these against the renderer.
+SETS_BY_MEDIAL = (
+    (0, 5, 0),   # no vowel
+    (0, 5, 0),   # 1 ㅏ
+    (0, 5, 2),   # 2 ㅐ
+    (0, 5, 0),   # 3 ㅑ
+    (0, 5, 2),   # 4 ㅒ
+    (0, 5, 1),   # 5 ㅓ
+    (0, 5, 2),   # 6 ㅔ
+    (0, 5, 1),   # 7 ㅕ
+    (0, 5, 2),   # 8 ㅖ
+    (1, 6, 3),   # 9 ㅗ
+    (3, 7, 0),   # 10 ㅘ
+    (3, 7, 2),   # 11 ㅙ
+    (3, 7, 1),   # 12 ㅚ
+    (1, 6, 3),   # 13 ㅛ
+    (2, 6, 3),   # 14 ㅜ
+    (4, 7, 1),   # 15 ㅝ
+    (4, 7, 2),   # 16 ㅞ
+    (4, 7, 1),   # 17 ㅟ
+    (2, 6, 3),   # 18 ㅠ
+    (1, 6, 3),   # 19 ㅡ
+    (3, 7, 1),   # 20 ㅢ
+    (0, 5, 1),   # 21 ㅣ
+)
+# ㄱ and ㅋ take the vowels of medial sets 0 (no final) and 2 (a final),
+# every other initial those of sets 1 and 3.
+SHORT_VOWEL_INITIALS = (1, 16)
 
 INITIALS = 'ㄱㄲㄴㄷㄸㄹㅁㅂㅃㅅㅆㅇㅈㅉㅊㅋㅌㅍㅎ'           # slots 1-19
 MEDIALS = 'ㅏㅐㅑㅒㅓㅔㅕㅖㅗㅘㅙㅚㅛㅜㅝㅞㅟㅠㅡㅢㅣ'          # slots 1-21
@@ -22,15 +51,12 @@ ROWS = 360   # 8 x 20 initial + 4 x 22 medial + 4 x 28 final glyphs
 
 def glyph_sets(i, m, f):
     """(initial set, medial set, final set) for slots i, m, f (0 = none)."""
-    if i in (1, 16):                       # ㄱ, ㅋ
+    if i in SHORT_VOWEL_INITIALS:
         medial_set = 0 if f == 0 else 2
     else:
         medial_set = 1 if f == 0 else 3
-    if m == 0 and f == 0:
-        initial_set = 0
-    else:
-        initial_set = INITIAL_SET_WITH_FINAL[m] if f else INITIAL_SET_NO_FINAL[m]
-    return initial_set, medial_set, FINAL_SET[m]
+    no_final, with_final, final_set = SETS_BY_MEDIAL[m]
+    return (with_final if f else no_final), medial_set, final_set
 
 
 def initial_row(s, k):

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/headless.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "viewer/viewer.h"
 
@@ -23,10 +24,11 @@ struct named_key {
 };
 
 const named_key key_names[] = {
-    {"Enter", 13}, {"Esc", 27}, {"Backspace", 8},
-    {"F1", 314}, {"F2", 315}, {"F3", 316}, {"F4", 317}, {"F5", 318},
-    {"F6", 319}, {"F7", 320}, {"F8", 321}, {"F9", 322}, {"F10", 323},
-    {"Home", 326}, {"Up", 327}, {"Left", 330}, {"Right", 332}, {"End", 334}, {"Down", 335},
+    {"Enter", KC_ENTER}, {"Esc", KC_ESC}, {"Backspace", KC_BACKSPACE},
+    {"F1", KC_F1}, {"F2", KC_F2}, {"F3", KC_F3}, {"F4", KC_F4}, {"F5", KC_F5},
+    {"F6", KC_F6}, {"F7", KC_F7}, {"F8", KC_F8}, {"F9", KC_F9}, {"F10", KC_F10},
+    {"Home", KC_HOME}, {"Up", KC_UP}, {"Left", KC_LEFT}, {"Right", KC_RIGHT}, {"End", KC_END},
+    {"Down", KC_DOWN},
 };
 
 // Enough empty polls for the status line to be drawn once.
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
         if (!named) headless_push_text(argv[i]);
     }
     headless_push_idle(STATUS_POLLS);
-    headless_push_key(27);
+    headless_push_key(KC_ESC);
     const int status = headless_run(run);
     if (status != 0) {
         std::fwrite(headless_console().data(), 1, headless_console().size(), stderr);

@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "dict/lookup.h"
+#include "dict/paths.h"
 #include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "platform/platform.h"
 
 namespace {
 
-const char config_path[] = "a:\\kalmor\\kalmor.cfg";
 const int CONFIG_LINE_MAX = 254;   // bytes of a line that are looked at
 
 const int KEY_SEPARATOR = 0;
@@ -76,7 +76,7 @@ void normalize_config_line(char* line) {
 }
 
 void read_config() {
-    plat_file f = plat_open_read(config_path);
+    plat_file f = plat_open_read(VIEWER_CONFIG_PATH);
     if (f == PLAT_NO_FILE) return;
     char line[256];
     int length = 0;

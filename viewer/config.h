@@ -3,7 +3,10 @@
 
 extern const char* const config_keywords[3];   // the two keywords, then the end mark "END"
 
-// Reads "a:\kalmor\kalmor.cfg" into settings; a missing file keeps the defaults.
+// Reads VIEWER_CONFIG_PATH into settings: separator and english_only as
+// its lines set them, malformed lines skipped; a missing file keeps the
+// defaults.  Returns nothing; changes only settings (the file is closed).
 void read_config();
-// Trims the line, then removes every space that stands outside double quotes.
+// Trims the line in place, then removes every space that stands outside
+// double quotes; returns nothing.
 void normalize_config_line(char* line);

@@ -7,7 +7,7 @@
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/windows.h"
-#include "haninput/key_codes.h"
+#include "platform/key_codes.h"
 #include "haninput/line_editor.h"
 #include "platform/platform.h"
 
@@ -113,9 +113,9 @@ int16_t pick_from_list(char* const* items, int16_t column, int16_t row, int16_t 
     draw_list(v, 0, rows, 0, 0);
     for (;;) {
         uint16_t key = read_key();
-        if (key == KEY_ENTER) return (int16_t)selected;
-        if (key == KEY_ESC) return -1;
-        if (key == KEY_UP) {
+        if (key == KC_ENTER) return (int16_t)selected;
+        if (key == KC_ESC) return -1;
+        if (key == KC_UP) {
             int old = selected;
             if (selected > 0) selected--;
             if (bar_row == 0) {
@@ -126,7 +126,7 @@ int16_t pick_from_list(char* const* items, int16_t column, int16_t row, int16_t 
                 bar_row--;
                 draw_item_highlighted(v, selected, bar_row);
             }
-        } else if (key == KEY_DOWN) {
+        } else if (key == KC_DOWN) {
             int old = selected;
             if (selected < count - 1) selected++;
             if (items[selected][0] == '\0') {
@@ -142,11 +142,11 @@ int16_t pick_from_list(char* const* items, int16_t column, int16_t row, int16_t 
                 bar_row++;
                 draw_item_highlighted(v, selected, bar_row);
             }
-        } else if (key == KEY_HOME) {
+        } else if (key == KC_HOME) {
             selected = 0;
             bar_row = 0;
             draw_list(v, 0, rows, 0, 0);
-        } else if (key == KEY_END) {
+        } else if (key == KC_END) {
             // An empty list keeps item 0 selected, with the bar on row 0.
             selected = filled > 0 ? filled - 1 : 0;
             bar_row = (filled < rows ? filled : rows) - 1;

@@ -11,9 +11,10 @@
 #include "hanscreen/effects.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
+#include "kalmor_version.h"
 #include "platform/platform.h"
 
-const char version_string[] = "Ver 0.3";
+const char version_string[] = "Ver " KALMOR_VERSION;
 
 namespace {
 

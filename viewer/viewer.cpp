@@ -5,27 +5,25 @@
 #include <cstring>
 
 #include "dict/lookup.h"
+#include "dict/paths.h"
 #include "dict/settings.h"
 #include "haninput/automaton.h"
-#include "haninput/key_codes.h"
+#include "platform/key_codes.h"
 #include "haninput/line_editor.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
 #include "hanscreen/windows.h"
 #include "platform/platform.h"
 #include "viewer/config.h"
-#include "viewer/fatal_error.h"
+#include "hanscreen/fatal_error.h"
 #include "viewer/help_history.h"
 #include "viewer/title_status.h"
 
 viewer_rec viewer;
 
 namespace {
-
-const char text_path[] = "a:\\kalmor\\kalmor.txt";
-const char index_path[] = "a:\\kalmor\\kalmor.idx";
 
 const char prompt_text[] = "\xb0\xcb\xbb\xf6\xb4\xdc\xbe\xee  : ";   // "검색단어  : "
 const char searched_label[] = "\xc3\xa3\xb4\xc2 \xb4\xdc\xbe\xee : ";  // "찾는 단어 : "
@@ -63,15 +61,12 @@ void draw_spaces_ascii(int count) {
 // at most cells cells (a code of two bytes takes two cells, as draw_text
 // draws it, also a lead byte that ends the string).  Returns its length.
 size_t fitting_prefix(const char* text, size_t cells) {
+    const unsigned char* s = (const unsigned char*)text;
     size_t i = 0;
-    while (text[i] != '\0') {
-        size_t step = ((unsigned char)text[i] >= 0x80) ? 2 : 1;
-        if (i + step > cells) break;
-        if (step == 2 && text[i + 1] == '\0') {
-            i += 1;
-            break;
-        }
-        i += step;
+    while (s[i] != '\0') {
+        const size_t width = is_wide_lead(s[i]) ? 2 : 1;
+        if (i + width > cells) break;
+        i += (size_t)code_bytes(s + i);
     }
     return i;
 }
@@ -80,7 +75,8 @@ size_t fitting_prefix(const char* text, size_t cells) {
 // when the page starts past its end and nothing was drawn.
 int16_t draw_current_page() {
     text_state.johab_input = 1;
-    return show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, viewer.current_page);
+    return show_text_page(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, lookup.definition, viewer.current_page,
+                          settings.english_only);
 }
 
 // Rows 1-3 and page 0 of the definition after Enter, Up or Down; empties
@@ -125,36 +121,29 @@ void show_lookup() {
 bool files_held = false;
 
 void start_up() {
+    set_idle_redraw(draw_status_line);   // read_key keeps the clock current
     print_wait_banner();
     read_config();
-    lookup.text_file = PLAT_NO_FILE;
-    lookup.index_file = PLAT_NO_FILE;
     files_held = true;
-    lookup.text_file = plat_open_read(text_path);
-    if (lookup.text_file == PLAT_NO_FILE) fatal_error(1, "");
-    lookup.index_file = plat_open_read(index_path);
-    if (lookup.index_file == PLAT_NO_FILE) fatal_error(3, index_path);
+    const int opened = open_dictionary(VIEWER_TEXT_PATH, VIEWER_INDEX_PATH);
+    if (opened == DICTIONARY_NO_TEXT) fatal_error(FATAL_NO_TEXT_FILE, "");
+    if (opened == DICTIONARY_NO_INDEX) fatal_error(FATAL_NO_INDEX_FILE, VIEWER_INDEX_PATH);
 
     set_graphics_mode();
     init_text_state();
     clear_attributes();
     draw_title_line();
 
-    // A failed seek gives -1, which divides to no entries.
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
-
     for (char*& slot : search_history) {
         slot = static_cast<char*>(plat_alloc(HISTORY_SLOT_SIZE));
-        if (slot == nullptr) fatal_error(98, "");
+        if (slot == nullptr) fatal_error(FATAL_NO_HISTORY_SLOT, "");
         slot[0] = '\0';
     }
-    init_headword_cache();
 
     clear_cells(BOX_LEFT, BOX_TOP, BOX_RIGHT, BOX_BOTTOM);
     draw_frame(BOX_LEFT, BOX_TOP, BOX_RIGHT, BOX_BOTTOM, FRAME_STYLE);
 
     viewer.current_page = 0;
-    lookup.definition[0] = '\0';
     viewer.last_search_result = 0;
     viewer.running = 1;
     viewer.search_word[0] = '\0';
@@ -162,40 +151,34 @@ void start_up() {
 
 void run_command(uint16_t key) {
     switch (key) {
-    case KEY_ENTER:
+    case KC_ENTER:
         trim_spaces(viewer.search_word);
         upper_ascii(viewer.search_word);
         viewer.last_search_result = find_entry(viewer.search_word);
         show_lookup();
         break;
-    case KEY_UP:
-        if (lookup.current_entry > 0) {
-            lookup.current_entry--;
-            read_entry(lookup.current_entry);
-        }
+    case KC_UP:
+        previous_entry();
         show_lookup();
         break;
-    case KEY_DOWN:
-        if (lookup.current_entry + 1 < lookup.entry_count) {
-            lookup.current_entry++;
-            read_entry(lookup.current_entry);
-        }
+    case KC_DOWN:
+        next_entry();
         show_lookup();
         break;
-    case KEY_ESC:
+    case KC_ESC:
         viewer.running = 0;
         break;
-    case KEY_F1:
+    case KC_F1:
         show_help();
         break;
-    case KEY_F3:
+    case KC_F3:
         pick_history_word(viewer.search_word);
         break;
-    case KEY_LEFT:
+    case KC_LEFT:
         if (viewer.current_page > 0) viewer.current_page--;
         draw_current_page();
         break;
-    case KEY_RIGHT:
+    case KC_RIGHT:
         viewer.current_page++;
         if (draw_current_page() == PAGE_PAST_END && viewer.current_page > 0) viewer.current_page--;
         break;
@@ -205,10 +188,7 @@ void run_command(uint16_t key) {
 }
 
 [[noreturn]] void shut_down() {
-    plat_close(lookup.index_file);
-    plat_close(lookup.text_file);
-    lookup.index_file = PLAT_NO_FILE;
-    lookup.text_file = PLAT_NO_FILE;
+    close_dictionary();
     files_held = false;
     set_text_mode();
     plat_console_clear();
@@ -220,8 +200,7 @@ void run_command(uint16_t key) {
 
 void reset_viewer() {
     if (files_held) {
-        if (lookup.index_file != PLAT_NO_FILE) plat_close(lookup.index_file);
-        if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);
+        close_dictionary();
         files_held = false;
     }
     std::memset(&viewer, 0, sizeof viewer);
@@ -230,6 +209,7 @@ void reset_viewer() {
     reset_text_state();
     reset_automaton_rec();
     idle_count = 0;
+    set_idle_redraw(draw_status_line);
     reset_history();
 }
 

@@ -10,6 +10,16 @@ struct viewer_rec {
 };
 
 extern viewer_rec viewer;
-void reset_viewer();               // every global record of the viewer back to its start value
+// Puts every global record of the viewer back to its start value: gives
+// back the dictionary files a run still holds, resets the settings, the
+// lookup record, the text state, the automaton and the history (slots
+// released), and installs the status-line redraw as read_key's idle
+// redraw.  For tests, between runs.
+void reset_viewer();
 
-[[noreturn]] void kalmor_main();   // runs the whole viewer on the installed backend
+// Runs the whole viewer on the installed backend: start-up (configuration,
+// dictionary files, graphics mode, title line, history, definition box),
+// the command loop until Esc, then shut-down back to text mode with the
+// exit line, ending through plat_exit(0).  A missing file or memory ends
+// it through fatal_error instead.
+[[noreturn]] void kalmor_main();

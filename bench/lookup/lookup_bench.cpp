@@ -29,6 +29,7 @@
 #include "dict/lookup.h"
 #include "dict/settings.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #ifndef LOOKUP_BENCH_DIR
 #define LOOKUP_BENCH_DIR "."

@@ -13,8 +13,9 @@
 
 #include "dict/lookup.h"
 #include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/support/bytes.h"
 
 namespace {
@@ -423,6 +424,56 @@ TEST_F(Lookup, ComparisonKeyOrdersADictionaryTheSearchCanUse) {
         EXPECT_EQ(hex(headword()), hex(k)) << "entry " << i;
         EXPECT_EQ(key(lines[lookup.current_entry]), k);
     }
+}
+
+// ------------------------------------- opening, closing and stepping
+
+// A missing text file is found before the index is tried; a missing index
+// leaves the text file open for close_dictionary; both open count the
+// entries and empty the cache.
+TEST_F(Lookup, OpenDictionaryReportsTheFirstFileMissing) {
+    unlink("kalmor/kalmor.txt");   // the folder may hold an earlier run's files
+    unlink("kalmor/kalmor.idx");
+    EXPECT_EQ(open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx"), DICTIONARY_NO_TEXT);
+    EXPECT_EQ(lookup.text_file, PLAT_NO_FILE);
+    EXPECT_EQ(lookup.index_file, PLAT_NO_FILE);
+
+    write_file("kalmor/kalmor.txt", "a/1\r\nb/2\r\n");
+    EXPECT_EQ(open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx"), DICTIONARY_NO_INDEX);
+    EXPECT_NE(lookup.text_file, PLAT_NO_FILE);
+    EXPECT_EQ(lookup.index_file, PLAT_NO_FILE);
+    close_dictionary();
+    EXPECT_EQ(lookup.text_file, PLAT_NO_FILE);
+
+    write_file("kalmor/kalmor.idx", index_bytes({0, 5}));
+    lookup.headword_cache[7].entry = 7;
+    strcpy(lookup.definition, "old");
+    EXPECT_EQ(open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx"), DICTIONARY_OPEN);
+    EXPECT_EQ(lookup.entry_count, 2);
+    EXPECT_EQ(lookup.headword_cache[7].entry, -1);
+    EXPECT_EQ(definition(), "");
+    close_dictionary();
+    EXPECT_EQ(lookup.text_file, PLAT_NO_FILE);
+    EXPECT_EQ(lookup.index_file, PLAT_NO_FILE);
+}
+
+// The steps stop at the first and the last entry and read what they reach.
+TEST_F(Lookup, StepsStopAtBothEnds) {
+    open_lines({"a/1", "b/2", "c/3"});
+    lookup.current_entry = 0;
+    strcpy(lookup.headword, "untouched");
+    EXPECT_EQ(previous_entry(), 0);
+    EXPECT_EQ(lookup.current_entry, 0);
+    EXPECT_EQ(headword(), "untouched");
+    EXPECT_EQ(next_entry(), 1);
+    EXPECT_EQ(next_entry(), 1);
+    EXPECT_EQ(lookup.current_entry, 2);
+    EXPECT_EQ(definition(), "3");
+    EXPECT_EQ(next_entry(), 0);
+    EXPECT_EQ(lookup.current_entry, 2);
+    EXPECT_EQ(previous_entry(), 1);
+    EXPECT_EQ(headword(), "B");
+    EXPECT_EQ(definition(), "2");
 }
 
 }  // namespace

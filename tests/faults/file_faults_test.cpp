@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "dict/lookup.h"
+#include "indexer/kalmidx.h"
 #include "dict/settings.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "viewer/config.h"
 
-void kalmidx_main();   // indexer/kalmidx.cpp, built here without its main
 
 namespace {
 

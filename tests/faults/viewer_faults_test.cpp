@@ -7,8 +7,10 @@
 #include <regex>
 #include <string>
 
+#include "kalmor_version.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/support/leak_checker.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -20,7 +22,7 @@ using namespace keys;
 namespace {
 
 const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
-const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
+const std::string exit_banner = "kalmor dictionary for 200LX  Ver " KALMOR_VERSION "\n";
 
 // A session through every path that allocates: Hangul typed and looked
 // up, every way of paging and moving, help, the history picker with each

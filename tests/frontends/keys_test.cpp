@@ -1,6 +1,6 @@
 // The key codes the frontends make of their keys: a DOS machine with a US
 // keyboard, as the viewer expects them.
-#include "platform/frontend.h"
+#include "frontends/frontend.h"
 
 #include <gtest/gtest.h>
 

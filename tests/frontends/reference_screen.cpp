@@ -9,6 +9,8 @@
 // "Left", "Right", "Home", "End".  When the keys are used up the viewer
 // waits long enough to draw its status line (its clock reads 12:00:00),
 // the screen is written, and from then on input has ended.
+#include "platform/backend.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "viewer/viewer.h"
 
@@ -28,10 +30,12 @@ struct named_key {
     int code;
 };
 const named_key named_keys[] = {
-    {"space", ' '}, {"Return", 13}, {"Escape", 27}, {"BackSpace", 8}, {"Tab", 9},
-    {"F1", 314}, {"F2", 315}, {"F3", 316}, {"F4", 317}, {"F5", 318},
-    {"F6", 319}, {"F7", 320}, {"F8", 321}, {"F9", 322}, {"F10", 323},
-    {"Home", 326}, {"Up", 327}, {"Left", 330}, {"Right", 332}, {"End", 334}, {"Down", 335},
+    {"space", ' '}, {"Return", KC_ENTER}, {"Escape", KC_ESC}, {"BackSpace", KC_BACKSPACE},
+    {"Tab", KC_TAB},
+    {"F1", KC_F1}, {"F2", KC_F2}, {"F3", KC_F3}, {"F4", KC_F4}, {"F5", KC_F5},
+    {"F6", KC_F6}, {"F7", KC_F7}, {"F8", KC_F8}, {"F9", KC_F9}, {"F10", KC_F10},
+    {"Home", KC_HOME}, {"Up", KC_UP}, {"Left", KC_LEFT}, {"Right", KC_RIGHT}, {"End", KC_END},
+    {"Down", KC_DOWN},
 };
 
 struct key_byte {
@@ -69,8 +73,8 @@ void write_picture()
     }
     std::fprintf(f, "P4\n640 200\n");
     const unsigned char* mem = plat_video_memory();
-    for (int y = 0; y < 200; y++)
-        std::fwrite(mem + (y & 1) * 0x2000 + (y >> 1) * 80, 1, 80, f);
+    for (int y = 0; y < VIDEO_SCAN_LINES; y++)
+        std::fwrite(mem + video_line_offset(y), 1, VIDEO_LINE_BYTES, f);
     std::fclose(f);
 }
 
@@ -78,7 +82,7 @@ void ref_set_video_mode(int) {}
 int ref_key_waiting() { return !keys.empty(); }
 int ref_read_key_byte()
 {
-    if (keys.empty()) return ended ? 27 : -1;
+    if (keys.empty()) return ended ? KC_ESC : -1;
     key_byte k = keys.front();
     keys.pop_front();
     last_shift = k.shift;
@@ -105,7 +109,7 @@ void ref_console_clear() {}
 void ref_before_exit(int) {}
 
 const plat_backend reference_backend = {
-    "reference",   ref_set_video_mode, ref_key_waiting,   ref_read_key_byte,  ref_shift_flags, ref_input_ended,
+    "reference",   ref_set_video_mode, nullptr, ref_key_waiting,   ref_read_key_byte,  ref_shift_flags, ref_input_ended,
     ref_idle,      ref_time_of_day,    ref_console_write, ref_console_clear,  ref_before_exit, nullptr,
 };
 
@@ -125,9 +129,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "unknown key name: %s\n", argv[i]);
             return 2;
         }
-        if (code >= 255) {
+        if (code >= KC_EXTENDED) {
             keys.push_back({0, shift});
-            keys.push_back({code - 255, shift});
+            keys.push_back({code - KC_EXTENDED, shift});
         } else {
             keys.push_back({code, shift});
         }

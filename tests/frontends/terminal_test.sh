@@ -97,8 +97,8 @@ expect_attr_text() {
 
 REV=$(printf '\033[7m')
 PLAIN=$(printf '\033[0m')
-STATUS_EN='[Kalmor] 200LX를 위한 사전   Ver 0.3   [영]                            HH:MM:SS'
-STATUS_HAN='[Kalmor] 200LX를 위한 사전   Ver 0.3   [한]                            HH:MM:SS'
+STATUS_EN="[Kalmor] 200LX를 위한 사전   Ver $KALMOR_VERSION   [영]                            HH:MM:SS"
+STATUS_HAN="[Kalmor] 200LX를 위한 사전   Ver $KALMOR_VERSION   [한]                            HH:MM:SS"
 TOP='╓──────────────────────────────────────────────────────────────────────────────╖'
 BOTTOM='╙──────────────────────────────────────────────────────────────────────────────╜'
 EMPTY='║                                                                              ║'
@@ -259,7 +259,7 @@ fi
 
 keys Escape
 expect_rows "Esc: the exit banner, the terminal restored, status 0" 0 2 <<EOF
-kalmor dictionary for 200LX  Ver 0.3
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
 status 0
 EOF
@@ -285,7 +285,7 @@ kalmor_pid=$(pgrep -P "$pane_pid" -x kalmor | head -n 1)
 if [ -n "$kalmor_pid" ]; then
     kill -TERM "$kalmor_pid"
     expect_rows "SIGTERM: the normal way out" 0 2 <<EOF
-kalmor dictionary for 200LX  Ver 0.3
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
 status 0
 EOF
@@ -301,7 +301,7 @@ expect_rows "a display that cannot be opened: the terminal (third run)" 1 1 <<EO
 EOF
 keys C-c
 expect_rows "Ctrl+C: the normal way out" 0 2 <<EOF
-kalmor dictionary for 200LX  Ver 0.3
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
 status 0
 EOF
@@ -314,7 +314,7 @@ pane_pid=$(tmx display -p '#{pane_pid}')
 kalmor_pid=$(pgrep -P "$pane_pid" -x kalmor | head -n 1)
 [ -n "$kalmor_pid" ] && kill -HUP "$kalmor_pid"
 expect_rows "SIGHUP: the normal way out" 0 2 <<EOF
-kalmor dictionary for 200LX  Ver 0.3
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
 status 0
 EOF

@@ -78,7 +78,7 @@ expect_exit() {
     wait "$kalmor_pid"
     status=$?
     kalmor_pid=
-    if [ $status -eq 0 ] && tail -n 1 "$WORK/kalmor.out" | grep -qx 'kalmor dictionary for 200LX  Ver 0.3'; then
+    if [ $status -eq 0 ] && tail -n 1 "$WORK/kalmor.out" | grep -qx "kalmor dictionary for 200LX  Ver $KALMOR_VERSION"; then
         echo "ok: $name"
     else
         fail "$name: status $status, printed:"

@@ -19,6 +19,7 @@
 #include "tests/fuzz/fuzz_files.h"
 #include "viewer/config.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

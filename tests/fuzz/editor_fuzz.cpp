@@ -20,8 +20,11 @@
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
 #include "platform/headless.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "viewer/title_status.h"
 
 namespace {
 
@@ -45,8 +48,8 @@ bool producible(uint16_t code) {
 }
 
 bool ends_editing(uint16_t key) {
-    return key == 13 || key == 27 || key == 327 || key == 330 || key == 332 || key == 335 ||
-           (key >= 314 && key <= 323);
+    return key == KC_ENTER || key == KC_ESC || key == KC_UP || key == KC_LEFT || key == KC_RIGHT ||
+           key == KC_DOWN || (key >= KC_F1 && key <= KC_F10);
 }
 
 // Keys worth reaching often: jamo letters both cases, F2, Backspace, the
@@ -54,7 +57,8 @@ bool ends_editing(uint16_t key) {
 const uint16_t favourite_keys[] = {
     'R', 'K', 'r', 'k', 'S', 'J', 'F', 'T', 'D', 'H', 'L', 'N', 'M', 'E', 'e', 'Q', 'q', 'W', 'w',
     'O', 'P', 'A', 'G', 'V', 'Z', 'X', 'C', 'B', 'Y', 'U', 'I', 'a', 'z', '1', ' ', '{', '~', 127,
-    8, 8, 13, 27, 314, 315, 315, 316, 327, 330, 332, 335, 326, 334, 0x1FE,
+    KC_BACKSPACE, KC_BACKSPACE, KC_ENTER, KC_ESC, KC_F1, KC_F2, KC_F2, KC_F3, KC_UP, KC_LEFT,
+    KC_RIGHT, KC_DOWN, KC_HOME, KC_END, KC_EXTENDED + 255,
 };
 
 void check_text(const char* buf, int max_length) {
@@ -81,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_text_state();
     reset_automaton_rec();
     idle_count = 0;
+    set_idle_redraw(draw_status_line);   // idle stretches redraw it, as in the viewer
     set_graphics_mode();
     init_text_state();
 

@@ -1,6 +1,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include "platform/headless.h"
+#include "platform/key_codes.h"
 
 void push_key_stream(const uint8_t* data, size_t n, const uint16_t* favourites, size_t count) {
     for (size_t at = 0; at + 1 < n; at += 2) {
@@ -11,7 +12,7 @@ void push_key_stream(const uint8_t* data, size_t n, const uint16_t* favourites, 
             if (value != 0) headless_push_key(value, shift);
             break;
         case 1:
-            headless_push_key((uint16_t)(255 + value), shift);
+            headless_push_key((uint16_t)(KC_EXTENDED + value), shift);
             break;
         case 2:
             headless_push_key(favourites[value % count], shift);

@@ -17,8 +17,9 @@
 
 #include "dict/lookup.h"
 #include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
 

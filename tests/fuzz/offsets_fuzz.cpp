@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "dict/format.h"
+#include "indexer/kalmidx.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
 
-void kalmidx_main();   // indexer/kalmidx.cpp, built without its main
 
 namespace {
 

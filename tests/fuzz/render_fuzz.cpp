@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "dict/settings.h"
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
 #include "hanscreen/windows.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -94,7 +94,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     reset_text_state();
-    reset_settings();
     plat_reset_faults();
     set_graphics_mode();
     init_text_state();
@@ -131,9 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every page of the text in the box.  One input, one combination of
     // english_only and johab_input: the corpus holds all four.
     {
-        settings.english_only = mode & 1;
+        const int16_t english_only = (int16_t)(mode & 1);
         text_state.johab_input = (uint16_t)(mode >> 1);
-        const bool half_only = settings.english_only != 0;
+        const bool half_only = english_only != 0;
         std::vector<char> shown(text.begin(), text.end());
         shown.push_back(0);
         if (!half_only && text_state.johab_input == 0) string_ks_to_johab(shown.data());
@@ -146,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const text_state_rec state = text_state;
             const int16_t result =
                 show_text_page((int16_t)b.left, (int16_t)b.top, (int16_t)b.right, (int16_t)b.bottom, text.c_str(),
-                               (int16_t)p);
+                               (int16_t)p, english_only);
             CHECK(text == original);
             CHECK(same_state(state, text_state));
             const std::vector<unsigned char> after = video();

@@ -17,20 +17,24 @@
 #include <cstdlib>
 #include <string>
 
+#include "kalmor_version.h"
 #include "platform/headless.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/fuzz/fuzz_files.h"
-#include "viewer/viewer.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "viewer/viewer.h"
 
 namespace {
 
 const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
-const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
+const std::string exit_banner = "kalmor dictionary for 200LX  Ver " KALMOR_VERSION "\n";
 
 // The keys the viewer and its dialogs act on, and a few they ignore.
 const uint16_t viewer_keys[] = {
-    13, 13, 27, 8, 314, 315, 316, 316, 327, 327, 330, 332, 332, 335, 335, 326, 334, 317, 323,
+    KC_ENTER, KC_ENTER, KC_ESC, KC_BACKSPACE, KC_F1, KC_F2, KC_F3, KC_F3, KC_UP, KC_UP,
+    KC_LEFT, KC_RIGHT, KC_RIGHT, KC_DOWN, KC_DOWN, KC_HOME, KC_END, KC_F4, KC_F10,
     'a', 'b', 'z', 'R', 'K', 'r', 'k', 'S', 'J', 'F', 'T', 'D', 'H', 'L', '1', ' ', '~',
 };
 

@@ -1,9 +1,9 @@
 // The key reader and the line editor on the headless screen, with
 // scripted keys.
 //
-// This program defines draw_status_line itself: read_key calls it while
-// it waits, and here it counts the calls and takes a snapshot of the
-// buffer and the editor's row.  Idle gaps in the script (202 polls
+// The test installs its own idle redraw: read_key calls it while it
+// waits, and here it counts the calls and takes a snapshot of the buffer
+// and the editor's row.  Idle gaps in the script (202 polls
 // before the first key, then 201 after each key) make it fire exactly
 // once between keys, so every snapshot shows the state after one key.
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@
 #include "hanscreen/video.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "viewer/title_status.h"
 
 namespace {
 
@@ -60,10 +59,8 @@ std::string text(std::initializer_list<uint16_t> items) {
     return s;
 }
 
-}  // namespace
-
-// The seam: the status line of the program, replaced for this test.
-void draw_status_line() {
+// Stands where the viewer's status line would be redrawn.
+void snapshot_row() {
     status_calls++;
     snapshot s;
     s.buffer = edited ? edited : "";
@@ -72,8 +69,6 @@ void draw_status_line() {
     for (int c = 0; c < 80; c++) get_glyph(static_cast<int16_t>(8 * c), 16 * ROW, s.cells[c], 1);
     snapshots.push_back(s);
 }
-
-namespace {
 
 class LineEditor : public ::testing::Test {
 protected:
@@ -86,6 +81,7 @@ protected:
         init_text_state();
         reset_automaton_rec();
         idle_count = 0;
+        set_idle_redraw(snapshot_row);
         snapshots.clear();
         status_calls = 0;
         std::memset(buffer, 0, sizeof buffer);
@@ -95,7 +91,10 @@ protected:
         std::memset(mark, UNTOUCHED, sizeof mark);
         for (int c = 0; c < 80; c++) put_glyph(static_cast<int16_t>(8 * c), 16 * ROW, mark, 1);
     }
-    void TearDown() override { edited = nullptr; }
+    void TearDown() override {
+        edited = nullptr;
+        set_idle_redraw(nullptr);
+    }
 };
 
 // The 16 bytes of cell k of a glyph as it should be on the screen.
@@ -321,6 +320,17 @@ TEST_F(LineEditor, StatusRedrawRate) {
     EXPECT_EQ(snapshots[1].buffer, "abc");
     EXPECT_EQ(snapshots[2].polls, 604);
     EXPECT_EQ(snapshots[3].polls, 805);
+}
+
+// With no idle redraw installed (a program without a status line) the
+// waits still count and restart, and nothing is called.
+TEST_F(LineEditor, NoIdleRedrawInstalled) {
+    set_idle_redraw(nullptr);
+    headless_push_idle(450);
+    headless_push_text("a");
+    EXPECT_EQ(read_key(), 'a');
+    EXPECT_EQ(status_calls, 0);
+    EXPECT_EQ(idle_count, 450 - 403 + 1);   // restarted on the 202nd and the 403rd poll
 }
 
 TEST_F(LineEditor, ReadKeyCodes) {

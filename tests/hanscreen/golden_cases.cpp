@@ -62,6 +62,7 @@ const std::vector<golden_case>& golden_cases() {
          {{0, 0, "|" + codes({0xD932, 0xD933, 0xDAA1, 0xDABF, 0xDCE7, 0xD96A, 0xDBA1, 0xD4B4}) + "|", 0},
           {0, 1, "|" + codes({0xE031, 0xE091}) + "|", 0},
           {10, 1, "|" + codes({0xE031, 0xD932}) + "|", reverse}}},
+        // Fixed text, not KALMOR_VERSION: the golden image pins its pixels.
         {"reverse", 1, 0, 79, 20, 1, {{0, 0, " Ver 0.3 " + codes({0xD065, 0x8B69}) + " ", reverse}}},
         // Wrapping in the window 2-9: a syllable cannot start in column 9.
         {"wrap", 1, 2, 9, 10, 4, {{2, 0, "abc" + codes({0x8861, 0x8862, 0xD065, 0x8B69, 0xB781}) + "xyz0123", 0}}},
@@ -84,7 +85,7 @@ std::string render_golden(const golden_case& c) {
     const unsigned char* video = plat_video_memory();
     std::string pbm = "P4\n" + std::to_string(8 * c.columns) + " " + std::to_string(16 * c.rows) + "\n";
     for (int y = 0; y < 16 * c.rows; ++y) {
-        const unsigned char* line = video + (y % 2 ? 0x2000 : 0) + (y / 2) * 80;
+        const unsigned char* line = video + video_line_offset(y);
         pbm.append((const char*)line, (size_t)c.columns);
     }
     return pbm;

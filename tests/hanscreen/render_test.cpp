@@ -2,7 +2,8 @@
 // wrapping, reverse video and the text they leave alone.
 #include "screen_test_support.h"
 
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

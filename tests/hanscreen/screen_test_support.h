@@ -19,6 +19,7 @@
 #include "hanscreen/video.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 class ScreenTest : public ::testing::Test {
 protected:

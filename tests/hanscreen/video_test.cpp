@@ -1,5 +1,6 @@
 // Video memory layout, glyph transfer with clipping, the text state and
 // the glyph effects.
+#include "platform/test_hooks.h"
 #include "screen_test_support.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "hanscreen/screen_reader.h"
 #include "hanscreen/windows.h"
+#include "platform/test_hooks.h"
 
 namespace {
 
@@ -159,8 +160,8 @@ TEST_F(WindowTest, AllocationFailuresEndTheProgramWithTheirCodes) {
     const fail_case cases[] = {
         {1, [] { open_window(1, 1, 10, 5, 1); }, "Error 90 (  )"},
         {2, [] { open_window(1, 1, 10, 5, 1); }, "Error 91 (  )"},
-        {1, [] { show_text_page(1, 5, 78, 9, "text", 0); }, "Error 998 (  )"},
-        {1, [] { show_text_page(1, 5, 78, 9, "text", 7); }, "Error 998 (  )"},
+        {1, [] { show_text_page(1, 5, 78, 9, "text", 0, 0); }, "Error 998 (  )"},
+        {1, [] { show_text_page(1, 5, 78, 9, "text", 7, 0); }, "Error 998 (  )"},
     };
     for (const fail_case& c : cases) {
         headless_install();
@@ -192,11 +193,10 @@ TEST_F(PageTest, AsciiPagesAreCellCountBytes) {
     };
     text_state.johab_input = 0;
     for (const page_case& c : cases) {
-        settings.english_only = c.english_only;
         for (size_t p = 0; p <= c.pages.size(); ++p) {
             fill_video(4);
             video_model want(snapshot());
-            const int16_t result = show_text_page(10, 3, 11, 4, c.text, (int16_t)p);
+            const int16_t result = show_text_page(10, 3, 11, 4, c.text, (int16_t)p, c.english_only);
             if (p == c.pages.size()) {
                 EXPECT_EQ(result, 1) << c.text << " page " << p;
                 EXPECT_TRUE(video_is(want.mem)) << c.text << " page " << p;   // nothing drawn
@@ -242,7 +242,7 @@ TEST_F(PageTest, PushedCodesStartTheNextRowAndNoByteIsLost) {
     for (size_t p = 0; p <= pages.size(); ++p) {
         fill_video(8);
         video_model want(snapshot());
-        const int16_t result = show_text_page(1, 5, 4, 6, text.c_str(), (int16_t)p);
+        const int16_t result = show_text_page(1, 5, 4, 6, text.c_str(), (int16_t)p, 0);
         if (p == pages.size()) {
             EXPECT_EQ(result, 1);
             EXPECT_TRUE(video_is(want.mem));
@@ -284,7 +284,7 @@ TEST_F(PageTest, DefinitionBoxPagesReadBackAsTheWholeText) {
         fill_video(21);
         const std::vector<unsigned char> before = snapshot();
         const std::string copy = text;
-        if (show_text_page(1, 5, 78, 9, text.c_str(), p) == 1) break;
+        if (show_text_page(1, 5, 78, 9, text.c_str(), p, 0) == 1) break;
         ASSERT_EQ(copy, text);
         ++pages;
         const unsigned char* v = video();
@@ -339,12 +339,12 @@ TEST_F(PageTest, KsTextPagesLikeItsJohabForm) {
     for (int16_t p = 0; p < 4; ++p) {
         text_state.johab_input = 1;
         fill_video(1);
-        const int16_t rj = show_text_page(20, 2, 26, 4, jo.c_str(), p);
+        const int16_t rj = show_text_page(20, 2, 26, 4, jo.c_str(), p, 0);
         const std::vector<unsigned char> from_johab = snapshot();
         const int16_t xj = text_state.pos_x, yj = text_state.pos_y;
         text_state.johab_input = 0;
         fill_video(1);
-        EXPECT_EQ(show_text_page(20, 2, 26, 4, ks.c_str(), p), rj) << p;
+        EXPECT_EQ(show_text_page(20, 2, 26, 4, ks.c_str(), p, 0), rj) << p;
         EXPECT_TRUE(video_is(from_johab)) << p;
         EXPECT_EQ(text_state.pos_x, xj);
         EXPECT_EQ(text_state.pos_y, yj);
@@ -362,14 +362,14 @@ TEST_F(PageTest, CodesThatCannotFitStillPageToTheEnd) {
     for (int16_t p = 0; p < 4; ++p) {
         fill_video(6);
         video_model want(snapshot());
-        EXPECT_EQ(show_text_page(5, 5, 5, 7, text.c_str(), p), results[p]) << p;
+        EXPECT_EQ(show_text_page(5, 5, 5, 7, text.c_str(), p, 0), results[p]) << p;
         if (results[p] == 0) {
             for (int r = 5; r <= 7; ++r) want.place_cell(5, r, half_of(' ', true).b, 1);
             if (p == 2) want.place_cell(5, 5, half_of('a', true).b, 1);
         }
         EXPECT_TRUE(video_is(want.mem)) << p;
     }
-    EXPECT_EQ(show_text_page(5, 5, 5, 7, text.c_str(), -1), 1);
+    EXPECT_EQ(show_text_page(5, 5, 5, 7, text.c_str(), -1, 0), 1);
 }
 
 }  // namespace

@@ -30,12 +30,15 @@ run_result run_kalmidx(const fs::path& folder, const std::string& keys)
 {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
+    // The keys wait in the pipe before the child starts, so its first look
+    // at the keyboard already sees them (they fit the pipe's buffer).
+    if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) return {-1, ""};
+    close(in[1]);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         close(in[0]);
-        close(in[1]);
         close(out[0]);
         close(out[1]);
         if (chdir(folder.c_str()) != 0) _exit(120);
@@ -46,11 +49,6 @@ run_result run_kalmidx(const fs::path& folder, const std::string& keys)
     }
     close(in[0]);
     close(out[1]);
-    signal(SIGPIPE, SIG_IGN);
-    if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) {
-        // kalmidx may end before it reads its input; the status tells.
-    }
-    close(in[1]);
     std::string output;
     char buf[4096];
     ssize_t got;

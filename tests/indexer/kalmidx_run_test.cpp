@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "dict/format.h"
+#include "indexer/kalmidx.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/indexer/messages.h"
 
-void kalmidx_main();
 
 namespace fs = std::filesystem;
 

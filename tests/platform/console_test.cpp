@@ -1,5 +1,6 @@
 // The text console: key sequences of terminals, KS code to UTF-8, and the
 // keyboard as a program sees it when standard input is a pipe.
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 

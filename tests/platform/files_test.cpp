@@ -2,6 +2,7 @@
 // the injected faults that the programs' error paths are tested with.
 #include "fixture_dir.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <cstring>
 #include <string>

@@ -1,8 +1,10 @@
 // The headless backend as tests of the viewer use it: scripted keys with
 // shift flags and idle gaps, the end of the script, exits caught by
 // headless_run, the captured console, the fixed clock and the PBM dump.
+#include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // first, new names in lower case, and nothing but that form accepted.
 #include "fixture_dir.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include <cstring>
 

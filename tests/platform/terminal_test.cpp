@@ -1,6 +1,7 @@
 // The console keyboard on a real terminal (a pseudo-terminal): keys
 // decoded from escape sequences, no echo, and the terminal given back at
 // the end, also when a signal ends the program.
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

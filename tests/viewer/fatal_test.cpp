@@ -5,8 +5,10 @@
 #include <regex>
 #include <set>
 
+#include "kalmor_version.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/support/leak_checker.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -72,7 +74,7 @@ TEST_F(ViewerTest, EveryAllocationFailureEndsWithItsCode) {
         ASSERT_EQ(out.compare(0, wait_banner.size(), wait_banner), 0) << n;
         std::string rest = out.substr(wait_banner.size());
         if (status == 0) {
-            EXPECT_EQ(rest, "kalmor dictionary for 200LX  Ver 0.3\n") << n;
+            EXPECT_EQ(rest, "kalmor dictionary for 200LX  Ver " KALMOR_VERSION "\n") << n;
             finished = true;
             break;
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/help_history.h"

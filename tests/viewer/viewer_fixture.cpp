@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/backend.h"
 #include "platform/headless.h"
+#include "platform/test_hooks.h"
 #include "tests/support/screen_text.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-const int F10_SCAN = 68;
 
 std::vector<screen_image>* look_sink = nullptr;
 plat_backend watched;
@@ -20,7 +20,7 @@ bool after_zero = false;
 
 int watching_read_key_byte() {
     int b = headless_read_key_byte();
-    if (after_zero && b == F10_SCAN && look_sink != nullptr) {
+    if (after_zero && b == SCAN_F10 && look_sink != nullptr) {
         const unsigned char* v = plat_video_memory();
         look_sink->emplace_back(v, v + VIDEO_MEMORY_SIZE);
     }
@@ -61,9 +61,10 @@ void ViewerTest::TearDown() {
     look_sink = nullptr;
     EXPECT_TRUE(plat_video_guard_intact());
     std::filesystem::current_path(old_dir);
+    // Only this test's own folder goes: the runs/ folder above it stays,
+    // since a test starting beside this one may be creating its folder
+    // in it at this very moment.
     std::filesystem::remove_all(dir);
-    std::error_code ignored;   // the parent goes when no other run is using it
-    std::filesystem::remove(std::filesystem::path(dir).parent_path(), ignored);
 }
 
 void ViewerTest::write_dictionary(const std::vector<std::string>& ks_lines) {

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 
 namespace keys {
-const uint16_t ENTER = 13, ESC = 27, BACKSPACE = 8;
-const uint16_t F1 = 314, F2 = 315, F3 = 316, F5 = 318, F10 = 323;
-const uint16_t HOME = 326, UP = 327, LEFT = 330, RIGHT = 332, END = 334, DOWN = 335;
+const uint16_t ENTER = KC_ENTER, ESC = KC_ESC, BACKSPACE = KC_BACKSPACE;
+const uint16_t F1 = KC_F1, F2 = KC_F2, F3 = KC_F3, F5 = KC_F5, F10 = KC_F10;
+const uint16_t HOME = KC_HOME, UP = KC_UP, LEFT = KC_LEFT, RIGHT = KC_RIGHT, END = KC_END,
+               DOWN = KC_DOWN;
 }  // namespace keys
 
 using screen_image = std::vector<unsigned char>;

@@ -2,6 +2,7 @@
 // screen's fixed lines and the shut-down.
 #include <gtest/gtest.h>
 
+#include "kalmor_version.h"
 #include "platform/headless.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -20,7 +21,7 @@ std::string box_row(const std::string& text) {
 }
 
 const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
-const std::string exit_banner = "kalmor dictionary for 200LX  Ver 0.3\n";
+const std::string exit_banner = "kalmor dictionary for 200LX  Ver " KALMOR_VERSION "\n";
 
 }  // namespace
 
@@ -228,7 +229,7 @@ TEST_F(ViewerTest, StatusLineShowsVersionModeAndClock) {
     headless_push_idle(250);
     look();
     ASSERT_EQ(run(), 0);
-    const std::string title = "[Kalmor] 200LX를 위한 사전   Ver 0.3";
+    const std::string title = "[Kalmor] 200LX를 위한 사전   Ver " KALMOR_VERSION;
     EXPECT_EQ(row(0, 11), "");
     EXPECT_EQ(row_full(1, 11), title + "   [영]" + spaces(28) + "14:03:07 ");
     EXPECT_EQ(row_full(2, 11), title + "   [한]" + spaces(28) + "14:03:07 ");

@@ -4,10 +4,11 @@
 #pragma once
 #include <cstddef>
 
-struct plat_backend;
+#include "platform/backend.h"
 
-// Returns 0 with the frontend installed, or -1 with why (a sentence
-// for the user) written into why and nothing opened.
+// Returns 0 with the frontend installed (plat_use_backend), or -1 with
+// why (a sentence for the user) written into why, nothing opened and the
+// console still in use.
 int use_best_frontend(char* why, size_t why_size);
 
 // The two frontends, for the chooser above.  Each returns its backend
@@ -17,8 +18,9 @@ int use_best_frontend(char* why, size_t why_size);
 const plat_backend* sdl_window_backend();     // needs a display that SDL can open
 const plat_backend* terminal_backend();       // needs a known terminal type
 
-// The key codes the frontends make of the keys they get (0: the key
-// gives the viewer nothing), for tests.
+// The key codes (platform/key_codes.h) the frontends make of the keys
+// they get (0: the key gives the viewer nothing), for tests.  Both change
+// nothing.
 // SDL: an SDL_Scancode and its SDL_Keymod.
 int sdl_key_code(int scancode, int modifiers);
 // ncurses: a get_wch result (is_key: KEY_CODE_YES, a KEY_ constant in

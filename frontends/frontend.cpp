@@ -1,9 +1,9 @@
 // The viewer's choice of frontend.  Nothing here is configurable: the
 // window is used when a display can be opened, else the terminal the
 // program runs in; a program with neither says why and opens nothing.
-#include "platform/frontend.h"
+#include "frontends/frontend.h"
 
-#include "platform/platform.h"
+#include "platform/backend.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 #include "tests/support/bytes.h"
 
 namespace {
@@ -155,6 +155,29 @@ TEST(KeyCase, FoldsOnlyAsciiLetterValues) {
         EXPECT_EQ(key_to_upper(c.in), c.upper) << c.in;
         EXPECT_EQ(key_to_lower(c.in), c.lower) << c.in;
     }
+}
+
+// The three readings of "starts a two-byte code" part at 0x80 and 0xFF;
+// each caller depends on its own, so they must stay apart.
+TEST(LeadBytes, EachMeaningKeepsItsEdges) {
+    struct { unsigned char b; int wide, ks, folding; } cases[] = {
+        {0x00, 0, 0, 0}, {0x7F, 0, 0, 0}, {0x80, 1, 1, 0}, {0x81, 1, 1, 1},
+        {0xA1, 1, 1, 1}, {0xFE, 1, 1, 1}, {0xFF, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_wide_lead(c.b), c.wide) << int(c.b);
+        EXPECT_EQ(is_ks_lead(c.b), c.ks) << int(c.b);
+        EXPECT_EQ(is_folding_lead(c.b), c.folding) << int(c.b);
+    }
+}
+
+// A lead byte before the NUL is one byte, so no walk passes the terminator.
+TEST(LeadBytes, CodeBytesNeverStepsOverTheNul) {
+    struct { const char* text; int bytes; } cases[] = {
+        {"a", 1}, {"", 1}, {"\x80" "a", 2}, {"\xB0\xA1", 2}, {"\xFF\x41", 2}, {"\xB0", 1}, {"\x7F\x41", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(code_bytes(reinterpret_cast<const unsigned char*>(c.text)), c.bytes) << hex(c.text);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 // compare of its version), and that is checked at every keyboard poll,
 // the viewer's one heartbeat.  Waiting for a key sleeps on the display
 // connection (take_events), so an idle viewer costs next to no CPU.
-#include "platform/frontend.h"
+#include "frontends/frontend.h"
+#include "platform/backend.h"
+#include "platform/key_codes.h"
+#include "platform/key_queue.h"
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -42,14 +45,14 @@ struct extended_key {
     uint8_t scan;
 };
 const extended_key extended_keys[] = {
-    {SDL_SCANCODE_F1, 59}, {SDL_SCANCODE_F2, 60}, {SDL_SCANCODE_F3, 61},
-    {SDL_SCANCODE_F4, 62}, {SDL_SCANCODE_F5, 63}, {SDL_SCANCODE_F6, 64},
-    {SDL_SCANCODE_F7, 65}, {SDL_SCANCODE_F8, 66}, {SDL_SCANCODE_F9, 67},
-    {SDL_SCANCODE_F10, 68},
-    {SDL_SCANCODE_HOME, 71}, {SDL_SCANCODE_UP, 72}, {SDL_SCANCODE_PAGEUP, 73},
-    {SDL_SCANCODE_LEFT, 75}, {SDL_SCANCODE_RIGHT, 77}, {SDL_SCANCODE_END, 79},
-    {SDL_SCANCODE_DOWN, 80}, {SDL_SCANCODE_PAGEDOWN, 81},
-    {SDL_SCANCODE_INSERT, 82}, {SDL_SCANCODE_DELETE, 83},
+    {SDL_SCANCODE_F1, SCAN_F1}, {SDL_SCANCODE_F2, SCAN_F2}, {SDL_SCANCODE_F3, SCAN_F3},
+    {SDL_SCANCODE_F4, SCAN_F4}, {SDL_SCANCODE_F5, SCAN_F5}, {SDL_SCANCODE_F6, SCAN_F6},
+    {SDL_SCANCODE_F7, SCAN_F7}, {SDL_SCANCODE_F8, SCAN_F8}, {SDL_SCANCODE_F9, SCAN_F9},
+    {SDL_SCANCODE_F10, SCAN_F10},
+    {SDL_SCANCODE_HOME, SCAN_HOME}, {SDL_SCANCODE_UP, SCAN_UP}, {SDL_SCANCODE_PAGEUP, SCAN_PGUP},
+    {SDL_SCANCODE_LEFT, SCAN_LEFT}, {SDL_SCANCODE_RIGHT, SCAN_RIGHT}, {SDL_SCANCODE_END, SCAN_END},
+    {SDL_SCANCODE_DOWN, SCAN_DOWN}, {SDL_SCANCODE_PAGEDOWN, SCAN_PGDN},
+    {SDL_SCANCODE_INSERT, SCAN_INSERT}, {SDL_SCANCODE_DELETE, SCAN_DELETE},
 };
 
 // The keypad without Num Lock: the navigation key printed under each digit.
@@ -59,10 +62,12 @@ struct keypad_key {
     uint8_t scan;     // without Num Lock; 0: the key gives nothing
 };
 const keypad_key keypad_keys[] = {
-    {SDL_SCANCODE_KP_0, '0', 82}, {SDL_SCANCODE_KP_1, '1', 79}, {SDL_SCANCODE_KP_2, '2', 80},
-    {SDL_SCANCODE_KP_3, '3', 81}, {SDL_SCANCODE_KP_4, '4', 75}, {SDL_SCANCODE_KP_5, '5', 0},
-    {SDL_SCANCODE_KP_6, '6', 77}, {SDL_SCANCODE_KP_7, '7', 71}, {SDL_SCANCODE_KP_8, '8', 72},
-    {SDL_SCANCODE_KP_9, '9', 73}, {SDL_SCANCODE_KP_PERIOD, '.', 83},
+    {SDL_SCANCODE_KP_0, '0', SCAN_INSERT}, {SDL_SCANCODE_KP_1, '1', SCAN_END},
+    {SDL_SCANCODE_KP_2, '2', SCAN_DOWN},   {SDL_SCANCODE_KP_3, '3', SCAN_PGDN},
+    {SDL_SCANCODE_KP_4, '4', SCAN_LEFT},   {SDL_SCANCODE_KP_5, '5', 0},
+    {SDL_SCANCODE_KP_6, '6', SCAN_RIGHT},  {SDL_SCANCODE_KP_7, '7', SCAN_HOME},
+    {SDL_SCANCODE_KP_8, '8', SCAN_UP},     {SDL_SCANCODE_KP_9, '9', SCAN_PGUP},
+    {SDL_SCANCODE_KP_PERIOD, '.', SCAN_DELETE},
 };
 
 // Printable keys of the US layout other than letters: plain and shifted.
@@ -87,12 +92,6 @@ const printable_key printable_keys[] = {
     {SDL_SCANCODE_KP_MINUS, '-', '-'}, {SDL_SCANCODE_KP_PLUS, '+', '+'},
 };
 
-struct queued_byte {
-    uint8_t byte;
-    uint8_t shift;    // the Shift keys held when the key was pressed
-};
-const int QUEUE_SIZE = 64;   // bytes; a key is at most two
-
 struct window_rec {
     SDL_Window* window;
     SDL_Renderer* renderer;
@@ -106,18 +105,13 @@ struct window_rec {
     int presented_valid;
     unsigned long presented_version;              // plat_video_version() of the last frame
     uint32_t pixels[SCREEN_W * SCREEN_H];
-    queued_byte queue[QUEUE_SIZE];
-    int queue_head;
-    int queue_count;
-    int last_shift;
+    key_queue keys;         // the keys pressed, as the bytes the viewer reads
     int display_fd;         // the X11 connection, or -1: wait through SDL
     int look_soon;          // SDL may hold unread events: look at the next poll
     Uint64 last_look;
     int quiet;              // a wait just ended with nothing from the display
 };
 window_rec win = {};
-
-const plat_backend* console() { return plat_console_backend(); }
 
 void shape_size(int* w, int* h)
 {
@@ -171,9 +165,9 @@ void window_size_for(int scale, int* w, int* h)
 void unpack_video_memory(const unsigned char* mem)
 {
     for (int y = 0; y < SCREEN_H; y++) {
-        const unsigned char* line = mem + (y & 1) * 0x2000 + (y >> 1) * 80;
+        const unsigned char* line = mem + video_line_offset(y);
         uint32_t* out = win.pixels + y * SCREEN_W;
-        for (int b = 0; b < 80; b++) {
+        for (int b = 0; b < VIDEO_LINE_BYTES; b++) {
             unsigned v = line[b];
             for (int bit = 0; bit < 8; bit++)
                 *out++ = (v & (0x80u >> bit)) ? LCD_INK : LCD_GLASS;
@@ -220,28 +214,6 @@ void refresh_screen()
         present();
 }
 
-void push_byte(uint8_t byte, int shift)
-{
-    if (win.queue_count >= QUEUE_SIZE)
-        return;
-    win.queue[(win.queue_head + win.queue_count) % QUEUE_SIZE] = {byte, (uint8_t)shift};
-    win.queue_count++;
-}
-
-void push_key(int code, int shift)
-{
-    if (code <= 0)
-        return;
-    if (code >= 255) {
-        if (win.queue_count + 2 > QUEUE_SIZE)
-            return;
-        push_byte(0, shift);
-        push_byte((uint8_t)(code - 255), shift);
-    } else {
-        push_byte((uint8_t)code, shift);
-    }
-}
-
 // The key code a DOS machine with a US keyboard gives for this key, or 0
 // for keys that give nothing (modifiers, Alt combinations, unknown keys).
 int dos_key_code(const SDL_Keysym& k)
@@ -253,13 +225,13 @@ int dos_key_code(const SDL_Keysym& k)
         return 0;
     for (const extended_key& e : extended_keys)
         if (e.sdl == sc)
-            return 255 + e.scan;
+            return KC_EXTENDED + e.scan;
     switch (sc) {
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return 13;
-    case SDL_SCANCODE_ESCAPE: return 27;
-    case SDL_SCANCODE_BACKSPACE: return 8;
-    case SDL_SCANCODE_TAB: return 9;
+    case SDL_SCANCODE_KP_ENTER: return KC_ENTER;
+    case SDL_SCANCODE_ESCAPE: return KC_ESC;
+    case SDL_SCANCODE_BACKSPACE: return KC_BACKSPACE;
+    case SDL_SCANCODE_TAB: return KC_TAB;
     default: break;
     }
     if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
@@ -275,7 +247,7 @@ int dos_key_code(const SDL_Keysym& k)
         if (p.sdl == sc) {
             if (mod & KMOD_NUM)
                 return (unsigned char)p.digit;
-            return p.scan ? 255 + p.scan : 0;
+            return p.scan ? KC_EXTENDED + p.scan : 0;
         }
     for (const printable_key& p : printable_keys)
         if (p.sdl == sc)
@@ -372,7 +344,7 @@ void handle_event(const SDL_Event& e)
                 win.look_soon = 1;
             }
         } else if (win.shown) {
-            push_key(dos_key_code(e.key.keysym), shift_of(e.key.keysym.mod));
+            key_queue_push(&win.keys, dos_key_code(e.key.keysym), shift_of(e.key.keysym.mod));
         }
         break;
     default:
@@ -427,7 +399,7 @@ void take_events(int wait_ms)
     Uint64 since = SDL_GetTicks64() - win.last_look;
     if (win.look_soon || since >= LOOK_MS) {
         pump_events();
-        if (win.queue_count > 0 || win.closed || wait_ms <= 0)
+        if (win.keys.count > 0 || win.closed || wait_ms <= 0)
             return;
         since = 0;
     }
@@ -484,7 +456,7 @@ void sdl_set_video_mode(int mode)
     if (mode == 6) {
         if (open_window() != 0) {
             static const char msg[] = "\nkalmor: the window could not be opened.\n";
-            console()->console_write(msg, sizeof msg - 1);
+            plat_console_write(msg, sizeof msg - 1);
             plat_exit(1);
         }
         SDL_ShowWindow(win.window);
@@ -501,14 +473,16 @@ void sdl_set_video_mode(int mode)
             SDL_HideWindow(win.window);
         win.shown = 0;
         pump_events();
-        console()->console_clear();
+        plat_console_clear();
     }
 }
 
+// The window takes the keys while it is the screen, and after the user
+// closed it (Esc from then on); in text mode the console reads them.
+int sdl_takes_keys() { return win.shown || win.closed; }
+
 int sdl_key_waiting()
 {
-    if (!win.shown && !win.closed)
-        return console()->key_waiting();
     if (win.quiet) {
         // The wait before this look ended with nothing from the display;
         // whatever came since wakes the next wait at once.
@@ -517,17 +491,13 @@ int sdl_key_waiting()
         take_events(0);
     }
     refresh_screen();
-    return win.closed || win.queue_count > 0;
+    return win.closed || win.keys.count > 0;
 }
 
 void sdl_idle()
 {
-    if (!win.shown && !win.closed) {
-        console()->idle();
-        return;
-    }
     refresh_screen();
-    if (win.closed || win.queue_count > 0)
+    if (win.closed || win.keys.count > 0)
         return;
     take_events(IDLE_WAIT_MS);
 }
@@ -535,12 +505,8 @@ void sdl_idle()
 // Up to ms asleep on the display connection, or less when an event comes.
 void sdl_wait_input(int ms)
 {
-    if (!win.shown && !win.closed) {
-        console()->idle();
-        return;
-    }
     refresh_screen();
-    if (win.closed || win.queue_count > 0)
+    if (win.closed || win.keys.count > 0)
         return;
     take_events(ms);
 }
@@ -549,46 +515,27 @@ int sdl_idle_polls(int polls) { return plat_timed_idle_polls(sdl_wait_input, pol
 
 int sdl_read_key_byte()
 {
-    if (!win.shown && !win.closed)
-        return console()->read_key_byte();
-    while (!win.closed && win.queue_count == 0) {
+    while (!win.closed && win.keys.count == 0) {
         take_events(0);
         refresh_screen();
-        if (win.closed || win.queue_count > 0)
+        if (win.closed || win.keys.count > 0)
             break;
         take_events(100);
     }
-    if (win.queue_count == 0)
-        return 27;   // closed: Esc until the viewer has left
-    queued_byte q = win.queue[win.queue_head];
-    win.queue_head = (win.queue_head + 1) % QUEUE_SIZE;
-    win.queue_count--;
-    win.last_shift = q.shift;
-    return q.byte;
+    if (win.keys.count == 0)
+        return KC_ESC;   // closed: Esc until the viewer has left
+    return key_queue_pop(&win.keys);
 }
 
 // The Shift keys as they were when the key last read was pressed: the
 // editor asks right after reading a key, and by then a fast typist may
 // have let go of Shift already.
-int sdl_shift_flags()
-{
-    if (!win.shown && !win.closed)
-        return console()->shift_flags();
-    return win.last_shift;
-}
+int sdl_shift_flags() { return win.keys.last_shift; }
 
-int sdl_input_ended()
-{
-    if (!win.shown && !win.closed)
-        return console()->input_ended();
-    return win.closed;
-}
+int sdl_input_ended() { return win.closed; }
 
-void sdl_time_of_day(int* h, int* m, int* s) { console()->time_of_day(h, m, s); }
-void sdl_console_write(const char* bytes, size_t n) { console()->console_write(bytes, n); }
-void sdl_console_clear() { console()->console_clear(); }
-
-void sdl_before_exit(int status)
+// The console's settings come back after this (plat_exit).
+void sdl_before_exit(int)
 {
     if (win.texture) SDL_DestroyTexture(win.texture);
     if (win.renderer) SDL_DestroyRenderer(win.renderer);
@@ -598,20 +545,21 @@ void sdl_before_exit(int status)
     win.window = nullptr;
     win.shown = 0;
     SDL_Quit();
-    console()->before_exit(status);
 }
 
+// Empty fields: the clock and the text console are the console's.
 const plat_backend sdl_backend = {
     "sdl2",
     sdl_set_video_mode,
+    sdl_takes_keys,
     sdl_key_waiting,
     sdl_read_key_byte,
     sdl_shift_flags,
     sdl_input_ended,
     sdl_idle,
-    sdl_time_of_day,
-    sdl_console_write,
-    sdl_console_clear,
+    nullptr,   // time_of_day
+    nullptr,   // console_write
+    nullptr,   // console_clear
     sdl_before_exit,
     sdl_idle_polls,
 };

@@ -1,7 +1,7 @@
 // kalmor: the dictionary viewer.  It takes no arguments.
 #include <cstdio>
 
-#include "platform/frontend.h"
+#include "frontends/frontend.h"
 #include "viewer/viewer.h"
 
 int main() {

@@ -1,5 +1,5 @@
-// The viewer's one failure exit.
-#include "viewer/fatal_error.h"
+// The viewer's one failure exit (codes in fatal_error.h).
+#include "hanscreen/fatal_error.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // KS code to Johab code conversion and ASCII case folding.
-#include "hanscreen/codes.h"
+#include "hancodes/codes.h"
 
 #include <cstddef>
 
@@ -40,7 +40,7 @@ void string_ks_to_johab(char* text) {
     unsigned char* s = reinterpret_cast<unsigned char*>(text);
     size_t i = 0;
     while (s[i] != 0) {
-        if (s[i] < 0x80 || s[i] == 0xFF) {
+        if (!is_ks_lead(s[i])) {
             ++i;
             continue;
         }
@@ -58,7 +58,7 @@ void upper_ascii(char* text) {
     size_t length = 0;
     while (s[length] != 0) ++length;
     for (size_t i = 0; i < length; ++i) {
-        if (s[i] > 0x80)
+        if (is_folding_lead(s[i]))
             ++i;
         else if (s[i] >= 'a' && s[i] <= 'z')
             s[i] = static_cast<unsigned char>(s[i] - 0x20);

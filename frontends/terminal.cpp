@@ -15,9 +15,12 @@
 // ended at the switch to text mode, at exit, and at any other process
 // exit; SIGINT, SIGTERM and SIGHUP only set a flag that the keyboard
 // turns into an endless Esc, so the viewer leaves its normal way.
-#include "platform/frontend.h"
-#include "platform/platform.h"
+#include "frontends/frontend.h"
 #include "hanscreen/screen_reader.h"
+#include "platform/backend.h"
+#include "platform/key_codes.h"
+#include "platform/key_queue.h"
+#include "platform/platform.h"
 
 #include <curses.h>
 #include <term.h>
@@ -36,7 +39,7 @@ namespace {
 
 const int SCREEN_COLUMNS = 80;
 const int SCREEN_ROWS = 12;
-const int ROW_BYTES = 640;        // video bytes of one text row in each bank (8 scan lines)
+const int ROW_BYTES = 8 * VIDEO_LINE_BYTES;   // video bytes of one text row in each bank
 const int IDLE_WAIT_MS = PLAT_POLL_MS;   // one empty poll; the status line redraws every 201 of them
 const int ESCAPE_DELAY_MS = 25;   // a lone Esc is told from an escape sequence this fast
 // A dead terminal (its input at end of file) makes every timed read fail
@@ -44,12 +47,6 @@ const int ESCAPE_DELAY_MS = 25;   // a lone Esc is told from an escape sequence 
 const int DEAD_INPUT_READS = 200;
 
 const char ENLARGE_REQUEST[] = "Please enlarge the terminal to at least 80x12.";
-
-struct queued_byte {
-    unsigned char byte;
-    unsigned char shift;
-};
-const int QUEUE_SIZE = 64;
 
 struct terminal_rec {
     SCREEN* screen;
@@ -61,10 +58,7 @@ struct terminal_rec {
     unsigned char drawn[VIDEO_MEMORY_SIZE];        // video memory as last drawn
     screen_cell shown[SCREEN_ROWS][SCREEN_COLUMNS];   // cells as last drawn
     wchar_t placeholder;
-    queued_byte queue[QUEUE_SIZE];
-    int queue_head;
-    int queue_count;
-    int last_shift;
+    key_queue keys;             // the keys typed, as the bytes the viewer reads
     int instant_failures;
     int input_lost;
     int curses_may_hold;        // ncurses may hold read bytes that poll() cannot see
@@ -86,8 +80,6 @@ void install_signal_handlers()
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
 }
-
-const plat_backend* console() { return plat_console_backend(); }
 
 int input_over() { return stop_signal || term.input_lost; }
 
@@ -150,9 +142,9 @@ int same_cell(const screen_cell& a, const screen_cell& b)
 
 int row_changed(const unsigned char* mem, int row)
 {
-    int at = row * ROW_BYTES;
-    return std::memcmp(term.drawn + at, mem + at, ROW_BYTES) != 0 ||
-           std::memcmp(term.drawn + 0x2000 + at, mem + 0x2000 + at, ROW_BYTES) != 0;
+    int even = video_line_offset(16 * row), odd = video_line_offset(16 * row + 1);
+    return std::memcmp(term.drawn + even, mem + even, ROW_BYTES) != 0 ||
+           std::memcmp(term.drawn + odd, mem + odd, ROW_BYTES) != 0;
 }
 
 void draw_row(const unsigned char* mem, int row, int full)
@@ -220,44 +212,24 @@ void refresh_screen()
 
 // ------------------------------------------------------------ keyboard
 
-void push_byte(unsigned char byte, int shift)
-{
-    if (term.queue_count >= QUEUE_SIZE)
-        return;
-    term.queue[(term.queue_head + term.queue_count) % QUEUE_SIZE] = {byte, (unsigned char)shift};
-    term.queue_count++;
-}
-
-void push_key(int code, int shift)
-{
-    if (code >= 255) {
-        if (term.queue_count + 2 > QUEUE_SIZE)
-            return;
-        push_byte(0, shift);
-        push_byte((unsigned char)(code - 255), shift);
-    } else if (code > 0) {
-        push_byte((unsigned char)code, shift);
-    }
-}
-
-// Key codes of the keys ncurses decodes: 255 + the PC scan code.
+// Key codes of the keys ncurses decodes (the KEY_ names are curses').
 struct function_key {
     int curses;
     int code;
 };
 const function_key function_keys[] = {
-    {KEY_UP, 255 + 72}, {KEY_DOWN, 255 + 80}, {KEY_LEFT, 255 + 75}, {KEY_RIGHT, 255 + 77},
-    {KEY_HOME, 255 + 71}, {KEY_END, 255 + 79}, {KEY_PPAGE, 255 + 73}, {KEY_NPAGE, 255 + 81},
-    {KEY_IC, 255 + 82}, {KEY_DC, 255 + 83},
-    {KEY_A1, 255 + 71}, {KEY_A3, 255 + 73}, {KEY_C1, 255 + 79}, {KEY_C3, 255 + 81},  // keypad corners
-    {KEY_F(11), 255 + 133}, {KEY_F(12), 255 + 134},
-    {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},
+    {KEY_UP, KC_UP}, {KEY_DOWN, KC_DOWN}, {KEY_LEFT, KC_LEFT}, {KEY_RIGHT, KC_RIGHT},
+    {KEY_HOME, KC_HOME}, {KEY_END, KC_END}, {KEY_PPAGE, KC_PGUP}, {KEY_NPAGE, KC_PGDN},
+    {KEY_IC, KC_INSERT}, {KEY_DC, KC_DELETE},
+    {KEY_A1, KC_HOME}, {KEY_A3, KC_PGUP}, {KEY_C1, KC_END}, {KEY_C3, KC_PGDN},  // keypad corners
+    {KEY_F(11), KC_F11}, {KEY_F(12), KC_F12},
+    {KEY_BACKSPACE, KC_BACKSPACE}, {KEY_ENTER, KC_ENTER},
 };
 
 int curses_key_code(int key)
 {
     if (key >= KEY_F(1) && key <= KEY_F(10))
-        return 255 + 59 + (key - KEY_F(1));
+        return KC_F1 + (key - KEY_F(1));
     for (const function_key& f : function_keys)
         if (f.curses == key)
             return f.code;
@@ -268,9 +240,9 @@ int char_key_code(wint_t ch)
 {
     switch (ch) {
     case 10:
-    case 13: return 13;
+    case 13: return KC_ENTER;
     case 8:
-    case 127: return 8;
+    case 127: return KC_BACKSPACE;
     default: break;
     }
     if (ch < 127)
@@ -327,7 +299,7 @@ int read_terminal(int wait_ms)
         return 1;
     int shift = 0;
     int code = terminal_key_code(r == KEY_CODE_YES, (unsigned)ch, &shift);
-    push_key(code, shift);
+    key_queue_push(&term.keys, code, shift);
     return 1;
 }
 
@@ -341,7 +313,7 @@ void start_curses()
         term.screen = newterm(nullptr, stdout, stdin);
         if (!term.screen) {
             static const char msg[] = "\nkalmor: the terminal could not be set up.\n";
-            console()->console_write(msg, sizeof msg - 1);
+            plat_console_write(msg, sizeof msg - 1);
             plat_exit(1);
         }
         set_term(term.screen);
@@ -378,17 +350,20 @@ void term_set_video_mode(int mode)
         start_curses();
     } else {
         end_curses();
-        console()->console_clear();
+        plat_console_clear();
     }
 }
+
+// Curses takes the keys in graphics mode; after a stop signal the
+// keyboard is an endless Esc in either mode.  Otherwise text mode reads
+// the console's keyboard.
+int term_takes_keys() { return term.active || input_over(); }
 
 int term_key_waiting()
 {
     if (input_over())
         return 1;
-    if (!term.active)
-        return console()->key_waiting();
-    if (term.queue_count > 0)
+    if (term.keys.count > 0)
         return 1;
     refresh_screen();
     if (term.quiet) {
@@ -398,7 +373,7 @@ int term_key_waiting()
         return 0;
     }
     read_terminal(0);
-    return term.queue_count > 0 || input_over();
+    return term.keys.count > 0 || input_over();
 }
 
 // Sleeps in poll() on standard input for up to ms.  ncurses may hold
@@ -412,12 +387,8 @@ void term_wait_input(int ms)
     term.quiet = 0;
     if (input_over())
         return;
-    if (!term.active) {
-        console()->idle();
-        return;
-    }
     refresh_screen();
-    if (term.queue_count > 0)
+    if (term.keys.count > 0)
         return;
     if (term.curses_may_hold) {
         read_terminal(ms < IDLE_WAIT_MS ? ms : IDLE_WAIT_MS);
@@ -440,12 +411,8 @@ void term_idle()
 {
     if (input_over())
         return;
-    if (!term.active) {
-        console()->idle();
-        return;
-    }
     refresh_screen();
-    if (term.queue_count == 0)
+    if (term.keys.count == 0)
         read_terminal(IDLE_WAIT_MS);
 }
 
@@ -453,56 +420,37 @@ int term_read_key_byte()
 {
     for (;;) {
         if (input_over())
-            return 27;   // Esc until the viewer has left
-        if (!term.active)
-            return console()->read_key_byte();
-        if (term.queue_count > 0)
+            return KC_ESC;   // Esc until the viewer has left
+        if (term.keys.count > 0)
             break;
         refresh_screen();
         read_terminal(100);
     }
-    queued_byte q = term.queue[term.queue_head];
-    term.queue_head = (term.queue_head + 1) % QUEUE_SIZE;
-    term.queue_count--;
-    term.last_shift = q.shift;
-    return q.byte;
+    return key_queue_pop(&term.keys);
 }
 
-int term_shift_flags()
-{
-    if (!term.active)
-        return console()->shift_flags();
-    return term.last_shift;
-}
+// Text mode after a stop signal: the console's keyboard reports no Shift.
+int term_shift_flags() { return term.active ? term.keys.last_shift : 0; }
 
-int term_input_ended()
-{
-    if (input_over())
-        return 1;
-    return term.active ? 0 : console()->input_ended();
-}
+// In graphics mode input ends only with a stop signal.
+int term_input_ended() { return input_over(); }
 
-void term_time_of_day(int* h, int* m, int* s) { console()->time_of_day(h, m, s); }
-void term_console_write(const char* bytes, size_t n) { console()->console_write(bytes, n); }
-void term_console_clear() { console()->console_clear(); }
+// The console's settings come back after this (plat_exit).
+void term_before_exit(int) { end_curses(); }
 
-void term_before_exit(int status)
-{
-    end_curses();
-    console()->before_exit(status);
-}
-
+// Empty fields: the clock and the text console are the console's.
 const plat_backend terminal_rec_backend = {
     "terminal",
     term_set_video_mode,
+    term_takes_keys,
     term_key_waiting,
     term_read_key_byte,
     term_shift_flags,
     term_input_ended,
     term_idle,
-    term_time_of_day,
-    term_console_write,
-    term_console_clear,
+    nullptr,   // time_of_day
+    nullptr,   // console_write
+    nullptr,   // console_clear
     term_before_exit,
     term_idle_polls,
 };

@@ -1,0 +1,18 @@
+// kalmidx, the index builder, as a library: the program's main calls
+// kalmidx_main, and tests run it in-process on the headless backend.
+// Takes no arguments; Esc and then y stops the pass early and keeps the
+// index of the lines begun so far.
+#pragma once
+
+// Puts the builder's one record back to its start: no files, a fresh
+// offset scan, nothing buffered, no stop, no write failure.  Returns
+// nothing; touches nothing else.
+void reset_kalmidx();
+
+// The whole program: reads INDEXER_TEXT_PATH, writes INDEXER_INDEX_PATH
+// and prints its messages.  Ends through plat_exit with 0 after a
+// complete or stopped run; 1 when the text file cannot be read or is too
+// large, or the index could not be written completely; -1 when the index
+// file cannot be created.  Changes the builder's record, the index file
+// and the console.
+void kalmidx_main();
