@@ -175,10 +175,15 @@ void unpack_video_memory(const unsigned char* mem)
     }
 }
 
+// The texture takes the window's own format when that is RGB888 (the
+// same pixel values, alpha unused), so that scaling it to the window is a
+// plain copy of pixels rather than a conversion of each one.
 int create_texture()
 {
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
+    Uint32 format = SDL_GetWindowPixelFormat(win.window);
+    if (format != SDL_PIXELFORMAT_RGB888)
+        format = SDL_PIXELFORMAT_ARGB8888;
+    win.texture = SDL_CreateTexture(win.renderer, format, SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
     if (win.texture)
         SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
     win.presented_valid = 0;
@@ -194,9 +199,12 @@ void present()
     SDL_UpdateTexture(win.texture, nullptr, win.pixels, SCREEN_W * 4);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(win.renderer, &w, &h);
-    SDL_SetRenderDrawColor(win.renderer, BEZEL_R, BEZEL_G, BEZEL_B, 255);
-    SDL_RenderClear(win.renderer);
     SDL_Rect dst = fit_rect(w, h);
+    // The bezel shows only where the screen does not fill the window.
+    if (dst.x > 0 || dst.y > 0 || dst.w < w || dst.h < h) {
+        SDL_SetRenderDrawColor(win.renderer, BEZEL_R, BEZEL_G, BEZEL_B, 255);
+        SDL_RenderClear(win.renderer);
+    }
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
     SDL_RenderPresent(win.renderer);
     win.look_soon = 1;   // a present talks to the display, which may queue events with its replies
