@@ -1,366 +1,346 @@
+// The whole preparation of a word list: its form (byte-order mark, UTF-16),
+// the chunks converted in parallel, the choice of encoding, the size
+// limit of the index, the sort and the duplicate headwords.
 #include "kalmprep/prepare.h"
 
-#include <iconv.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "dict/format.h"
-#include "dict/lookup.h"
-#include "hancodes/codes.h"
+#include "kalmprep/convert.h"
+#include "kalmprep/parallel.h"
+#include "kalmprep/record_sort.h"
+#include "kalmprep/text_form.h"
 
 namespace {
 
-// The viewer keeps at most this many bytes of a line, and a headword of
-// HEADWORD_CUT bytes or more before the separator loses its definition.
-const size_t LINE_KEPT_MAX = MAX_KEPT_BYTES;
+// Input below this size is converted by one thread: starting more costs
+// more than it saves.
+const size_t PARALLEL_FROM_BYTES = 4 << 20;
+// Chunk sizes: enough chunks for every thread to stay busy, big enough to
+// keep the per-chunk cost small, and small enough that a chunk's offsets
+// and the text of the chunks being read at once stay small.
+const size_t MIN_CHUNK_BYTES = 1 << 20;
+const size_t MAX_CHUNK_BYTES = 64 << 20;
+const int CHUNKS_PER_THREAD = 8;
+// The first guess of the encoding reads this much of the input.
+const size_t GUESS_BYTES = 1 << 20;
+// Most threads worth starting: beyond this the memory bus is the limit.
+const int MAX_THREADS = 16;
 
-std::string fmt(const char* f, long a = 0, long b = 0) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, f, a, b);
-    return buf;
-}
-
-// Decodes one UTF-8 sequence at s[i]; returns its length (0 when invalid)
-// and the code point in cp.
-size_t utf8_sequence(const std::string& s, size_t i, uint32_t* cp) {
-    const unsigned char c = (unsigned char)s[i];
-    size_t n;
-    uint32_t v;
-    if (c < 0x80) { *cp = c; return 1; }
-    if ((c & 0xE0) == 0xC0) { n = 2; v = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { n = 3; v = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { n = 4; v = c & 0x07; }
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char t = (unsigned char)s[i + k];
-        if ((t & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (t & 0x3F);
-    }
-    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < least[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    *cp = v;
-    return n;
-}
-
-// UTF-8 to KS X 1001 through iconv, one character at a time where the
-// whole line does not convert, so the character at fault can be named.
-class ks_encoder {
-public:
-    ks_encoder() { cd_ = iconv_open("EUC-KR", "UTF-8"); }
-    ~ks_encoder() { if (cd_ != (iconv_t)-1) iconv_close(cd_); }
-    bool ok() const { return cd_ != (iconv_t)-1; }
-
-    // Appends the KS form of utf8 to out; returns false when it does not convert.
-    bool convert(const char* utf8, size_t n, std::string& out) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char buf[4096];
-        char* in = const_cast<char*>(utf8);
-        size_t left = n;
-        const size_t start = out.size();
-        while (left > 0) {
-            char* o = buf;
-            size_t room = sizeof buf;
-            const size_t r = iconv(cd_, &in, &left, &o, &room);
-            out.append(buf, (size_t)(o - buf));
-            if (r == (size_t)-1 && errno != E2BIG) {
-                out.resize(start);
-                return false;
-            }
+std::vector<chunk_job> cut_chunks(const unsigned char* data, size_t n, size_t target) {
+    std::vector<chunk_job> chunks;
+    for (size_t pos = 0; pos < n;) {
+        size_t end = n;
+        if (n - pos > target) {
+            const void* nl = std::memchr(data + pos + target, '\n', n - pos - target);
+            end = nl ? size_t(static_cast<const unsigned char*>(nl) - data) + 1 : n;
         }
-        return true;
+        chunk_job c;
+        c.begin = data + pos;
+        c.size = end - pos;
+        chunks.push_back(std::move(c));
+        pos = end;
     }
-
-private:
-    iconv_t cd_;
-};
-
-bool is_ks_byte(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
-
-// The bytes of a line that the viewer keeps (14-255 before a CR), at
-// most LINE_KEPT_MAX of them; also tells whether more were there.
-std::string kept_bytes(const char* p, size_t n, bool* cut) {
-    std::string k;
-    *cut = false;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = (unsigned char)p[i];
-        if (ends_line(c)) break;
-        if (!is_kept_byte(c)) continue;
-        if (k.size() == LINE_KEPT_MAX) { *cut = true; break; }
-        k.push_back((char)c);
-    }
-    return k;
+    return chunks;
 }
 
-std::string viewer_key(const std::string& kept, unsigned char separator) {
+// Gives the pages wholly inside [p, p + n) back to the system; a file
+// mapping reads them again from the file when they are touched.
+void release_pages(const unsigned char* p, size_t n) {
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t a = (uintptr_t(p) + page - 1) & ~(page - 1);
+    const uintptr_t b = (uintptr_t(p) + n) & ~(page - 1);
+    if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
+// Converts every chunk (keep: the text stays; else it is only measured).
+void convert_all(std::vector<chunk_job>& chunks, const read_rules& rules, const prepare_options& o, int threads,
+                 size_t total) {
+    std::mutex progress_lock;
+    std::atomic<size_t> done{0};
+    run_parallel(threads, chunks.size(), [&](size_t i) {
+        convert_chunk(&chunks[i], rules, o);
+        if (o.release_input) release_pages(chunks[i].begin, chunks[i].size);
+        const size_t d = done += chunks[i].size;
+        if (o.progress) {
+            std::lock_guard<std::mutex> hold(progress_lock);
+            o.progress(d, total);
+        }
+    });
+}
+
+encoding_tally sum_tally(const std::vector<chunk_job>& chunks) {
+    encoding_tally t;
+    for (const chunk_job& c : chunks) {
+        t.non_ascii += c.tally.non_ascii;
+        t.valid_utf8 += c.tally.valid_utf8;
+        t.valid_ks += c.tally.valid_ks;
+    }
+    return t;
+}
+
+std::string full_key(const prepared_dictionary& d, const sort_record& r, unsigned char separator) {
+    const char* line = line_at(d, r.offset, nullptr);
+    const void* cr = std::memchr(line, '\r', KEY_SOURCE_BYTES + 1);
+    const size_t n = cr ? size_t(static_cast<const char*>(cr) - line) : KEY_SOURCE_BYTES;
     char key[HEADWORD_SIZE];
-    comparison_key(kept.c_str(), key, separator);
+    written_line_key(line, n, key, separator);
     return key;
 }
 
-// The key the headword alone should have: converted, upper-cased and
-// trimmed as the viewer does, but without looking for the separator.
-std::string intended_key(const std::string& headword) {
-    char buf[HEADWORD_SIZE];
-    std::snprintf(buf, sizeof buf, "%s", headword.c_str());
-    string_ks_to_johab(buf);
-    upper_ascii(buf);
-    trim_spaces(buf);
-    return buf;
+// Puts the records of each run of equal prefixes in the order of their
+// whole keys (they are in line order already) and reports the duplicate
+// headwords, each against the one before it.
+void order_ties(prepared_dictionary& d, int threads, unsigned char separator) {
+    std::vector<sort_record>& order = d.order;
+    const size_t n = order.size();
+    // Segments that start at the start of a run of equal prefixes.
+    const size_t segments = std::max<size_t>(1, std::min<size_t>(size_t(threads) * 4, n / 4096 + 1));
+    std::vector<size_t> starts{0};
+    for (size_t s = 1; s < segments; ++s) {
+        size_t at = std::max(starts.back(), n * s / segments);
+        while (at > 0 && at < n && order[at].prefix == order[at - 1].prefix) ++at;
+        if (at < n && at > starts.back()) starts.push_back(at);
+    }
+    starts.push_back(n);
+    std::vector<std::vector<problem>> found(starts.size() - 1);
+    run_parallel(threads, starts.size() - 1, [&](size_t s) {
+        std::vector<std::pair<std::string, sort_record>> keyed;
+        for (size_t i = starts[s]; i < starts[s + 1];) {
+            size_t j = i + 1;
+            while (j < starts[s + 1] && order[j].prefix == order[i].prefix) ++j;
+            if (j - i > 1) {
+                if ((order[i].prefix & 0xFF) == 0) {
+                    // Keys shorter than 8 bytes: all the same.
+                    for (size_t k = i + 1; k < j; ++k)
+                        found[s].push_back({long(order[k].line), PROBLEM_DUPLICATE, false, false, false,
+                                            int64_t(order[k - 1].line), 0, 0});
+                } else {
+                    keyed.clear();
+                    for (size_t k = i; k < j; ++k) keyed.push_back({full_key(d, order[k], separator), order[k]});
+                    std::stable_sort(keyed.begin(), keyed.end(),
+                                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                    for (size_t k = i; k < j; ++k) {
+                        order[k] = keyed[k - i].second;
+                        if (k > i && keyed[k - i].first == keyed[k - i - 1].first)
+                            found[s].push_back({long(order[k].line), PROBLEM_DUPLICATE, false, false, false,
+                                                int64_t(order[k - 1].line), 0, 0});
+                    }
+                }
+            }
+            i = j;
+        }
+    });
+    for (auto& f : found) d.problems.insert(d.problems.end(), f.begin(), f.end());
 }
 
-struct entry {
-    std::string key;
-    size_t start, length;     // the written line in the arena, CR LF included
-    long line;                // input line number
-};
+// Lines of the chunks, counted in parallel.
+int64_t count_lines(const std::vector<chunk_job>& chunks, int threads) {
+    std::vector<int64_t> counts(chunks.size());
+    run_parallel(threads, chunks.size(), [&](size_t i) {
+        int64_t k = 0;
+        const unsigned char* p = chunks[i].begin;
+        const unsigned char* e = p + chunks[i].size;
+        while ((p = static_cast<const unsigned char*>(std::memchr(p, '\n', size_t(e - p))))) {
+            ++k;
+            ++p;
+        }
+        counts[i] = k;
+    });
+    int64_t total = 0;
+    for (int64_t c : counts) total += c;
+    return total;
+}
+
+void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, bool from_utf16,
+                   const prepare_options& o, prepared_dictionary* d) {
+    const int threads = worker_count(o.threads, n);
+    size_t target = o.chunk_bytes;
+    if (target == 0)
+        target = threads == 1 ? MAX_CHUNK_BYTES
+                              : std::clamp(n / (size_t(threads) * CHUNKS_PER_THREAD), MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
+    std::vector<chunk_job> chunks = cut_chunks(data, n, target);
+
+    read_rules rules{forced, from_utf16, forced == ENCODING_AUTO, true};
+    if (forced == ENCODING_AUTO) {
+        size_t guess = std::min(n, GUESS_BYTES);
+        rules.encoding = encoding_of(tally_lines(data, guess), &d->reason);
+    }
+
+    // A text that might reach the limit of the index is measured first,
+    // so that one too big is refused without being held in memory.
+    const uint64_t limit = uint64_t(MAX_TEXT_FILE_SIZE);
+    if (2 * uint64_t(n) + 3 >= limit && uint64_t(n) + 2 * uint64_t(count_lines(chunks, threads)) + 3 >= limit) {
+        read_rules measure = rules;
+        measure.keep = false;
+        for (int round = 0; round < 2; ++round) {
+            convert_all(chunks, measure, o, threads, n);
+            if (forced != ENCODING_AUTO) break;
+            const input_encoding e = encoding_of(sum_tally(chunks), &d->reason);
+            if (e == measure.encoding) break;
+            measure.encoding = e;
+        }
+        uint64_t size = 0;
+        for (const chunk_job& c : chunks) size += c.out_size;
+        rules.encoding = measure.encoding;
+        rules.tally = false;
+        d->tally = sum_tally(chunks);
+        if (size >= limit) {
+            d->status = REFUSED_TOO_BIG;
+            d->text_size = size;
+            d->encoding = rules.encoding;
+            return;
+        }
+    }
+
+    convert_all(chunks, rules, o, threads, n);
+    if (rules.tally) {
+        d->tally = sum_tally(chunks);
+        const input_encoding e = encoding_of(d->tally, &d->reason);
+        if (e != rules.encoding) {
+            for (chunk_job& c : chunks) free_chunk(&c);
+            rules.encoding = e;
+            rules.tally = false;
+            convert_all(chunks, rules, o, threads, n);
+        }
+    }
+    d->encoding = rules.encoding;
+
+    // Line numbers and offsets of the whole file.
+    uint64_t base = 0;
+    int64_t first_line = 1;
+    for (chunk_job& c : chunks) {
+        d->pieces.push_back({c.out, c.out_size, base});
+        c.out = nullptr;
+        base += c.out_size;
+        first_line += c.lines;
+        d->entries += c.entries;
+        d->left_out += c.left_out;
+    }
+    d->lines = first_line - 1;
+    d->text_size = base;
+    if (base >= limit || d->lines >= int64_t(UINT32_MAX)) {
+        d->status = base >= limit ? REFUSED_TOO_BIG : REFUSED_TOO_MANY_LINES;
+        d->release_text();
+        return;
+    }
+    std::vector<int64_t> line_base(chunks.size());
+    std::vector<std::vector<sort_record>> runs(chunks.size());
+    {
+        int64_t l = 1;
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            line_base[i] = l;
+            l += chunks[i].lines;
+        }
+    }
+    run_parallel(threads, chunks.size(), [&](size_t i) {
+        for (sort_record& r : chunks[i].records) {
+            r.line = uint32_t(line_base[i] + r.line);
+            r.offset = uint32_t(d->pieces[i].base + r.offset);
+        }
+        for (problem& p : chunks[i].problems) p.line += long(line_base[i] - 1);
+        runs[i].swap(chunks[i].records);
+    });
+    for (chunk_job& c : chunks) {
+        d->problems.insert(d->problems.end(), c.problems.begin(), c.problems.end());
+        std::vector<problem>().swap(c.problems);
+    }
+    d->order = merge_runs(runs, threads);
+    order_ties(*d, threads, o.separator);
+    std::stable_sort(d->problems.begin(), d->problems.end(),
+                     [](const problem& a, const problem& b) { return a.line < b.line; });
+}
 
 }  // namespace
 
-bool is_valid_utf8(const std::string& s) {
-    uint32_t cp;
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = utf8_sequence(s, i, &cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
+int worker_count(int threads, size_t n) {
+    if (threads > 0) return threads;
+    if (n < PARALLEL_FROM_BYTES) return 1;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : std::min(int(cores), MAX_THREADS);
 }
 
-prepare_result prepare_dictionary(const std::string& input, const prepare_options& options,
-                                  void (*progress)(size_t, size_t)) {
-    prepare_result result;
-    input_encoding enc = options.encoding;
-    if (enc == ENCODING_AUTO) enc = is_valid_utf8(input) ? ENCODING_UTF8 : ENCODING_EUC_KR;
-    result.detected = enc;
-
-    ks_encoder encoder;
-    if (enc == ENCODING_UTF8 && !encoder.ok()) {
-        result.problems.push_back({0, false, true, "this system's iconv cannot convert UTF-8 to EUC-KR"});
-        return result;
+const char* line_at(const prepared_dictionary& d, uint64_t offset, size_t* len) {
+    auto it = std::upper_bound(d.pieces.begin(), d.pieces.end(), offset,
+                               [](uint64_t o, const text_piece& p) { return o < p.base; });
+    --it;
+    const char* line = it->data + (offset - it->base);
+    if (len) {
+        const size_t room = it->size - size_t(offset - it->base);
+        *len = size_t(static_cast<const char*>(std::memchr(line, '\n', room)) - line) + 1;
     }
-
-    std::string arena;
-    arena.reserve(input.size() + input.size() / 8 + 16);
-    std::vector<entry> entries;
-    long lineno = 0;
-    size_t pos = 0, last_report = 0;
-    std::string ks, headword, definition;
-
-    while (pos < input.size()) {
-        size_t eol = input.find('\n', pos);
-        if (eol == std::string::npos) eol = input.size();
-        ++lineno;
-        std::string raw = input.substr(pos, eol - pos);
-        pos = eol + 1;
-        if (progress && pos - last_report > (1u << 22)) {
-            progress(std::min(pos, input.size()), input.size());
-            last_report = pos;
-        }
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-
-        // To KS code, character by character where needed.
-        ks.clear();
-        bool left_out = false;
-        if (enc == ENCODING_UTF8) {
-            if (!encoder.convert(raw.data(), raw.size(), ks)) {
-                ks.clear();
-                uint32_t cp;
-                for (size_t i = 0; i < raw.size();) {
-                    size_t n = utf8_sequence(raw, i, &cp);
-                    if (n == 0) { n = 1; cp = 0xFFFD; }
-                    if (!encoder.convert(raw.data() + i, n, ks)) {
-                        char what[96];
-                        std::snprintf(what, sizeof what, "U+%04X cannot be written in KS X 1001", (unsigned)cp);
-                        if (options.replace) {
-                            ks.push_back((char)options.replacement);
-                            result.problems.push_back({lineno, false, false, std::string(what) + "; replaced"});
-                        } else {
-                            result.problems.push_back({lineno, true, true, std::string(what) + "; line left out"});
-                            left_out = true;
-                            break;
-                        }
-                    }
-                    i += n;
-                }
-            }
-        } else {
-            for (size_t i = 0; i < raw.size(); ++i) {
-                const unsigned char c = (unsigned char)raw[i];
-                if (c < 0x80) { ks.push_back((char)c); continue; }
-                if (i + 1 < raw.size() && is_ks_byte(c) && is_ks_byte((unsigned char)raw[i + 1])) {
-                    ks.push_back((char)c);
-                    ks.push_back(raw[i + 1]);
-                    ++i;
-                    continue;
-                }
-                if (options.replace) {
-                    ks.push_back((char)options.replacement);
-                    result.problems.push_back({lineno, false, false, fmt("byte 0x%02lX is no KS X 1001 code; replaced", c)});
-                } else {
-                    result.problems.push_back({lineno, true, true, fmt("byte 0x%02lX is no KS X 1001 code; line left out", c)});
-                    left_out = true;
-                    break;
-                }
-            }
-        }
-        if (left_out) { ++result.left_out; continue; }
-
-        // Control bytes: the viewer drops 0-12 and ends a line at CR, so
-        // none of them may reach the file; TAB separates.
-        const size_t tab = ks.find('\t');
-        size_t split;
-        bool by_tab = tab != std::string::npos;
-        split = by_tab ? tab : ks.find((char)options.separator);
-        headword = ks.substr(0, split == std::string::npos ? ks.size() : split);
-        definition = split == std::string::npos ? std::string() : ks.substr(split + 1);
-        auto clean = [](std::string& s, bool tabs_to_space) {
-            std::string o;
-            for (unsigned char c : s) {
-                if (c == '\t' && tabs_to_space) o.push_back(' ');
-                else if (c >= 14 || c == ' ') o.push_back((char)c);
-            }
-            s.swap(o);
-        };
-        clean(headword, false);
-        clean(definition, true);
-        while (!headword.empty() && headword.back() == ' ') headword.pop_back();
-        headword.erase(0, std::min(headword.find_first_not_of(' '), headword.size()));
-
-        if (headword.empty() && definition.empty()) continue;   // a blank line is no entry
-        if (split == std::string::npos)
-            result.problems.push_back({lineno, false, false, "no separator: the entry has no definition"});
-        if (headword.empty()) {
-            result.problems.push_back({lineno, true, true, "empty headword; line left out"});
-            ++result.left_out;
-            continue;
-        }
-        if (by_tab && headword.find((char)options.separator) != std::string::npos) {
-            result.problems.push_back({lineno, true, true, "the separator stands inside the headword; line left out"});
-            ++result.left_out;
-            continue;
-        }
-        if (headword.size() >= HEADWORD_CUT)
-            result.problems.push_back({lineno, false, true,
-                fmt("headword of %ld bytes: the viewer cuts it and shows no definition (at most %ld)",
-                    (long)headword.size(), (long)HEADWORD_CUT - 1)});
-
-        const size_t start = arena.size();
-        arena += headword;
-        arena.push_back((char)options.separator);
-        arena += definition;
-        bool cut = false;
-        const std::string kept = kept_bytes(arena.data() + start, arena.size() - start, &cut);
-        if (cut)
-            result.problems.push_back({lineno, false, true,
-                fmt("line of %ld bytes: the viewer keeps only the first %ld", (long)(arena.size() - start),
-                    (long)LINE_KEPT_MAX)});
-        std::string key = viewer_key(kept, options.separator);
-        if (headword.size() < size_t(HEADWORD_CUT) && key != intended_key(headword)) {
-            // A Johab trail byte equal to the separator splits the line early.
-            result.problems.push_back({lineno, true, true,
-                "the viewer would split this line inside the headword (choose another separator); line left out"});
-            arena.resize(start);
-            ++result.left_out;
-            continue;
-        }
-        arena += "\r\n";
-        entries.push_back({std::move(key), start, arena.size() - start, lineno});
-    }
-
-    std::stable_sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
-        return compare_keys(a.key.c_str(), b.key.c_str()) < 0;
-    });
-    for (size_t i = 1; i < entries.size(); ++i)
-        if (entries[i].key == entries[i - 1].key)
-            result.problems.push_back({entries[i].line, false, false,
-                fmt("duplicate headword (also line %ld): a search shows only one of them", entries[i - 1].line)});
-
-    result.output.reserve(arena.size());
-    for (const entry& e : entries) result.output.append(arena, e.start, e.length);
-    result.entries = (long)entries.size();
-    if (progress) progress(input.size(), input.size());
-    return result;
+    return line;
 }
 
-bool check_result::searchable() const {
-    for (const problem& p : problems)
-        if (p.fatal) return false;
-    return true;
+prepared_dictionary::~prepared_dictionary() { release_text(); }
+
+void prepared_dictionary::release_text() {
+    for (text_piece& p : pieces) std::free(p.data);
+    pieces.clear();
+    std::vector<sort_record>().swap(order);
 }
 
-check_result check_dictionary(const std::string& text, unsigned char separator) {
-    check_result result;
+void prepare_word_list(const unsigned char* input, size_t n, const prepare_options& o, prepared_dictionary* d) {
+    d->release_text();
+    d->problems.clear();
+    d->status = PREPARED;
+    d->lines = d->entries = d->left_out = 0;
+    d->text_size = 0;
+    d->tally = encoding_tally();
 
-    // Line starts of the physical lines, for line numbers.
-    std::vector<size_t> line_starts{0};
-    bool lf_reported = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            if ((i == 0 || text[i - 1] != '\r') && !lf_reported) {
-                result.problems.push_back({(long)line_starts.size(), false, true,
-                    "line ends with LF alone: the viewer runs the next line into it (lines must end with CR LF)"});
-                lf_reported = true;
-            }
-            line_starts.push_back(i + 1);
-        } else if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) {
-            line_starts.push_back(i + 1);
+    const text_form form = detect_text_form(input, n);
+    input_encoding e = o.encoding;
+    d->reason = REASON_FORCED;
+    if (e == ENCODING_AUTO) {
+        switch (form) {
+        case FORM_UTF32: d->status = REFUSED_UTF32; return;
+        case FORM_BINARY: d->status = REFUSED_BINARY; return;
+        case FORM_UTF16LE: e = ENCODING_UTF16LE; d->reason = REASON_BOM; break;
+        case FORM_UTF16BE: e = ENCODING_UTF16BE; d->reason = REASON_BOM; break;
+        case FORM_UTF8_BOM: e = ENCODING_UTF8; d->reason = REASON_BOM; break;
+        case FORM_PLAIN: break;
         }
     }
-    auto line_of = [&](size_t offset) {
-        return (long)(std::upper_bound(line_starts.begin(), line_starts.end(), offset) - line_starts.begin());
-    };
-
-    const std::string index = build_index(text);
-    const size_t n = index.size() / 4;
-    std::string previous_key;
-    long previous_line = 0;
-    bool order_reported = false;
-    for (size_t k = 0; k < n; ++k) {
-        const unsigned char* b = (const unsigned char*)index.data() + 4 * k;
-        const size_t offset = (size_t)(uint32_t)get_index_offset(b);
-        const long line = line_of(offset);
-        // The index builder's extra last entry for a final line break.
-        if (k + 1 == n && offset + 1 == text.size() && (text[offset] == '\r' || text[offset] == '\n')) break;
-        bool cut = false;
-        const std::string kept = kept_bytes(text.data() + offset, text.size() - offset, &cut);
-        ++result.entries;
-        if (cut)
-            result.problems.push_back({line, false, true,
-                fmt("line of more than %ld bytes: the viewer keeps only the first %ld", (long)LINE_KEPT_MAX,
-                    (long)LINE_KEPT_MAX)});
-        for (size_t i = 0; i < kept.size(); ++i) {
-            const unsigned char c = (unsigned char)kept[i];
-            if (c < 0x80) continue;
-            if (i + 1 < kept.size() && is_ks_byte(c) && is_ks_byte((unsigned char)kept[i + 1])) { ++i; continue; }
-            result.problems.push_back({line, false, true, fmt("byte 0x%02lX is no KS X 1001 code", c)});
-            break;
-        }
-        const size_t sep = kept.find((char)separator);
-        if (sep == std::string::npos)
-            result.problems.push_back({line, false, false, "no separator: the entry has no definition"});
-        else if (sep >= size_t(HEADWORD_CUT))
-            result.problems.push_back({line, false, true,
-                fmt("headword of %ld bytes: the viewer cuts it and shows no definition", (long)sep)});
-        const std::string key = viewer_key(kept, separator);
-        if (k > 0) {
-            const int c = compare_keys(previous_key.c_str(), key.c_str());
-            if (c > 0 && !order_reported) {
-                result.problems.push_back({line, false, true,
-                    fmt("out of order: sorts before line %ld (run kalmprep on the file to sort it)", previous_line)});
-                order_reported = true;
-            } else if (c == 0) {
-                result.problems.push_back({line, false, false,
-                    fmt("duplicate headword (also line %ld): a search shows only one of them", previous_line)});
-            }
-        }
-        previous_key = key;
-        previous_line = line;
+    if (e == ENCODING_UTF16LE || e == ENCODING_UTF16BE) {
+        const bool le = e == ENCODING_UTF16LE;
+        const size_t skip = form == (le ? FORM_UTF16LE : FORM_UTF16BE) ? 2 : 0;
+        const std::string utf8 = utf16_to_utf8(input + skip, n - skip, le);
+        prepare_options own = o;
+        own.release_input = false;      // the UTF-8 copy is no file mapping
+        prepare_lines(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), ENCODING_UTF8, true, own, d);
+        d->encoding = e;
+        return;
     }
-    return result;
+    const size_t skip = (e != ENCODING_EUC_KR && form == FORM_UTF8_BOM) ? 3 : 0;
+    prepare_lines(input + skip, n - skip, e, false, o, d);
+}
+
+prepare_result prepare_dictionary(const std::string& input, const prepare_options& options) {
+    prepared_dictionary d;
+    prepare_word_list(reinterpret_cast<const unsigned char*>(input.data()), input.size(), options, &d);
+    prepare_result r;
+    r.status = d.status;
+    r.detected = d.encoding;
+    r.reason = d.reason;
+    r.entries = long(d.entries);
+    r.left_out = long(d.left_out);
+    r.problems = d.problems;
+    if (d.status != PREPARED) return r;
+    r.output.resize(d.text_size);
+    write_dictionary(d, options.threads > 0 ? options.threads : 1,
+                     [&](uint64_t offset, const char* data, size_t n) {
+                         std::memcpy(&r.output[offset], data, n);
+                         return true;
+                     },
+                     &r.index);
+    return r;
 }
 
 std::string build_index(const std::string& text) {

@@ -1,21 +1,28 @@
 // kalmprep: what it writes must be what the viewer searches correctly.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 
 #include "dict/lookup.h"
 #include "dict/settings.h"
+#include "kalmprep/check.h"
 #include "kalmprep/prepare.h"
+#include "dict/format.h"
 #include "platform/platform.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
 bool has_problem(const std::vector<problem>& ps, long line, const char* words, bool left_out) {
     for (const problem& p : ps)
-        if (p.line == line && p.text.find(words) != std::string::npos && p.left_out == left_out) return true;
+        if (p.line == line && problem_text(p).find(words) != std::string::npos && p.left_out == left_out) return true;
     return false;
 }
 
@@ -124,7 +131,7 @@ TEST(Check, FindsWhatBreaksTheSearch) {
         EXPECT_EQ(c.searchable(), r.searchable) << r.name;
         if (*r.words) {
             bool found = false;
-            for (const problem& p : c.problems) found |= p.text.find(r.words) != std::string::npos;
+            for (const problem& p : c.problems) found |= problem_text(p).find(r.words) != std::string::npos;
             EXPECT_TRUE(found) << r.name;
         }
     }
@@ -152,6 +159,12 @@ TEST(Prepare, EveryHeadwordIsFoundByTheViewer) {
     ASSERT_EQ(r.left_out, 0);
     EXPECT_TRUE(check_dictionary(r.output, '/').searchable());
 
+    // The viewer reads a:\\kalmor\\ from the working folder: a folder of its own.
+    char folder[] = "/tmp/kalmprep-viewer-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
     mkdir("kalmor", 0755);
     write_file("kalmor/kalmor.txt", r.output);
     write_file("kalmor/kalmor.idx", build_index(r.output));
@@ -173,4 +186,116 @@ TEST(Prepare, EveryHeadwordIsFoundByTheViewer) {
     }
     plat_close(lookup.text_file);
     plat_close(lookup.index_file);
+    std::remove("kalmor/kalmor.txt");
+    std::remove("kalmor/kalmor.idx");
+    rmdir("kalmor");
+    ASSERT_EQ(chdir(previous), 0);
+    rmdir(folder);
+}
+
+namespace {
+
+// A shuffled list with duplicates, long shared beginnings (keys that tie
+// on their first 8 bytes), lines left out and blank lines.
+std::string varied_list(int lines, unsigned seed) {
+    std::mt19937 rng(seed);
+    const char* syllables[] = {"가", "나", "다", "한", "글", "사", "전", "학"};
+    std::string input;
+    for (int i = 0; i < lines; ++i) {
+        std::string w;
+        const int n = 1 + int(rng() % 7);
+        // Half the words share their first four syllables.
+        if (rng() % 2) w = "한글사전";
+        for (int k = 0; k < n; ++k) w += syllables[rng() % 8];
+        switch (rng() % 20) {
+        case 0: input += "\n"; break;                                   // blank
+        case 1: input += w + "\xff\tbad\n"; break;                      // left out
+        case 2: input += "Apple" + std::to_string(rng() % 5) + "\tdup\n"; break;
+        default: input += w + "\tdefinition " + std::to_string(i) + "\n";
+        }
+    }
+    return input;
+}
+
+}  // namespace
+
+// Many chunks on several threads give byte for byte what one chunk on one
+// thread gives: the same text, index, problems and line numbers, equal
+// headwords in input order.
+TEST(Prepare, ChunksAndThreadsChangeNothing) {
+    const std::string input = varied_list(6000, 11);
+    prepare_options one;
+    one.threads = 1;
+    const prepare_result serial = prepare_dictionary(input, one);
+    ASSERT_EQ(serial.status, PREPARED);
+    ASSERT_GT(serial.entries, 5000);
+    ASSERT_GT(serial.left_out, 100);
+    for (size_t chunk : {size_t(1), size_t(100), size_t(4096)}) {
+        SCOPED_TRACE(chunk);
+        prepare_options many;
+        many.threads = 4;
+        many.chunk_bytes = chunk;
+        const prepare_result parallel = prepare_dictionary(input, many);
+        EXPECT_EQ(parallel.output, serial.output);
+        EXPECT_EQ(parallel.index, serial.index);
+        EXPECT_EQ(parallel.index, build_index(parallel.output));
+        ASSERT_EQ(parallel.problems.size(), serial.problems.size());
+        for (size_t i = 0; i < serial.problems.size(); ++i) {
+            EXPECT_EQ(parallel.problems[i].line, serial.problems[i].line);
+            EXPECT_EQ(problem_text(parallel.problems[i]), problem_text(serial.problems[i]));
+        }
+    }
+    // Sorted by the viewer's key and searchable.
+    const check_result c = check_dictionary(serial.output, '/', &serial.index);
+    EXPECT_TRUE(c.searchable());
+}
+
+// Keys that agree on their first 8 bytes are ordered by the rest; equal
+// ones keep their input order and each later one is reported once.
+TEST(Prepare, KeysLongerThanTheSortPrefixAreOrderedWhole) {
+    const std::string input =
+        "한글사전학\t1\n"       // 10 bytes: ties with the next two on 8
+        "한글사전가\t2\n"
+        "한글사전\t3\n"
+        "한글사전학\t4\n"
+        "한글사전가나\t5\n";
+    prepare_options o;
+    const prepare_result r = prepare_dictionary(input, o);
+    const std::vector<std::string> want = {
+        ks("한글사전") + "/3", ks("한글사전가") + "/2", ks("한글사전가나") + "/5", ks("한글사전학") + "/1",
+        ks("한글사전학") + "/4"};
+    EXPECT_EQ(lines_of(r.output), want);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].line, 4);
+    EXPECT_NE(problem_text(r.problems[0]).find("duplicate headword (also line 1)"), std::string::npos);
+}
+
+// A text of 2 GiB or more would have offsets the index cannot hold: it is
+// refused, with its size, without being kept in memory.  The input is one
+// MiB of lines mapped again and again into 2.1 GiB of address space, so
+// the test needs neither the disk nor the memory.
+TEST(Prepare, RefusesATextOf2GiBOrMore) {
+    const size_t block = 1 << 20;
+    const size_t copies = 2150;                     // 2150 MiB of input
+    const int fd = memfd_create("kalmprep-words", 0);
+    ASSERT_GE(fd, 0);
+    std::string lines;
+    while (lines.size() + 128 <= block) lines += "word\t" + std::string(121, 'd') + "\n";
+    lines.resize(block, '\n');
+    ASSERT_EQ(write(fd, lines.data(), block), ssize_t(block));
+    char* base = static_cast<char*>(mmap(nullptr, block * copies, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    ASSERT_NE(base, MAP_FAILED);
+    for (size_t i = 0; i < copies; ++i)
+        ASSERT_NE(mmap(base + i * block, block, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0), MAP_FAILED);
+    prepare_options o;
+    prepared_dictionary d;
+    prepare_word_list(reinterpret_cast<const unsigned char*>(base), block * copies, o, &d);
+    EXPECT_EQ(d.status, REFUSED_TOO_BIG);
+    // Each 127-byte line becomes 128 bytes ("word/" ... CR LF).
+    const uint64_t lines_per_block = block / 127;
+    EXPECT_EQ(d.text_size, copies * lines_per_block * 128);
+    EXPECT_GE(d.text_size, uint64_t(MAX_TEXT_FILE_SIZE));
+    EXPECT_TRUE(d.pieces.empty());
+    munmap(base, block * copies);
+    close(fd);
 }

@@ -1,0 +1,170 @@
+#include "kalmprep/check.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dict/format.h"
+#include "dict/lookup.h"
+#include "kalmprep/convert.h"
+#include "kalmprep/ks_unicode.h"
+#include "kalmprep/prepare.h"
+#include "kalmprep/text_form.h"
+
+namespace {
+
+// The bytes of a line that the viewer keeps (14-255 before a CR), at
+// most MAX_KEPT_BYTES of them; *all counts every byte it would keep
+// without that limit.
+std::string kept_bytes(const char* p, size_t n, size_t* all) {
+    std::string k;
+    *all = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = (unsigned char)p[i];
+        if (ends_line(c)) break;
+        if (!is_kept_byte(c)) continue;
+        if (k.size() < size_t(MAX_KEPT_BYTES)) k.push_back((char)c);
+        ++*all;
+    }
+    return k;
+}
+
+// The line (from 1) of a byte offset, given the offsets where lines start.
+long line_number(const std::vector<size_t>& line_starts, uint64_t offset) {
+    return long(std::upper_bound(line_starts.begin(), line_starts.end(), offset) - line_starts.begin());
+}
+
+problem fatal(long line, problem_kind kind, int64_t a = 0, int64_t b = 0, int64_t c = 0) {
+    return {line, kind, false, false, true, a, b, c};
+}
+
+// Compares the index with the one the text calls for.
+void check_index(const std::string& text, const std::string& index, const std::vector<int64_t>& expected,
+                 const std::vector<size_t>& line_starts, std::vector<problem>* out) {
+    auto line_of = [&](uint64_t offset) { return line_number(line_starts, offset); };
+    if (index.size() % INDEX_ENTRY_SIZE) out->push_back(fatal(0, PROBLEM_INDEX_SIZE, int64_t(index.size())));
+    const size_t n = index.size() / INDEX_ENTRY_SIZE;
+    std::vector<int64_t> actual(n);
+    for (size_t k = 0; k < n; ++k)
+        actual[k] = get_index_offset(reinterpret_cast<const unsigned char*>(index.data()) + INDEX_ENTRY_SIZE * k);
+    int64_t past = 0, inside = 0;
+    problem first_past{}, first_inside{};
+    long order_entry = -1;
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t o = actual[k];
+        if (o < 0 || uint64_t(o) >= text.size()) {
+            if (past++ == 0) first_past = fatal(0, PROBLEM_INDEX_PAST_END, 0, int64_t(k), o);
+        } else if (!std::binary_search(expected.begin(), expected.end(), o)) {
+            if (inside++ == 0) first_inside = fatal(line_of(uint64_t(o)), PROBLEM_INDEX_NOT_LINE_START, 0, int64_t(k), o);
+        }
+        if (k > 0 && o <= actual[k - 1] && order_entry < 0) order_entry = long(k);
+    }
+    if (past) {
+        first_past.a = past;
+        out->push_back(first_past);
+    }
+    if (inside) {
+        first_inside.a = inside;
+        out->push_back(first_inside);
+    }
+    std::vector<int64_t> sorted = actual;
+    std::sort(sorted.begin(), sorted.end());
+    int64_t missing = 0;
+    long first_missing = 0;
+    // The last offset of a text that ends with a line break only makes an
+    // empty last entry; an index without it searches the same.
+    const size_t lines = !expected.empty() && uint64_t(expected.back()) + 1 == text.size() &&
+                                 (text.back() == '\r' || text.back() == '\n')
+                             ? expected.size() - 1
+                             : expected.size();
+    for (size_t k = 0; k < lines; ++k)
+        if (const int64_t e = expected[k]; !std::binary_search(sorted.begin(), sorted.end(), e) && missing++ == 0) first_missing = line_of(uint64_t(e));
+    if (missing) out->push_back(fatal(first_missing, PROBLEM_INDEX_MISSING_LINE, missing));
+    if (order_entry >= 0 && !past && !inside) out->push_back(fatal(0, PROBLEM_INDEX_ORDER, 0, order_entry));
+}
+
+}  // namespace
+
+bool check_result::searchable() const {
+    for (const problem& p : problems)
+        if (p.fatal) return false;
+    return true;
+}
+
+check_result check_dictionary(const std::string& text, unsigned char separator, const std::string* index) {
+    check_result result;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+
+    const text_form form = detect_text_form(bytes, text.size());
+    result.foreign.utf16 = form == FORM_UTF16LE || form == FORM_UTF16BE;
+    result.foreign.utf32 = form == FORM_UTF32;
+    result.foreign.binary = form == FORM_BINARY;
+    result.foreign.utf8_bom = form == FORM_UTF8_BOM;
+    const encoding_tally tally = tally_lines(bytes, text.size());
+    result.foreign.utf8 = tally.valid_utf8 > tally.valid_ks;
+
+    // Line starts of the physical lines, for line numbers.
+    std::vector<size_t> line_starts{0};
+    long lf_alone = 0, crlf = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            if (i == 0 || text[i - 1] != '\r') {
+                if (lf_alone++ == 0) result.problems.push_back(fatal(long(line_starts.size()), PROBLEM_LF_ALONE));
+            } else {
+                ++crlf;
+            }
+            line_starts.push_back(i + 1);
+        } else if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) {
+            line_starts.push_back(i + 1);
+        }
+    }
+    result.foreign.lf_only = lf_alone > 0 && crlf == 0;
+    auto line_of = [&](size_t offset) { return line_number(line_starts, offset); };
+
+    const std::string built = build_index(text);
+    const size_t n = built.size() / INDEX_ENTRY_SIZE;
+    std::vector<int64_t> offsets(n);
+    std::string previous_key;
+    long previous_line = 0;
+    bool order_reported = false;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t offset = size_t(uint32_t(get_index_offset((const unsigned char*)built.data() + 4 * k)));
+        offsets[k] = int64_t(offset);
+        const long line = line_of(offset);
+        // The index builder's extra last entry for a final line break.
+        if (k + 1 == n && offset + 1 == text.size() && (text[offset] == '\r' || text[offset] == '\n')) break;
+        size_t all = 0;
+        const std::string kept = kept_bytes(text.data() + offset, text.size() - offset, &all);
+        ++result.entries;
+        if (all > kept.size()) result.problems.push_back(fatal(line, PROBLEM_LONG_LINE, int64_t(all)));
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const unsigned char c = (unsigned char)kept[i];
+            if (c < 0x80) continue;
+            if (i + 1 < kept.size() && is_ks_byte(c) && is_ks_byte((unsigned char)kept[i + 1])) {
+                ++i;
+                continue;
+            }
+            result.problems.push_back(fatal(line, PROBLEM_NOT_KS, c, int64_t(i) + 1));
+            break;
+        }
+        const size_t sep = kept.find((char)separator);
+        if (sep == std::string::npos)
+            result.problems.push_back({line, PROBLEM_NO_SEPARATOR, false, false, false, 0, 0, 0});
+        else if (sep >= size_t(HEADWORD_CUT))
+            result.problems.push_back(fatal(line, PROBLEM_LONG_HEADWORD, int64_t(sep)));
+        char key[HEADWORD_SIZE];
+        comparison_key(kept.c_str(), key, separator);
+        if (k > 0) {
+            const int c = compare_keys(previous_key.c_str(), key);
+            if (c > 0 && !order_reported) {
+                result.problems.push_back(fatal(line, PROBLEM_OUT_OF_ORDER, previous_line));
+                order_reported = true;
+            } else if (c == 0) {
+                result.problems.push_back({line, PROBLEM_DUPLICATE, false, false, false, previous_line, 0, 0});
+            }
+        }
+        previous_key = key;
+        previous_line = line;
+    }
+    if (index) check_index(text, *index, offsets, line_starts, &result.problems);
+    return result;
+}

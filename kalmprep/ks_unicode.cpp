@@ -1,0 +1,104 @@
+// The reverse of ks_unicode_table, and the UTF-8 and Hangul composition
+// rules the word-list reader needs.
+#include "kalmprep/ks_unicode.h"
+
+#include <mutex>
+
+namespace {
+
+// Characters that KS X 1001 codes under another code point: the won sign
+// shares the code of the fullwidth won sign (the converter kalmprep used
+// before its own table did the same), and the letter A with ring above is
+// the canonical form of the angstrom sign that KS X 1001 lists.  One row a
+// line: code point, the code point whose KS code it takes.
+const uint32_t ks_aliases[][2] = {
+    {0x20A9, 0xFFE6},   // WON SIGN -> FULLWIDTH WON SIGN
+    {0x00C5, 0x212B},   // LATIN CAPITAL LETTER A WITH RING ABOVE -> ANGSTROM SIGN
+};
+
+uint16_t reverse_table[0x10000];    // BMP code point -> KS code; all of KS X 1001 is in the BMP
+std::once_flag reverse_built;
+
+void build_reverse() {
+    for (int i = 0; i < KS_UNICODE_ROWS; ++i) {
+        const uint32_t cp = uint32_t(ks_unicode_table[2 * i]) << 8 | ks_unicode_table[2 * i + 1];
+        if (cp == 0) continue;
+        reverse_table[cp] = uint16_t((0xA1 + i / 94) << 8 | (0xA1 + i % 94));
+    }
+    for (const auto& a : ks_aliases) reverse_table[a[0]] = reverse_table[a[1]];
+}
+
+// Hangul syllables and conjoining jamo, as the Unicode standard lays them out.
+const uint32_t SYLLABLE_BASE = 0xAC00, L_BASE = 0x1100, V_BASE = 0x1161, T_BASE = 0x11A7;
+const uint32_t L_COUNT = 19, V_COUNT = 21, T_COUNT = 28, SYLLABLE_COUNT = 11172;
+
+}  // namespace
+
+uint16_t unicode_to_ks(uint32_t cp) {
+    std::call_once(reverse_built, build_reverse);
+    return cp < 0x10000 ? reverse_table[cp] : 0;
+}
+
+size_t utf8_decode(const unsigned char* s, size_t n, uint32_t* cp) {
+    const unsigned c = s[0];
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    }
+    size_t len;
+    uint32_t v;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        v = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        v = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        v = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (len > n) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned t = s[k];
+        if ((t & 0xC0) != 0x80) return 0;
+        v = v << 6 | (t & 0x3F);
+    }
+    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < least[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *cp = v;
+    return len;
+}
+
+size_t utf8_encode(uint32_t cp, unsigned char* out) {
+    if (cp < 0x80) {
+        out[0] = (unsigned char)cp;
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = (unsigned char)(0xC0 | cp >> 6);
+        out[1] = (unsigned char)(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = (unsigned char)(0xE0 | cp >> 12);
+        out[1] = (unsigned char)(0x80 | (cp >> 6 & 0x3F));
+        out[2] = (unsigned char)(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = (unsigned char)(0xF0 | cp >> 18);
+    out[1] = (unsigned char)(0x80 | (cp >> 12 & 0x3F));
+    out[2] = (unsigned char)(0x80 | (cp >> 6 & 0x3F));
+    out[3] = (unsigned char)(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+uint32_t compose_hangul(uint32_t first, uint32_t second) {
+    if (first >= L_BASE && first < L_BASE + L_COUNT && second >= V_BASE && second < V_BASE + V_COUNT)
+        return SYLLABLE_BASE + ((first - L_BASE) * V_COUNT + (second - V_BASE)) * T_COUNT;
+    if (first >= SYLLABLE_BASE && first < SYLLABLE_BASE + SYLLABLE_COUNT && (first - SYLLABLE_BASE) % T_COUNT == 0 &&
+        second > T_BASE && second < T_BASE + T_COUNT)
+        return first + (second - T_BASE);
+    return 0;
+}

@@ -1,0 +1,388 @@
+// The kalmprep program as a user runs it: options in their usual
+// spellings, outputs that are never lost, paths that must not be mixed up,
+// and --check.  Each test works in a folder of its own.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/bytes.h"
+
+namespace {
+
+// Longest a run may take before the test gives up on it.
+const int RUN_DEADLINE_MS = 60000;
+
+struct run_result {
+    bool exited = false;
+    int status = -1;        // exit status, or the signal that ended it
+    bool signaled = false;
+    std::string errors;     // what it wrote on standard error
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& data) {
+    std::ofstream f(path, std::ios::binary);
+    f << data;
+}
+
+class Kalmprep : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/kalmprep-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        // SIGCHLD waits in sigtimedwait, so it must never be delivered.
+        sigset_t chld;
+        sigemptyset(&chld);
+        sigaddset(&chld, SIGCHLD);
+        sigprocmask(SIG_BLOCK, &chld, nullptr);
+    }
+
+    void TearDown() override {
+        nftw(dir.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+             FTW_DEPTH | FTW_PHYS);
+    }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Starts kalmprep in the test's folder with args; its standard input is
+    // stdin_path (or /dev/null), its errors go to a file.  before_exec runs
+    // in the child.
+    // A stdin_path of "|" followed by text makes standard input a pipe that
+    // already holds the text, its end closed.
+    pid_t start(const std::vector<std::string>& args, const std::string& stdin_path = "",
+                const std::vector<std::string>& env = {}, const std::function<void()>& before_exec = nullptr) {
+        const std::string err = path(".errors");
+        int pipe_fds[2] = {-1, -1};
+        if (stdin_path.rfind("|", 0) == 0) {
+            // Small enough for the pipe's buffer: all of it is there before the child starts.
+            if (pipe(pipe_fds) != 0 || write(pipe_fds[1], stdin_path.data() + 1, stdin_path.size() - 1) !=
+                                           ssize_t(stdin_path.size() - 1))
+                ADD_FAILURE() << "no pipe";
+            close(pipe_fds[1]);
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            const int in = pipe_fds[0] >= 0 ? pipe_fds[0]
+                                            : open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = open("/dev/null", O_WRONLY);
+            if (in < 0 || e < 0 || out < 0) _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(e, 2);
+            for (const std::string& v : env) putenv(const_cast<char*>(v.c_str()));
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (before_exec) before_exec();
+            std::vector<char*> argv{const_cast<char*>(KALMPREP_PATH)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(KALMPREP_PATH, argv.data());
+            _exit(127);
+        }
+        if (pipe_fds[0] >= 0) close(pipe_fds[0]);
+        return pid;
+    }
+
+    // Waits for the child to end (or, with stopped, to stop), at most until
+    // the deadline; a child that overruns it is killed and the test fails.
+    run_result wait_for(pid_t pid, bool stopped = false) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RUN_DEADLINE_MS);
+        sigset_t chld;
+        sigemptyset(&chld);
+        sigaddset(&chld, SIGCHLD);
+        run_result r;
+        for (;;) {
+            siginfo_t info;
+            std::memset(&info, 0, sizeof info);
+            if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | (stopped ? WSTOPPED : 0)) == 0 &&
+                info.si_pid == pid) {
+                r.exited = info.si_code == CLD_EXITED;
+                r.signaled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+                r.status = info.si_status;
+                break;
+            }
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::milliseconds(0)) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                ADD_FAILURE() << "kalmprep did not finish in time";
+                return r;
+            }
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+            const struct timespec ts = {time_t(ms / 1000), long(ms % 1000) * 1000000};
+            sigtimedwait(&chld, nullptr, &ts);
+        }
+        r.errors = read_file(path(".errors"));
+        return r;
+    }
+
+    run_result run(const std::vector<std::string>& args, const std::string& stdin_path = "",
+                   const std::function<void()>& before_exec = nullptr) {
+        return wait_for(start(args, stdin_path, {}, before_exec));
+    }
+
+    // The names in a folder of the test, dot files included.
+    std::vector<std::string> names_in(const std::string& sub) const {
+        std::vector<std::string> names;
+        DIR* d = opendir(path(sub).c_str());
+        if (!d) return names;
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // A word list of n entries.
+    std::string word_list(int n, const char* tag) const {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "단어" + std::to_string(i) + "\t" + tag + " 뜻 " + std::to_string(i) + "\n";
+        return s;
+    }
+
+    // kalmor/kalmor.txt and kalmor.idx from a small list: the pair a run
+    // must leave as it was when it fails.
+    void make_old_pair() {
+        write_file(path("old.txt"), word_list(50, "old"));
+        ASSERT_EQ(run({"-q", "old.txt", "--dict", "."}).status, 0);
+        old_text = read_file(path("kalmor/kalmor.txt"));
+        old_index = read_file(path("kalmor/kalmor.idx"));
+        ASSERT_FALSE(old_text.empty());
+    }
+
+    void expect_old_pair_untouched() {
+        EXPECT_EQ(read_file(path("kalmor/kalmor.txt")), old_text);
+        EXPECT_EQ(read_file(path("kalmor/kalmor.idx")), old_index);
+        EXPECT_EQ(names_in("kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
+    }
+
+    std::string old_text, old_index;
+};
+
+TEST_F(Kalmprep, RefusesOutputsThatAreTheInputOrEachOther) {
+    const std::string words = "나\tb\n가\ta\n";
+    write_file(path("words.txt"), words);
+    ASSERT_EQ(symlink("words.txt", path("link.txt").c_str()), 0);
+    ASSERT_EQ(link(path("words.txt").c_str(), path("hard.txt").c_str()), 0);
+    mkdir(path("sub").c_str(), 0755);
+    struct row {
+        const char* name;
+        std::vector<std::string> args;
+        bool from_stdin;
+        const char* message;
+    } rows[] = {
+        {"output is the input", {"words.txt", "-o", "words.txt"}, false, "the output words.txt is the input"},
+        {"spelled another way", {"words.txt", "-o", "sub/../words.txt"}, false, "is the input"},
+        {"through a symbolic link", {"words.txt", "-o", "link.txt"}, false, "is the input"},
+        {"through a hard link", {"words.txt", "-o", "hard.txt"}, false, "is the input"},
+        {"index is the input", {"words.txt", "-o", "out.txt", "-i", "./words.txt"}, false, "the index ./words.txt is the input"},
+        {"index is the output", {"words.txt", "-o", "new/out.txt", "-i", "new/./out.txt"}, false, "is the output"},
+        {"standard input is the output", {"-", "-o", "words.txt"}, true, "is the input"},
+        {"both on standard output", {"words.txt", "-o", "-", "-i", "-"}, false, "is the output"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const run_result got = run(r.args, r.from_stdin ? path("words.txt") : "");
+        EXPECT_EQ(got.status, 1);
+        EXPECT_NE(got.errors.find(r.message), std::string::npos) << got.errors;
+        EXPECT_NE(got.errors.find("refused"), std::string::npos) << got.errors;
+        EXPECT_EQ(read_file(path("words.txt")), words);
+        EXPECT_EQ(names_in(""), (std::vector<std::string>{".errors", "hard.txt", "link.txt", "sub", "words.txt"}));
+    }
+}
+
+// Every usual spelling of the options with values, short and long.
+TEST_F(Kalmprep, TakesOptionsInEveryUsualSpelling) {
+    write_file(path("words.txt"), "똠\tx\n");
+    const std::string star = "*/x\r\n", hash = "?#x\r\n";
+    struct row {
+        std::vector<std::string> options;
+        std::string output;
+    } rows[] = {
+        {{"-r"}, "?/x\r\n"},
+        {{"-r*"}, star},
+        {{"-r", "*"}, star},
+        {{"-r=*"}, star},
+        {{"--replace=*"}, star},
+        {{"--replace", "*"}, star},
+        {{"--rep=*"}, star},
+        {{"-r", "-s#"}, hash},
+        {{"-r", "-s", "#"}, hash},
+        {{"-r", "-s=#"}, hash},
+        {{"-r", "--separator=#"}, hash},
+        {{"-r", "--separator", "#"}, hash},
+        {{"-qr*", "-e", "utf-8"}, star},
+        {{"--encoding=UTF-8", "--replace=*"}, star},
+    };
+    for (const row& r : rows) {
+        std::string name;
+        for (const std::string& o : r.options) name += o + " ";
+        SCOPED_TRACE(name);
+        std::vector<std::string> args = r.options;
+        args.insert(args.end(), {"words.txt", "-o", "out.txt"});
+        const run_result got = run(args);
+        EXPECT_EQ(got.status, 0) << got.errors;
+        EXPECT_EQ(hex(read_file(path("out.txt"))), hex(r.output));
+    }
+    EXPECT_EQ(run({"-s", "ab", "words.txt", "-o", "out.txt"}).status, 2);
+    EXPECT_EQ(run({"--no-such-option", "words.txt"}).status, 2);
+    EXPECT_EQ(run({"words.txt", "-o"}).status, 2);
+}
+
+// Missing folders are made, by -o and -i as by --dict.
+TEST_F(Kalmprep, MakesTheFoldersOfItsOutputs) {
+    write_file(path("words.txt"), "가\t뜻\n");
+    ASSERT_EQ(run({"-q", "words.txt", "-o", "mydict/kalmor/kalmor.txt", "-i", "mydict/kalmor/kalmor.idx"}).status, 0);
+    EXPECT_EQ(read_file(path("mydict/kalmor/kalmor.txt")), ks("가") + "/" + ks("뜻") + "\r\n");
+    EXPECT_EQ(read_file(path("mydict/kalmor/kalmor.idx")).size(), 8u);
+    ASSERT_EQ(run({"-q", "words.txt", "--dict=a/b"}).status, 0);
+    EXPECT_EQ(read_file(path("a/b/kalmor/kalmor.txt")), read_file(path("mydict/kalmor/kalmor.txt")));
+    EXPECT_EQ(read_file(path("a/b/kalmor/kalmor.idx")), read_file(path("mydict/kalmor/kalmor.idx")));
+    EXPECT_EQ(run({"words.txt", "--dict", "c", "-o", "x.txt"}).status, 2);
+}
+
+// "-" reads standard input, mapped when it is a file, read when a pipe.
+TEST_F(Kalmprep, ReadsStandardInputFromAFileOrAPipe) {
+    const std::string words = "나\tb\n가\ta\n";
+    const std::string want = ks("가") + "/a\r\n" + ks("나") + "/b\r\n";
+    write_file(path("words.txt"), words);
+    EXPECT_EQ(run({"-q", "-", "-o", "from_file.txt"}, path("words.txt")).status, 0);
+    EXPECT_EQ(hex(read_file(path("from_file.txt"))), hex(want));
+    const run_result r = run({"-", "-o", "from_pipe.txt"}, "|" + words);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(hex(read_file(path("from_pipe.txt"))), hex(want));
+    EXPECT_NE(r.errors.find("kalmprep: <stdin> read as UTF-8"), std::string::npos) << r.errors;
+}
+
+// A signal during the write of a large list leaves the old pair exactly as
+// it was and no temporary file.  The run stops itself once the first
+// block of the new text is written, so the signal arrives mid-write.
+TEST_F(Kalmprep, ASignalDuringTheWriteLeavesTheOldPair) {
+    make_old_pair();
+    std::string big;
+    for (int i = 0; i < 60000; ++i) big += "낱말" + std::to_string(i * 7919 % 60000) + "\t" + std::string(60, 'd') + "\n";
+    write_file(path("big.txt"), big);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const pid_t pid = start({"-q", "big.txt", "--dict", "."}, "", {"KALMPREP_TEST_STOP_WHILE_WRITING=1"});
+        const run_result paused = wait_for(pid, true);
+        ASSERT_FALSE(paused.exited) << paused.errors;
+        // Mid-write: the new text is there under a temporary name.
+        EXPECT_EQ(names_in("kalmor").size(), 4u);
+        kill(pid, sig);
+        kill(pid, SIGCONT);
+        const run_result r = wait_for(pid);
+        EXPECT_TRUE(r.signaled);
+        EXPECT_EQ(r.status, sig);
+        EXPECT_NE(r.errors.find("interrupted; no file was changed"), std::string::npos) << r.errors;
+        expect_old_pair_untouched();
+    }
+    // The same run, not stopped, replaces both.
+    EXPECT_EQ(run({"-q", "big.txt", "--dict", "."}).status, 0);
+    EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
+}
+
+// A write that fails part way (here: a file size limit, as a full disk
+// would) leaves the old pair and no temporary file.
+TEST_F(Kalmprep, AFailedWriteLeavesTheOldPair) {
+    make_old_pair();
+    write_file(path("big.txt"), word_list(20000, "new"));
+    const run_result r = run({"-q", "big.txt", "--dict", "."}, "", [] {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit small = {64 << 10, 64 << 10};
+        setrlimit(RLIMIT_FSIZE, &small);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("cannot write ./kalmor/kalmor.txt: File too large; nothing was changed"),
+              std::string::npos)
+        << r.errors;
+    expect_old_pair_untouched();
+}
+
+TEST_F(Kalmprep, WritesNothingWhenEveryLineIsLeftOut) {
+    make_old_pair();
+    write_file(path("bad.txt"), "똠\tx\n뷁\ty\n");
+    const run_result r = run({"bad.txt", "--dict", "."});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("every line was left out; nothing written"), std::string::npos) << r.errors;
+    expect_old_pair_untouched();
+}
+
+// What it says: the encoding and why, each problem once, numbers with
+// nouns in the right number.
+TEST_F(Kalmprep, SaysWhatItDidInWholeSentences) {
+    write_file(path("words.txt"), "가\t뜻\n나\t뜻\xff\xfe\n");
+    run_result r = run({"words.txt", "-o", "out.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors,
+              "kalmprep: words.txt read as UTF-8: of 2 lines with non-ASCII bytes, 1 is valid UTF-8, 0 valid EUC-KR\n"
+              "words.txt:2: not valid UTF-8 (byte 0xFF at byte 8); line left out\n"
+              "kalmprep: 1 entry written to out.txt, 1 line left out\n");
+    r = run({"--replace", "words.txt", "-o", "out.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.errors.find("words.txt:2: 2 bytes that are not valid UTF-8 replaced by '?'\n"), std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("2 entries written to out.txt, 0 lines left out"), std::string::npos) << r.errors;
+}
+
+TEST_F(Kalmprep, ChecksTheIndexBesideTheText) {
+    write_file(path("words.txt"), "가\t뜻\n나\t뜻\n");
+    ASSERT_EQ(run({"-q", "words.txt", "--dict", "."}).status, 0);
+    run_result r = run({"--check", "kalmor/kalmor.txt"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.errors.find("2 entries, searchable; its index kalmor/kalmor.idx matches"), std::string::npos)
+        << r.errors;
+    // A line added after indexing.
+    write_file(path("kalmor/kalmor.txt"), read_file(path("kalmor/kalmor.txt")) + ks("다") + "/x\r\n");
+    r = run({"--check", "kalmor/kalmor.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("kalmor/kalmor.idx: 1 line has no offset in the index"), std::string::npos) << r.errors;
+    // -i names another one.
+    r = run({"-c", "kalmor/kalmor.txt", "-i", "missing.idx"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("cannot read missing.idx"), std::string::npos) << r.errors;
+}
+
+// A raw UTF-8 list with LF line ends: one line says what it is and how to
+// prepare it, then at most a screenful of details and a count.
+TEST_F(Kalmprep, SaysInOneLineWhenAFileIsNoDictionaryText) {
+    write_file(path("words.txt"), word_list(40, "raw"));
+    const run_result r = run({"--check", "words.txt"});
+    EXPECT_EQ(r.status, 1);
+    const std::string first = r.errors.substr(0, r.errors.find('\n'));
+    EXPECT_EQ(first,
+              "kalmprep: words.txt is a UTF-8 word list with LF line ends, not a dictionary text file (EUC-KR, "
+              "CR LF); prepare it with: kalmprep words.txt -o kalmor/kalmor.txt -i kalmor/kalmor.idx");
+    EXPECT_LE(std::count(r.errors.begin(), r.errors.end(), '\n'), 24);
+    EXPECT_NE(r.errors.find("more problems"), std::string::npos) << r.errors;
+}
+
+}  // namespace
