@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
 # Sets everything up and opens the viewer on the sample dictionary:
-# installs missing packages (as root), builds, makes the sample's index
-# with kalmidx, then runs kalmor in sample/.
+# installs missing packages (through sudo when not root), builds as the
+# owner of the clone, then runs kalmor in build/sample/, where the build
+# has put the sample's text and the index kalmidx made of it.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 need_packages "${BUILD_PACKAGES[@]}"
+build_as_clone_owner "$0" "$@"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 
-# Both programs take their files from kalmor\ under the current folder.
-cd sample
-../build/kalmidx </dev/null
-if [ -x ../build/kalmor ]; then
-    exec ../build/kalmor
-fi
+# Both programs take their files from kalmor/ under the current folder.
+cd build/sample
+exec ../kalmor

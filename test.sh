@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: installs missing packages (as
-# root), builds, runs the test suite; runs each fuzz target on its seed
+# Sets everything up and runs every test: installs missing packages
+# (through sudo when not root), builds as the owner of the clone, runs the
+# test suite; runs each fuzz target on its seed
 # corpus for a short time; then runs the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+build_as_clone_owner "$0" "$@"
 jobs=$(nproc)
 
 echo "== build and test (Release)"

@@ -8,6 +8,7 @@
 // the viewer's one heartbeat.  Waiting for a key sleeps on the display
 // connection (take_events), so an idle viewer costs next to no CPU.
 #include "frontends/frontend.h"
+#include "frontends/picture_layout.h"
 #include "platform/backend.h"
 #include "platform/key_codes.h"
 #include "platform/key_queue.h"
@@ -97,9 +98,12 @@ struct window_rec {
     SDL_Renderer* renderer;
     SDL_Texture* texture;
     int shown;              // graphics mode: the window is the screen
+    SDL_Texture* sharp;     // the screen at whole scales, smoothed from there (render target)
+    int sharp_w, sharp_h;
     int fullscreen;
     int windowed_w, windowed_h;   // the window's size before it went full screen
     int crt_shape;          // 0: square pixels (the LCD), 1: stretched to 4:3
+    int shape_w[2], shape_h[2];   // the window's size when it last left each shape (0: never)
     int closed;             // the user closed the window: Esc from now on
     int need_present;       // the window lost its picture (exposed, resized)
     int presented_valid;
@@ -117,31 +121,6 @@ void shape_size(int* w, int* h)
 {
     *w = SCREEN_W;
     *h = win.crt_shape ? SCREEN_W * 3 / 4 : SCREEN_H;
-}
-
-// The largest whole multiple of the screen's shape that fits w x h, or a
-// smaller fit that keeps the aspect when not even 1x fits.
-SDL_Rect fit_rect(int w, int h)
-{
-    int sw, sh;
-    shape_size(&sw, &sh);
-    SDL_Rect r;
-    int scale = w / sw < h / sh ? w / sw : h / sh;
-    if (scale >= 1) {
-        r.w = sw * scale;
-        r.h = sh * scale;
-    } else if ((long)w * sh < (long)h * sw) {
-        r.w = w;
-        r.h = (int)((long)w * sh / sw);
-    } else {
-        r.h = h;
-        r.w = (int)((long)h * sw / sh);
-    }
-    if (r.w < 1) r.w = 1;
-    if (r.h < 1) r.h = 1;
-    r.x = (w - r.w) / 2;
-    r.y = (h - r.h) / 2;
-    return r;
 }
 
 // Window size for the current shape at up to `scale`, kept inside the
@@ -190,6 +169,37 @@ int create_texture()
     return win.texture ? 0 : -1;
 }
 
+void destroy_sharp()
+{
+    if (win.sharp)
+        SDL_DestroyTexture(win.sharp);
+    win.sharp = nullptr;
+    win.sharp_w = win.sharp_h = 0;
+}
+
+// The screen drawn pixel for pixel at the layout's whole scales into a
+// target texture that is then scaled smoothly; false (draw it directly,
+// unsmoothed) when the renderer cannot.
+bool draw_sharp(const picture_layout& p)
+{
+    int w = SCREEN_W * p.scale_x, h = SCREEN_H * p.scale_y;
+    if (!win.sharp || win.sharp_w != w || win.sharp_h != h) {
+        destroy_sharp();
+        win.sharp = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!win.sharp)
+            return false;
+        SDL_SetTextureScaleMode(win.sharp, SDL_ScaleModeLinear);
+        win.sharp_w = w;
+        win.sharp_h = h;
+    }
+    if (SDL_SetRenderTarget(win.renderer, win.sharp) != 0)
+        return false;
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
+    SDL_SetRenderTarget(win.renderer, nullptr);
+    SDL_Rect dst = {p.x, p.y, p.w, p.h};
+    return SDL_RenderCopy(win.renderer, win.sharp, nullptr, &dst) == 0;
+}
+
 void present()
 {
     const unsigned char* mem = plat_video_memory();
@@ -199,13 +209,16 @@ void present()
     SDL_UpdateTexture(win.texture, nullptr, win.pixels, SCREEN_W * 4);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(win.renderer, &w, &h);
-    SDL_Rect dst = fit_rect(w, h);
-    // The bezel shows only where the screen does not fill the window.
-    if (dst.x > 0 || dst.y > 0 || dst.w < w || dst.h < h) {
+    picture_layout p = layout_picture(w, h, win.crt_shape, win.fullscreen);
+    // The bezel shows only where the picture does not fill the window.
+    if (p.x > 0 || p.y > 0 || p.w < w || p.h < h) {
         SDL_SetRenderDrawColor(win.renderer, BEZEL_R, BEZEL_G, BEZEL_B, 255);
         SDL_RenderClear(win.renderer);
     }
-    SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
+    if (!p.smooth || !draw_sharp(p)) {
+        SDL_Rect dst = {p.x, p.y, p.w, p.h};
+        SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
+    }
     SDL_RenderPresent(win.renderer);
     win.look_soon = 1;   // a present talks to the display, which may queue events with its replies
     win.presented_version = plat_video_version();
@@ -268,18 +281,38 @@ int shift_of(Uint16 mod)
     return ((mod & KMOD_RSHIFT) ? 1 : 0) | ((mod & KMOD_LSHIFT) ? 2 : 0);
 }
 
-void resize_for_shape()
+// F12: the other shape.  The window leaves a shape with its size noted,
+// and comes back to a shape at the size it had there; a shape never used
+// yet gets the whole scale the window had, as far as the desktop allows.
+// In full screen the picture changes shape at once, and the window gets
+// the size of the new shape when it leaves full screen.
+void toggle_shape()
 {
-    if (win.fullscreen || !win.window)
+    int old_crt = win.crt_shape;
+    win.crt_shape = !win.crt_shape;
+    if (!win.window)
         return;
-    int ow = 0, oh = 0;
-    SDL_GetWindowSize(win.window, &ow, &oh);
-    int old_crt = !win.crt_shape;   // the shape the window was sized for
-    int sw = SCREEN_W, sh = old_crt ? SCREEN_W * 3 / 4 : SCREEN_H;
-    int scale = ow / sw < oh / sh ? ow / sw : oh / sh;
-    if (scale < 1) scale = 1;
+    // In full screen the window's own size is the one it gets back later.
+    int ow = win.windowed_w, oh = win.windowed_h;
+    if (!win.fullscreen)
+        SDL_GetWindowSize(win.window, &ow, &oh);
+    win.shape_w[old_crt] = ow;
+    win.shape_h[old_crt] = oh;
     int w, h;
-    window_size_for(scale, &w, &h);
+    if (win.shape_w[win.crt_shape] > 0 && win.shape_h[win.crt_shape] > 0) {
+        w = win.shape_w[win.crt_shape];
+        h = win.shape_h[win.crt_shape];
+    } else {
+        int sw = SCREEN_W, sh = old_crt ? SCREEN_W * 3 / 4 : SCREEN_H;
+        int scale = ow / sw < oh / sh ? ow / sw : oh / sh;
+        if (scale < 1) scale = 1;
+        window_size_for(scale, &w, &h);
+    }
+    if (win.fullscreen) {
+        win.windowed_w = w;
+        win.windowed_h = h;
+        return;
+    }
     SDL_SetWindowSize(win.window, w, h);
     // A window that grew past the desktop's edge is centred again.
     int display = SDL_GetWindowDisplayIndex(win.window);
@@ -334,6 +367,7 @@ void handle_event(const SDL_Event& e)
         if (win.texture)
             SDL_DestroyTexture(win.texture);
         win.texture = nullptr;
+        destroy_sharp();
         win.need_present = 1;
         break;
     case SDL_RENDER_TARGETS_RESET:
@@ -346,8 +380,7 @@ void handle_event(const SDL_Event& e)
                 toggle_fullscreen();
         } else if (e.key.keysym.scancode == SDL_SCANCODE_F12) {
             if (!e.key.repeat) {
-                win.crt_shape = !win.crt_shape;
-                resize_for_shape();
+                toggle_shape();
                 win.need_present = 1;
                 win.look_soon = 1;
             }
@@ -545,6 +578,7 @@ int sdl_input_ended() { return win.closed; }
 // The console's settings come back after this (plat_exit).
 void sdl_before_exit(int)
 {
+    destroy_sharp();
     if (win.texture) SDL_DestroyTexture(win.texture);
     if (win.renderer) SDL_DestroyRenderer(win.renderer);
     if (win.window) SDL_DestroyWindow(win.window);

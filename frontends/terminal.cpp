@@ -1,14 +1,24 @@
 // The terminal frontend: the 80x12 screen as characters, with ncursesw.
 //
 // Each cell of the video memory is read back to the character whose
-// glyph it shows (hanscreen/screen_reader.h) and printed at the same
-// column of the same row, in reverse video where the cell is inverted.
-// Only decoded glyphs are ever printed, so no byte of the dictionary can
-// reach the terminal as a control sequence.  The screen is brought up to
-// date at each keyboard poll, only when the video memory changed (one
-// compare of its version), then only for rows whose bytes changed, and
-// only changed cells are drawn (ncurses sends only what differs).
-// Waiting for a key sleeps in poll() on standard input (term_wait_input).
+// glyph it shows (hanscreen/screen_reader.h), told which code the
+// renderer drew there (hanscreen/drawn_codes.h) so that codes sharing a
+// glyph show as themselves, and printed at the same column of the same
+// row, in reverse video where the cell is inverted.  A cell whose pixels
+// are no character (half of a full-width one under a pop-up window's
+// edge) is shown blank.  Only decoded glyphs are ever printed, so no byte
+// of the dictionary can reach the terminal as a control sequence.  The
+// screen is brought up to date at each keyboard poll, only when the video
+// memory or the drawn codes changed (one compare of the video version),
+// then only for rows whose bytes or codes changed, and only changed cells
+// are drawn (ncurses sends only what differs).  Waiting for a key sleeps
+// in poll() on standard input (term_wait_input).
+//
+// Hangul that arrives as characters (an input method, a paste) is typed
+// as the 2-set keys that make it, composed as Hangul in either input mode
+// (haninput/typed_hangul.h); other characters beyond ASCII are ignored.
+// A locale that is not UTF-8 is named in one line on standard error at
+// start: Hangul can only show as '?' there.
 //
 // Curses is on only in graphics mode; text mode is the terminal as the
 // program found it, written through the console backend.  Curses is
@@ -16,6 +26,8 @@
 // exit; SIGINT, SIGTERM and SIGHUP only set a flag that the keyboard
 // turns into an endless Esc, so the viewer leaves its normal way.
 #include "frontends/frontend.h"
+#include "haninput/typed_hangul.h"
+#include "hanscreen/drawn_codes.h"
 #include "hanscreen/screen_reader.h"
 #include "platform/backend.h"
 #include "platform/key_codes.h"
@@ -24,6 +36,8 @@
 
 #include <curses.h>
 #include <term.h>
+
+#include <langinfo.h>
 
 #include <clocale>
 #include <csignal>
@@ -47,6 +61,10 @@ const int ESCAPE_DELAY_MS = 25;   // a lone Esc is told from an escape sequence 
 const int DEAD_INPUT_READS = 200;
 
 const char ENLARGE_REQUEST[] = "Please enlarge the terminal to at least 80x12.";
+const char NOT_UTF8_WARNING[] =
+    "kalmor: this terminal's locale is not UTF-8, so Hangul and other signs show as '?'; "
+    "run it under a UTF-8 locale, for example: LANG=C.UTF-8 kalmor";
+const uint32_t NO_CHARACTER = 0xFFFD;   // what the screen reader gives a cell of no glyph
 
 struct terminal_rec {
     SCREEN* screen;
@@ -56,6 +74,7 @@ struct terminal_rec {
     int drawn_valid;
     unsigned long drawn_version;                   // plat_video_version() as last drawn
     unsigned char drawn[VIDEO_MEMORY_SIZE];        // video memory as last drawn
+    drawn_code drawn_as[SCREEN_ROWS][SCREEN_COLUMNS];   // and the codes it was drawn with
     screen_cell shown[SCREEN_ROWS][SCREEN_COLUMNS];   // cells as last drawn
     wchar_t placeholder;
     key_queue keys;             // the keys typed, as the bytes the viewer reads
@@ -122,6 +141,10 @@ void put_char(int row, int column, wchar_t ch, attr_t attr)
 void draw_cell(int row, int column, const screen_cell* cells)
 {
     const screen_cell& cell = cells[column];
+    if (cell.ch == NO_CHARACTER) {
+        put_char(row, column, L' ', cell.reversed ? A_REVERSE : A_NORMAL);
+        return;
+    }
     attr_t attr = cell.reversed ? A_REVERSE : A_NORMAL;
     if (cell.width == 2 && column + 1 < SCREEN_COLUMNS) {
         wchar_t ch = printable(cell.ch, 2);
@@ -144,13 +167,14 @@ int row_changed(const unsigned char* mem, int row)
 {
     int even = video_line_offset(16 * row), odd = video_line_offset(16 * row + 1);
     return std::memcmp(term.drawn + even, mem + even, ROW_BYTES) != 0 ||
-           std::memcmp(term.drawn + odd, mem + odd, ROW_BYTES) != 0;
+           std::memcmp(term.drawn + odd, mem + odd, ROW_BYTES) != 0 ||
+           std::memcmp(term.drawn_as[row], drawn_codes[row], sizeof term.drawn_as[row]) != 0;
 }
 
 void draw_row(const unsigned char* mem, int row, int full)
 {
     screen_cell cells[SCREEN_COLUMNS];
-    read_screen_row(mem, row, cells);
+    read_screen_row_as_drawn(mem, drawn_codes[row], row, cells);
     screen_cell* old = term.shown[row];
     int first = -1, last = -1;
     for (int c = 0; c < SCREEN_COLUMNS; c++)
@@ -204,6 +228,7 @@ void refresh_screen()
         if (full || row_changed(mem, row))
             draw_row(mem, row, full);
     std::memcpy(term.drawn, mem, VIDEO_MEMORY_SIZE);
+    std::memcpy(term.drawn_as, drawn_codes, sizeof term.drawn_as);
     term.drawn_version = plat_video_version();
     term.drawn_valid = 1;
     term.need_full = 0;
@@ -297,6 +322,13 @@ int read_terminal(int wait_ms)
     }
     if (r == OK && ch == 27 && alt_combination())
         return 1;
+    if (r == OK && ch >= 0x80) {
+        uint16_t typed[TYPED_KEYS_MAX];
+        size_t n = typed_hangul_keys((uint32_t)ch, typed);
+        for (size_t i = 0; i < n; i++)
+            key_queue_push(&term.keys, typed[i], 0);
+        return 1;
+    }
     int shift = 0;
     int code = terminal_key_code(r == KEY_CODE_YES, (unsigned)ch, &shift);
     key_queue_push(&term.keys, code, shift);
@@ -476,6 +508,10 @@ const plat_backend* terminal_backend()
     if (setupterm(nullptr, STDOUT_FILENO, &err) != OK)
         return nullptr;
     del_curterm(cur_term);
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset || std::strcmp(codeset, "UTF-8") != 0)
+        std::fprintf(stderr, "%s\n", NOT_UTF8_WARNING);
     install_signal_handlers();
     std::atexit(end_curses_at_exit);
     return &terminal_rec_backend;

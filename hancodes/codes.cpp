@@ -37,6 +37,29 @@ void upper_ascii(char* text) {
     }
 }
 
+namespace {
+
+// Johab medial codes of the vowels ㅏ..ㅣ in Unicode order (the standard
+// leaves 8-9, 16-17 and 24-25 unassigned).
+const uint8_t medial_code_of_vowel[21] = {
+    3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29,
+};
+
+}  // namespace
+
+// Unicode orders syllables by initial (19), vowel (21) and final (28, the
+// first "none"); the Johab initial codes run from 2, the final codes from
+// 1 (none) with 18 skipped.
+uint16_t johab_of_syllable(uint32_t ch) {
+    if (ch < 0xAC00 || ch > 0xD7A3) return 0;
+    const uint32_t s = ch - 0xAC00;
+    const unsigned initial = s / (21 * 28) + 2;
+    const unsigned medial = medial_code_of_vowel[s / 28 % 21];
+    const unsigned t = s % 28;
+    const unsigned final_code = t == 0 ? 1 : (t <= 16 ? t + 1 : t + 2);
+    return static_cast<uint16_t>(0x8000 | initial << 10 | medial << 5 | final_code);
+}
+
 // Key codes of 255 and above are extended keys and pass unchanged.
 uint16_t key_to_upper(uint16_t value) {
     return (value >= 'a' && value <= 'z') ? static_cast<uint16_t>(value - 0x20) : value;

@@ -61,6 +61,10 @@ inline void ks_to_johab(unsigned char& lead, unsigned char& trail) {
 // from the left on the bytes before conversion (is_ks_lead).  A lead byte
 // right before the NUL is kept; nothing past the NUL is read or written.
 void string_ks_to_johab(char* text);
+// The Johab code of a precomposed Hangul syllable, U+AC00-U+D7A3: the
+// standard's field codes of its initial, vowel and final (fill code 1 for
+// no final).  Returns 0 for any other character; changes nothing.
+uint16_t johab_of_syllable(uint32_t ch);
 // Upper-cases the ASCII letters a-z of the NUL-terminated text in place,
 // never the byte after a lead byte (is_folding_lead).  Nothing else changes.
 void upper_ascii(char* text);

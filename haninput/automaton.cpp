@@ -121,9 +121,12 @@ uint32_t hangul_automaton(uint16_t key, int shift) {
         automaton.automaton_state = ST_EMPTY;
         return result(commit, 0);
     }
-    if (automaton.hangul_mode == 0) return result(key, 0);
+    // A jamo key typed by an input method or a paste is composed whatever
+    // the mode; in English mode, the next other key finishes its syllable.
+    bool typed = key >= KC_TYPED_JAMO && key < KC_TYPED_JAMO + KC_TYPED_JAMO_COUNT;
+    if (automaton.hangul_mode == 0 && !typed) return any_slot_filled() ? flush(key) : result(key, 0);
 
-    uint16_t k = normalise_key(key, shift);
+    uint16_t k = typed ? jamo_key_table[key - KC_TYPED_JAMO].key : normalise_key(key, shift);
     switch (automaton.automaton_state) {
     case ST_EMPTY:
         empty_slots();

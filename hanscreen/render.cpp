@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hancodes/codes.h"
+#include "hanscreen/drawn_codes.h"
 #include "hanscreen/effects.h"
 #include "hanscreen/fonts.h"
 #include "hanscreen/text_state.h"
@@ -117,6 +118,7 @@ void draw_half_glyph(uint8_t b) {
     std::memcpy(half_buffer, engfont + 16 * b, 16);
     apply_effects(half_buffer, 16);
     put_glyph(text_state.pos_x, text_state.pos_y, half_buffer, 1);
+    note_drawn_code(text_state.pos_x, text_state.pos_y, b, 1);
     text_state.pos_x = (int16_t)(text_state.pos_x + 8);
 }
 
@@ -182,6 +184,7 @@ void draw_text(int16_t column, int16_t row, const char* text) {
         // Symbols and hanja are never reversed; composed syllables are.
         if (build_wide_glyph(b, t, wide_buffer) == 0) apply_effects(wide_buffer, 32);
         put_glyph(text_state.pos_x, text_state.pos_y, wide_buffer, 2);
+        note_drawn_code(text_state.pos_x, text_state.pos_y, (uint16_t)(b << 8 | t), 2);
         text_state.pos_x = (int16_t)(text_state.pos_x + 16);
         if (t == 0) break;
         p += 2;
@@ -207,4 +210,5 @@ void put_cell_char(int16_t column, int16_t row, uint16_t c) {
     std::memcpy(half_buffer, engfont + 16 * (c & 0xFF), 16);
     apply_effects(half_buffer, 16);
     put_glyph(text_state.pos_x, text_state.pos_y, half_buffer, 1);
+    note_drawn_code(text_state.pos_x, text_state.pos_y, (uint16_t)(c & 0xFF), 1);
 }

@@ -23,6 +23,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "hancodes/codes.h"
+#include "hanscreen/drawn_codes.h"
 #include "hanscreen/fonts.h"
 #include "hanscreen/render.h"
 #include "platform/platform.h"
@@ -35,6 +37,7 @@ const uint32_t NO_CHARACTER = 0xFFFD;
 
 std::unordered_map<std::string, uint32_t> half_glyphs;   // 16 bytes -> code point
 std::unordered_map<std::string, uint32_t> wide_glyphs;   // 32 bytes -> code point
+std::unordered_map<uint16_t, uint32_t> wide_characters;   // two-byte code -> code point, every code entered
 bool reader_ready = false;
 
 // Compatibility jamo of the Johab initial codes 2-20 and of the medial
@@ -44,18 +47,8 @@ const uint16_t initial_compat_jamo[19] = {
     0x3146, 0x3147, 0x3148, 0x3149, 0x314A, 0x314B, 0x314C, 0x314D, 0x314E,
 };
 
-// Johab medial codes of the vowels ㅏ..ㅣ in Unicode order (the standard
-// leaves 8-9, 16-17, 24-25 unassigned).
-const uint8_t medial_codes[21] = {
-    3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29,
-};
-
-// Johab final code of Unicode trailing index 0..27 (0 = no final: fill 1;
-// the standard skips code 18).
-uint8_t final_code(int t) {
-    if (t == 0) return 1;
-    return (uint8_t)(t <= 16 ? t + 1 : t + 2);
-}
+// The medial field (bits 9-5) of a Johab code.
+const uint16_t MEDIAL_BITS = 0x03E0;
 
 bool all_bytes(const unsigned char* g, int n, unsigned char v) {
     for (int i = 0; i < n; i++)
@@ -81,6 +74,7 @@ void add_wide(uint16_t johab, uint32_t ch) {
     build_wide_glyph((uint8_t)(johab >> 8), (uint8_t)(johab & 0xFF), g);
     if (all_bytes(g, 32, 0) || all_bytes(g, 32, 0xFF)) return;
     wide_glyphs.emplace(key_of(g, 32), ch);
+    wide_characters.emplace(johab, ch);
 }
 
 void add_half(int b) {
@@ -162,6 +156,7 @@ void init_screen_reader() {
     if (reader_ready) return;
     half_glyphs.clear();
     wide_glyphs.clear();
+    wide_characters.clear();
 
     // ASCII first, so that a glyph shared with a code page 437 extra reads
     // as the ASCII character.
@@ -171,18 +166,15 @@ void init_screen_reader() {
     add_half(0x7F);
 
     // Composed syllables, in Unicode order.
-    for (int l = 0; l < 19; l++)
-        for (int v = 0; v < 21; v++)
-            for (int t = 0; t < 28; t++) {
-                uint16_t johab = (uint16_t)(0x8000 | ((l + 2) << 10) | (medial_codes[v] << 5) | final_code(t));
-                add_wide(johab, 0xAC00 + (uint32_t)((l * 21 + v) * 28 + t));
-            }
+    for (uint32_t ch = 0xAC00; ch <= 0xD7A3; ch++) add_wide(johab_of_syllable(ch), ch);
     // A lone initial or a lone vowel, as the line editor shows a syllable
     // under composition (the other fields hold their fill codes).
     for (int l = 0; l < 19; l++)
         add_wide((uint16_t)(0x8000 | ((l + 2) << 10) | (2 << 5) | 1), initial_compat_jamo[l]);
-    for (int v = 0; v < 21; v++)
-        add_wide((uint16_t)(0x8000 | (1 << 10) | (medial_codes[v] << 5) | 1), 0x314F + (uint32_t)v);
+    for (int v = 0; v < 21; v++) {
+        uint16_t vowel = johab_of_syllable(0xAC00 + 28 * (uint32_t)v) & MEDIAL_BITS;   // 가, 개, ...
+        add_wide((uint16_t)(0x8000 | (1 << 10) | vowel | 1), 0x314F + (uint32_t)v);
+    }
 
     // Symbols: the signs of lead 0xD4, then the KS rows 0xA1-0xAC.
     for (int trail = 0x81; trail <= 0xFD; trail++)
@@ -201,19 +193,72 @@ void init_screen_reader() {
     reader_ready = true;
 }
 
-void read_screen_row(const unsigned char* video, int row, screen_cell out[80]) {
+namespace {
+
+// The 32 bytes of the cell pair from column on, as get_glyph reads them.
+void pair_bits(const unsigned char* left, const unsigned char* right, unsigned char out[32]) {
+    for (int k = 0; k < 16; k++) {
+        out[2 * k] = left[k];
+        out[2 * k + 1] = right[k];
+    }
+}
+
+// 1 when bits are the glyph as drawn, 2 when they are its inverse, else 0.
+int matches(const unsigned char* bits, const unsigned char* glyph, int n) {
+    if (std::memcmp(bits, glyph, (size_t)n) == 0) return 1;
+    for (int i = 0; i < n; i++)
+        if (bits[i] != (unsigned char)~glyph[i]) return 0;
+    return 2;
+}
+
+// The reading of the cell at column by its drawn code: the cells it
+// covers (1 or 2), or 0 when the code is unknown or the pixels are no
+// longer its glyph.
+int read_as_drawn(const unsigned char* video, const drawn_code* codes, int row, int column, screen_cell* out) {
+    if (!codes) return 0;
+    const drawn_code& d = codes[column];
+    unsigned char left[16];
+    cell_bits(video, column, row, left);
+    if (d.part == DRAWN_HALF) {
+        int m = matches(left, engfont + 16 * (d.code & 0xFF), 16);
+        if (!m) return 0;
+        out[0] = {cp437_unicode[d.code & 0xFF], 1, (uint8_t)(m == 2)};
+        return 1;
+    }
+    if (d.part != DRAWN_LEFT || column + 1 >= 80) return 0;
+    const drawn_code& r = codes[column + 1];
+    if (r.part != DRAWN_RIGHT || r.code != d.code) return 0;
+    auto it = wide_characters.find(d.code);
+    if (it == wide_characters.end()) return 0;   // blank glyphs read as spaces from the pixels
+    unsigned char right[16], pair[32], glyph[32];
+    cell_bits(video, column + 1, row, right);
+    pair_bits(left, right, pair);
+    build_wide_glyph((uint8_t)(d.code >> 8), (uint8_t)(d.code & 0xFF), glyph);
+    int m = matches(pair, glyph, 32);
+    if (!m) return 0;
+    out[0] = {it->second, 2, (uint8_t)(m == 2)};
+    out[1] = {it->second, 0, (uint8_t)(m == 2)};
+    return 2;
+}
+
+void read_row(const unsigned char* video, const drawn_code* codes, int row, screen_cell out[80]) {
     init_screen_reader();
     unsigned char left[16], right[16], pair[32];
+    screen_cell known[2];
     int column = 0;
     while (column < 80) {
+        int n = read_as_drawn(video, codes, row, column, out + column);
+        if (n) {
+            column += n;
+            continue;
+        }
         cell_bits(video, column, row, left);
         cell_reading half = read_half(left);
-        if (column < 79) {
+        // A pair is read from the pixels only when the right cell is not
+        // known to hold a code of its own.
+        if (column < 79 && !read_as_drawn(video, codes, row, column + 1, known)) {
             cell_bits(video, column + 1, row, right);
-            for (int k = 0; k < 16; k++) {
-                pair[2 * k] = left[k];
-                pair[2 * k + 1] = right[k];
-            }
+            pair_bits(left, right, pair);
             cell_reading wide = read_wide(pair);
             cell_reading next = read_half(right);
             bool take_wide = wide.found;
@@ -229,6 +274,17 @@ void read_screen_row(const unsigned char* video, int row, screen_cell out[80]) {
         out[column] = {half.ch, 1, half.reversed};
         column++;
     }
+}
+
+}  // namespace
+
+void read_screen_row(const unsigned char* video, int row, screen_cell out[80]) {
+    read_row(video, nullptr, row, out);
+}
+
+void read_screen_row_as_drawn(const unsigned char* video, const drawn_code codes[80], int row,
+                              screen_cell out[80]) {
+    read_row(video, codes, row, out);
 }
 
 size_t screen_row_utf8(const unsigned char* video, int row, char* out, size_t out_size) {

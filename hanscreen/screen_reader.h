@@ -11,11 +11,19 @@ struct screen_cell {
     uint8_t reversed;   // 1 when the cell is the inverse of the glyph
 };
 
+struct drawn_code;
+
 void init_screen_reader();     // builds the glyph lookup from the fonts; idempotent
 // Reads the 80 cells of row (0-11) of the 16 KB video memory into out, a
 // pair of cells that is a full-width glyph as one character of width 2
 // and 0.  Builds the lookup on first use; changes nothing else.
 void read_screen_row(const unsigned char* video, int row, screen_cell out[80]);
+// The same, told what was drawn: a cell whose code (drawn_codes.h) is
+// known and whose pixels are still that code's glyph, as drawn or
+// inverted, reads as that code's character, where the pixels alone could
+// be the glyph of another code too; every other cell reads as above.
+void read_screen_row_as_drawn(const unsigned char* video, const drawn_code codes[80], int row,
+                              screen_cell out[80]);
 // The row as UTF-8 (reverse video not marked) into out, NUL-terminated,
 // whole characters only, at most out_size - 1 bytes; returns its length
 // (0 and nothing written when out_size is 0).

@@ -14,6 +14,7 @@
 // of a bank).
 #include "hanscreen/video.h"
 
+#include "hanscreen/drawn_codes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -48,7 +49,11 @@ void walk_glyph(int x, int y, int width, Visit visit) {
 
 }  // namespace
 
-void set_graphics_mode() { plat_set_video_mode(6); }
+// Mode 6 starts cleared, so nothing drawn is known any more.
+void set_graphics_mode() {
+    plat_set_video_mode(6);
+    reset_drawn_codes();
+}
 void set_text_mode() { plat_set_video_mode(3); }
 
 // Stores (does not merge) the 16 (width 1) or 32 (any other width) bytes

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hancodes/codes.h"
+#include "hanscreen/drawn_codes.h"
 #include "hanscreen/render.h"
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
@@ -26,6 +27,24 @@ const uint8_t frame_styles[4][6] = {
 namespace {
 
 enum { top_left, horizontal, top_right, vertical, bottom_left, bottom_right };
+
+// The drawn codes of the cells, in the order of save_cells; cells off the
+// screen save as DRAWN_NONE and are not restored.
+bool on_screen(int c, int r) { return c >= 0 && c < DRAWN_COLUMNS && r >= 0 && r < DRAWN_ROWS; }
+
+void save_drawn_codes(int16_t left, int16_t top, int16_t right, int16_t bottom, drawn_code* out) {
+    for (int c = left; c <= right; ++c)
+        for (int r = top; r <= bottom; ++r, ++out) *out = on_screen(c, r) ? drawn_codes[r][c] : drawn_code{0, DRAWN_NONE};
+}
+
+void restore_drawn_codes(int16_t left, int16_t top, int16_t right, int16_t bottom, const drawn_code* in) {
+    for (int c = left; c <= right; ++c)
+        for (int r = top; r <= bottom; ++r, ++in)
+            if (on_screen(c, r) && (drawn_codes[r][c].code != in->code || drawn_codes[r][c].part != in->part)) {
+                drawn_codes[r][c] = *in;
+                plat_video_written();   // the frontends show cells by their codes too
+            }
+}
 
 long cell_count(int16_t left, int16_t top, int16_t right, int16_t bottom) {
     const long columns = (long)right - left + 1, rows = (long)bottom - top + 1;
@@ -46,12 +65,17 @@ popup_window* open_window(int16_t left, int16_t top, int16_t right, int16_t bott
     window->right = right;
     window->bottom = bottom;
     const long cells = cell_count(left, top, right, bottom);
-    window->saved_cells = (unsigned char*)plat_alloc((size_t)(cells > 0 ? cells : 1) * 16);
+    const size_t pixel_bytes = (size_t)(cells > 0 ? cells : 1) * 16;
+    window->saved_cells = (unsigned char*)plat_alloc(pixel_bytes + (size_t)(cells > 0 ? cells : 1) * sizeof(drawn_code));
     if (!window->saved_cells) {
         plat_free(window);   // no partial window is left behind
         fatal_error(FATAL_NO_WINDOW_CELLS, "");
     }
+    // 16 is a multiple of drawn_code's alignment, so the codes after the
+    // pixels are aligned.
+    window->saved_codes = reinterpret_cast<drawn_code*>(window->saved_cells + pixel_bytes);
     save_cells(left, top, right, bottom, window->saved_cells);
+    save_drawn_codes(left, top, right, bottom, window->saved_codes);
     clear_cells(left, top, right, bottom);
     draw_frame(left, top, right, bottom, style);
     return window;
@@ -61,6 +85,7 @@ popup_window* open_window(int16_t left, int16_t top, int16_t right, int16_t bott
 // text state is not touched.
 void close_window(popup_window* window) {
     restore_cells(window->left, window->top, window->right, window->bottom, window->saved_cells);
+    restore_drawn_codes(window->left, window->top, window->right, window->bottom, window->saved_codes);
     plat_free(window->saved_cells);
     plat_free(window);
 }

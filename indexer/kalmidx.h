@@ -1,7 +1,7 @@
 // kalmidx, the index builder, as a library: the program's main calls
 // kalmidx_main, and tests run it in-process on the headless backend.
-// Takes no arguments; Esc and then y stops the pass early and keeps the
-// index of the lines begun so far.
+// Takes no arguments but --help and --version; Esc and then y stops the
+// pass early and keeps the index of the lines begun so far.
 #pragma once
 
 // Puts the builder's one record back to its start: no files, a fresh
@@ -16,3 +16,8 @@ void reset_kalmidx();
 // file cannot be created.  Changes the builder's record, the index file
 // and the console.
 void kalmidx_main();
+
+// What --help prints: the arguments, the text file (its host path under
+// the current folder) and the index beside it.  Returns a static buffer,
+// rewritten by each call; touches no file.
+const char* kalmidx_usage();

@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 
 #include "platform/backend.h"
+#include "platform/host_messages.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
@@ -144,6 +145,7 @@ void headless_install() {
     hs.exit_target = target;
     plat_use_backend(&headless_backend);
     plat_reset_faults();
+    plat_reset_report();
     plat_set_video_mode(3);
     memset(plat_video_memory(), 0, VIDEO_MEMORY_SIZE);
 }

@@ -51,5 +51,12 @@ const uint16_t KC_PGDN = KC_EXTENDED + SCAN_PGDN;
 const uint16_t KC_INSERT = KC_EXTENDED + SCAN_INSERT;
 const uint16_t KC_DELETE = KC_EXTENDED + SCAN_DELETE;
 
+// Jamo keys typed by an input method or a paste: key code
+// KC_TYPED_JAMO + i is the key of jamo_key_table[i] (haninput), composed
+// as Hangul whatever the input mode.  Their scan codes (0xC0-0xE0) are key
+// releases on a PC keyboard, which never arrive as keys.
+const uint16_t KC_TYPED_JAMO = KC_EXTENDED + 0xC0;
+const uint16_t KC_TYPED_JAMO_COUNT = 33;
+
 static_assert(KC_F1 == 314 && KC_F10 == 323 && KC_HOME == 326 && KC_DOWN == 335,
               "the key codes the viewer's keys are known by");

@@ -1,8 +1,17 @@
-# Sourced by run.sh and test.sh: makes sure the Debian packages a step
-# needs are installed.  As root it installs what is missing; otherwise it
-# prints the one apt-get line to run and stops.
+# Sourced by run.sh and test.sh: the Debian packages a step needs, and
+# who builds.
 #
 #   need_packages PKG...
+#       Installs the packages that are missing: with apt-get as root,
+#       through sudo as another user when sudo is there (it asks for the
+#       password); else prints the one line to run and stops.
+#   build_as_clone_owner SCRIPT ARGS...
+#       Run as root in a clone that another user owns (`sudo bash run.sh`),
+#       gives back to that user whatever of the clone root owns (an old
+#       build/, say) and runs SCRIPT again as that user, so that no file of
+#       the clone ends up root's; returns at once in every other case.
+#       The current folder is the clone (both scripts change to theirs).
+
 need_packages() {
     local missing=()
     local p
@@ -12,17 +21,39 @@ need_packages() {
         fi
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "Installing: ${missing[*]}"
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq || { echo "apt-get update failed" >&2; exit 1; }
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" \
-            || { echo "apt-get install failed" >&2; exit 1; }
-    else
-        echo "Some packages are missing. Run this once, then run this command again:" >&2
-        echo "  sudo apt-get install -y ${missing[*]}" >&2
-        exit 1
+    local as=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "Some packages are missing. Run this once as root, then run this command again:" >&2
+            echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+            exit 1
+        fi
+        as=(sudo)
     fi
+    echo "Installing: ${missing[*]}"
+    "${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq \
+        || { echo "apt-get update failed" >&2; exit 1; }
+    "${as[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+        || { echo "apt-get install failed" >&2; exit 1; }
+}
+
+build_as_clone_owner() {
+    [ "$(id -u)" -eq 0 ] || return 0
+    local clone owner script
+    clone=$(pwd)
+    script="$clone/$(basename "$1")"
+    shift
+    owner=$(stat -c %u "$clone")
+    [ "$owner" -ne 0 ] || return 0
+    find "$clone" -xdev ! -user "$owner" -exec chown -h "$owner" {} +
+    local name
+    name=$(getent passwd "$owner" | cut -d: -f1)
+    echo "Building as the owner of $clone (${name:-uid $owner}), not as root."
+    if [ -n "$name" ] && command -v runuser >/dev/null 2>&1; then
+        exec runuser -u "$name" -- bash "$script" "$@"
+    fi
+    exec setpriv --reuid="$owner" --regid="$(stat -c %g "$clone")" --clear-groups -- bash "$script" "$@"
 }
 
 # What building the three programs takes.

@@ -9,6 +9,13 @@ meaning (Unicode Han database, Debian package unicode-data, kDefinition).
 No word or meaning is written by us.  Only words whose text KS X 1001 can
 encode are kept.
 
+English headwords lead to the Korean words: every single-word meaning of
+a character (any sense of kDefinition, "water" of 水, "school" of 校)
+becomes a headword whose definition names the characters with that
+meaning, each with its gloss and reading and a few of the sample's words
+written with it ("school/校 학교 교: 학교, 교정, ...").  So a word typed
+in English at start, before switching to Hangul, finds something.
+
 The word list goes through kalmprep, which converts it to EUC-KR, sorts
 it the way the viewer searches and reports any line it cannot take.
 
@@ -23,6 +30,7 @@ benchmarks.
 import argparse
 import bz2
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -31,6 +39,10 @@ HANJA_TXT = "/usr/share/libhangul/hanja/hanja.txt"
 UNIHAN = "/usr/share/unicode/Unihan_Readings.txt.bz2"
 SAMPLE_LIMIT = 4900000          # bytes of dictionary text, under the 5 MiB budget
 PAGE_BYTES = 2900                # a definition stays inside the viewer's 2,999 kept bytes
+ENGLISH_BUDGET = 800000          # bytes of the English headwords' lines, out of the limit
+ENGLISH_ENTRY_BYTES = 390        # one page of the definition box
+ENGLISH_CHARS = 4                # characters named under one English word
+ENGLISH_WORDS_PER_CHAR = 6       # Korean words listed for each of them
 
 
 def encodable(s):
@@ -66,16 +78,18 @@ def load_hanja():
 
 
 def load_definitions():
-    meaning = {}
+    """Returns (first sense, every sense) of each character's kDefinition."""
+    meaning, full = {}, {}
     with bz2.open(UNIHAN, "rt", encoding="utf-8") as f:
         for line in f:
             if "\tkDefinition\t" not in line:
                 continue
             code, _, text = line.rstrip("\n").split("\t", 2)
+            c = chr(int(code[2:], 16))
             # The first sense only: the list is a learner's aid, not a thesaurus.
-            text = text.split(";")[0].strip()
-            meaning[chr(int(code[2:], 16))] = text
-    return meaning
+            meaning[c] = text.split(";")[0].strip()
+            full[c] = text
+    return meaning, full
 
 
 def is_hangul_word(w):
@@ -104,6 +118,94 @@ def definition(spellings, single, meaning):
     return text
 
 
+ARTICLES = ("to ", "a ", "an ", "the ")
+ENGLISH_WORD = re.compile(r"[a-z]+(-[a-z]+)?")
+
+
+def english_keys(text):
+    """The English words a kDefinition gives a character, each with its
+    rank: a meaning of one word ("water") by its sense number, the last
+    word of a meaning of two or three ("small red apple") after all of
+    those."""
+    keys = {}
+    senses = text.split(";")
+    for sense, part in enumerate(senses):
+        for item in part.split(","):
+            w = item.strip().lower()
+            for a in ARTICLES:
+                if w.startswith(a):
+                    w = w[len(a):]
+            words = w.split()
+            if not words or len(words) > 3:
+                continue
+            rank = sense if len(words) == 1 else len(senses) + sense
+            w = words[-1]
+            if len(w) > 1 and ENGLISH_WORD.fullmatch(w) and rank < keys.get(w, rank + 1):
+                keys[w] = rank
+    return list(keys.items())
+
+
+def english_lines(korean_lines, single, full):
+    """Headword TAB definition lines for the English words, most telling
+    first: words that name more characters come first."""
+    # Which kept Korean words are written with each character, in the
+    # order the sample keeps them (the commoner readings first).
+    # A word whose first spelling has the character comes before one
+    # whose second has it (the list gives the commoner spelling first).
+    words_of = {}
+    for line in korean_lines:
+        hangul, text = line.split("\t", 1)
+        for rank, part in enumerate(text.split(" / ")):
+            hanja = part.split(":", 1)[0]
+            for c in set(hanja):
+                lst = words_of.setdefault(c, [])
+                if all(hw[0] != hangul for hw in lst):
+                    lst.append((hangul, hanja, rank))
+    chars_of = {}       # English word -> [(sense, -word count, char)]
+    keys_of = {}
+    # Every character with a gloss counts, also one the kept words do not
+    # use ("apple": 檎 능금나무 금), after those they do.
+    for c in single:
+        if c not in full or not encodable(c + single[c]):
+            continue
+        words = words_of.setdefault(c, [])
+        keys_of[c] = english_keys(full[c])
+        for w, sense in keys_of[c]:
+            chars_of.setdefault(w, []).append((not words, sense, -len(words), c))
+    entries = []
+    for w, chars in chars_of.items():
+        chars.sort()
+        text = ""
+        for *_, c in chars[:ENGLISH_CHARS]:
+            # Words whose other characters share the meaning first
+            # (school: 學校 before 校正).
+            listed = sorted(words_of[c], key=lambda hw: (not any(
+                w in (k for k, _ in keys_of.get(o, ())) for o in hw[1] if o != c), hw[2]))
+            names = [hw[0] for hw in listed]
+            piece = c + " " + single[c]
+            if names:
+                piece += ": " + ", ".join(names[:ENGLISH_WORDS_PER_CHAR])
+            candidate = piece if not text else text + " / " + piece
+            if len(candidate.encode("euc-kr", "replace")) > ENGLISH_ENTRY_BYTES:
+                break
+            text = candidate
+        if text and encodable(w):
+            entries.append((-len(chars), w, w + "\t" + text))
+    entries.sort()
+    return [e[2] for e in entries]
+
+
+def keep_within(lines, limit):
+    kept, size = [], 0
+    for l in lines:
+        n = len(l.encode("euc-kr", "replace")) + 2
+        if size + n > limit:
+            continue
+        kept.append(l)
+        size += n
+    return kept, size
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--full", action="store_true", help="every word (for benchmarks)")
@@ -112,7 +214,7 @@ def main():
     args = ap.parse_args()
 
     single, words = load_hanja()
-    meaning = load_definitions()
+    meaning, full = load_definitions()
     lines = []
     for hangul in sorted(words):
         if not is_hangul_word(hangul) or not encodable(hangul):
@@ -133,14 +235,17 @@ def main():
         # Keep the shorter words and, among them, those with the most
         # spellings first (the commoner readings), until the budget is used.
         lines.sort(key=lambda l: (len(l.split("\t")[0]), -l.count(" / ")))
-        kept, size = [], 0
-        for l in lines:
-            n = len(l.encode("euc-kr", "replace")) + 2
-            if size + n > SAMPLE_LIMIT:
-                continue
-            kept.append(l)
-            size += n
-        lines = kept
+        # The English lines list only words the sample keeps: chosen from
+        # the words that fit beside the English budget, then the Korean
+        # words fill what the English lines left.
+        korean, korean_size = keep_within(lines, SAMPLE_LIMIT - ENGLISH_BUDGET)
+        english, english_size = keep_within(english_lines(korean, single, full), ENGLISH_BUDGET)
+        taken = set(korean)
+        more, _ = keep_within([l for l in lines if l not in taken],
+                              SAMPLE_LIMIT - english_size - korean_size)
+        lines = korean + more + english
+    else:
+        lines = lines + english_lines(lines, single, full)
 
     with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False) as tmp:
         tmp.write("\n".join(lines) + "\n")

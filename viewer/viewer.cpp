@@ -15,6 +15,7 @@
 #include "hanscreen/text_state.h"
 #include "hanscreen/video.h"
 #include "hanscreen/windows.h"
+#include "platform/host_messages.h"
 #include "platform/platform.h"
 #include "viewer/config.h"
 #include "hanscreen/fatal_error.h"
@@ -24,6 +25,14 @@
 viewer_rec viewer;
 
 namespace {
+
+// The line on standard error after a missing file's fatal message: where
+// the file was looked for, why it could not be opened, how to make it.
+const char text_advice[] =
+    "kalmor reads kalmor/kalmor.txt and kalmor/kalmor.idx under the current folder: make them from a word "
+    "list with kalmprep WORDS -o kalmor/kalmor.txt -i kalmor/kalmor.idx, or open the sample with kalmor-sample";
+const char index_advice[] =
+    "make the index of kalmor/kalmor.txt with kalmidx, run in the folder above kalmor/";
 
 const char prompt_text[] = "\xb0\xcb\xbb\xf6\xb4\xdc\xbe\xee  : ";   // "검색단어  : "
 const char searched_label[] = "\xc3\xa3\xb4\xc2 \xb4\xdc\xbe\xee : ";  // "찾는 단어 : "
@@ -126,8 +135,14 @@ void start_up() {
     read_config();
     files_held = true;
     const int opened = open_dictionary(VIEWER_TEXT_PATH, VIEWER_INDEX_PATH);
-    if (opened == DICTIONARY_NO_TEXT) fatal_error(FATAL_NO_TEXT_FILE, "");
-    if (opened == DICTIONARY_NO_INDEX) fatal_error(FATAL_NO_INDEX_FILE, VIEWER_INDEX_PATH);
+    if (opened == DICTIONARY_NO_TEXT) {
+        plat_report_file_problem("kalmor", VIEWER_TEXT_PATH, 0, text_advice);
+        fatal_error(FATAL_NO_TEXT_FILE, "");
+    }
+    if (opened == DICTIONARY_NO_INDEX) {
+        plat_report_file_problem("kalmor", VIEWER_INDEX_PATH, 0, index_advice);
+        fatal_error(FATAL_NO_INDEX_FILE, VIEWER_INDEX_PATH);
+    }
 
     set_graphics_mode();
     init_text_state();

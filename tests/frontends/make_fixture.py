@@ -3,7 +3,9 @@
 kalmor.txt (EUC-KR, CR LF, in the viewer's search order) and its index
 kalmor.idx (the offset of every line, 32-bit little-endian).
 
-    make_fixture.py DIR
+    make_fixture.py DIR [signs]
+
+With "signs" the dictionary holds SIGNS instead of ENTRIES.
 """
 import os
 import struct
@@ -25,11 +27,20 @@ ENTRIES = [
     ("한글", "the Korean alphabet"),
 ]
 
+# Codes that share a glyph with another (Cyrillic A and Greek Alpha; the
+# full-width shade and two half-width ones), and a row of full-width
+# syllables from the box's first column, for a window's edge to cut.
+SIGNS = [
+    ("signs", "\u0410 \u0391 \u2592"),
+    ("wide", "가나다라마바사아자차카타파하" * 3),
+]
+
 
 def main():
     folder = os.path.join(sys.argv[1], "kalmor")
     os.makedirs(folder, exist_ok=True)
-    text = b"".join((h + "/" + d).encode("euc-kr") + b"\r\n" for h, d in ENTRIES)
+    entries = SIGNS if sys.argv[2:] == ["signs"] else ENTRIES
+    text = b"".join((h + "/" + d).encode("euc-kr") + b"\r\n" for h, d in entries)
     offsets = []
     start = 0
     for line in text.split(b"\r\n")[:-1]:

@@ -23,9 +23,10 @@ LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$SRC/lsan_suppressions
 export LSAN_OPTIONS
 
 rm -rf "$WORK"
-mkdir -p "$WORK/dict" "$WORK/empty"
+mkdir -p "$WORK/dict" "$WORK/signs" "$WORK/empty"
 WORK=$(cd "$WORK" && pwd)
 python3 "$SRC/make_fixture.py" "$WORK/dict" || exit 1
+python3 "$SRC/make_fixture.py" "$WORK/signs" signs || exit 1
 
 # Each run gets a tmux server of its own: a server being killed may still
 # hold its socket when the next one starts.
@@ -40,16 +41,20 @@ fail() {
     failures=$((failures + 1))
 }
 
-# start FOLDER [SHELL_COMMANDS]: starts kalmor in a fresh 100x30 pane
-# with FOLDER as its current directory (the commands run just before).  After kalmor ends, the pane says whether the terminal's
+# start FOLDER [SHELL_COMMANDS [LOCALE [STDERR_FILE]]]: starts kalmor in a
+# fresh 100x30 pane with FOLDER as its current directory (the commands run
+# just before), under LOCALE (C.UTF-8), its standard error in the pane or
+# in STDERR_FILE.  After kalmor ends, the pane says whether the terminal's
 # settings are as before and the exit status, then stays.
 start() {
     tmx kill-server 2>/dev/null
     runs=$((runs + 1))
     SOCKET="kalmor-terminal-test-$$-$runs"
+    err=
+    [ -n "${4:-}" ] && err="2>'$4'"
     tmx new-session -d -x 100 -y 30 \
-        "cd '$1' || exit; unset DISPLAY WAYLAND_DISPLAY; ${2:-} export LC_ALL=C.UTF-8;
-         before=\$(stty -g); '$KALMOR'; s=\$?;
+        "cd '$1' || exit; unset DISPLAY WAYLAND_DISPLAY; ${2:-} export LC_ALL=${3:-C.UTF-8};
+         before=\$(stty -g); '$KALMOR' $err; s=\$?;
          [ \"\$(stty -g)\" = \"\$before\" ] && echo 'terminal restored'; echo \"status \$s\"; exec sleep 600"
 }
 
@@ -241,6 +246,16 @@ expect_rows "r types ㄱ" 2 3 <<EOF
 찾은 단어 : 가다
 EOF
 
+# Hangul from an input method or a paste arrives as characters: typed as
+# its 2-set keys, in Hangul mode and in English mode alike.
+keys -l 한글
+expect_attr_text "pasted Hangul, the last syllable under composition" "한${REV}글"
+keys Enter
+expect_rows "pasted Hangul looked up in Hangul mode" 2 3 <<EOF
+찾는 단어 : 한글
+찾은 단어 : 한글
+EOF
+
 # Control bytes of the dictionary reach the terminal only as the glyphs
 # the viewer drew for them: no colour, no title, nothing cleared.
 keys F2 z z c t r l Enter
@@ -257,12 +272,80 @@ else
     echo "ok: no control sequence of the dictionary reached the terminal"
 fi
 
+keys -l 사전
+keys Enter
+expect_rows "pasted Hangul looked up in English mode, which stays" 2 11 <<EOF
+찾는 단어 : 사전
+찾은 단어 : 사전
+$TOP
+║dictionary: 단어를 모은 책                                                    ║
+$EMPTY
+$EMPTY
+$EMPTY
+$EMPTY
+$BOTTOM
+$STATUS_EN
+EOF
+
+
 keys Escape
 expect_rows "Esc: the exit banner, the terminal restored, status 0" 0 2 <<EOF
 kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
 status 0
 EOF
+
+# --------------------------------------------- exactly what is stored
+start "$WORK/signs" "" C.UTF-8 "$WORK/utf8.err"
+# Codes that share a glyph show as the code stored: Cyrillic A, Greek
+# Alpha, the full-width shade as one sign (each followed by a space where
+# the terminal gives it one column).
+keys s i g n s Enter
+expect_rows "codes that share a glyph show as stored" 3 5 <<EOF
+찾은 단어 : SIGNS
+$TOP
+║А  Α  ▒                                                                       ║
+EOF
+
+# A pop-up window over half of a full-width syllable: a blank cell there.
+keys w i d e Enter
+expect_rows "full-width syllables from the box's first column" 5 6 <<EOF
+║가나다라마바사아자차카타파하가나다라마바사아자차카타파하가나다라마바사아자차카║
+║타파하                                                                        ║
+EOF
+keys F1
+expect_rows "a window's edge over half a syllable leaves blank cells" 5 6 <<EOF
+║ ║  <Up> 전 단어 보기  <Dn> 다음 단어 보기                      ║ 바사아자차카║
+║ ║  <-   앞 Page 보기  ->   다음 Page 보기                      ║             ║
+EOF
+if tmx capture-pane -p | grep -q "$(printf '\357\277\275')"; then
+    fail "a replacement character on the screen"
+else
+    echo "ok: no replacement character on the screen"
+fi
+keys x Escape
+expect_rows "Esc after the signs" 1 2 <<EOF
+terminal restored
+status 0
+EOF
+[ -s "$WORK/utf8.err" ] && fail "under a UTF-8 locale kalmor said: $(cat "$WORK/utf8.err")"
+
+# A locale that is not UTF-8: one line on standard error says why Hangul
+# shows as '?' and how to mend it.
+start "$WORK/dict" "" C "$WORK/c.err"
+expect_rows "a locale that is not UTF-8: the viewer runs" 11 11 <<EOF
+[Kalmor] 200LX?  ? ?  ? ?    Ver 0.3   [? ]                            HH:MM:SS
+EOF
+keys Escape
+expect_rows "Esc under a locale that is not UTF-8" 1 2 <<EOF
+terminal restored
+status 0
+EOF
+if [ "$(grep -c '' "$WORK/c.err")" = 1 ] && grep -q 'not UTF-8.*LANG=C.UTF-8' "$WORK/c.err"; then
+    echo "ok: one line says that Hangul needs a UTF-8 locale"
+else
+    fail "under LC_ALL=C standard error held: $(cat "$WORK/c.err")"
+fi
 
 # ------------------------------------------ a terminal too small, then SIGTERM
 start "$WORK/dict"
@@ -320,15 +403,46 @@ status 0
 EOF
 
 # ---------------------------------------------------------- a fatal error
+# After the message, one line on standard error names the file looked for
+# and why it is not there, and says how to make it; it stays on the screen.
 start "$WORK/empty"
-expect_rows "no dictionary: Error 1 on a cleared screen, status 1" 0 5 <<EOF
+expect_rows "no dictionary: Error 1 on a cleared screen, status 1" 0 3 <<EOF
 
 
  Error 1 (  )
 
-terminal restored
-status 1
 EOF
+if tmx capture-pane -p -J | grep -qF "kalmor: cannot open $WORK/empty/kalmor/kalmor.txt (No such file or directory); " &&
+    tmx capture-pane -p | grep -qx 'status 1'; then
+    echo "ok: then the path tried, the reason and what to do"
+else
+    fail "no line on the missing dictionary after Error 1"
+    tmx capture-pane -p | sed 's/^/    /'
+fi
+
+# ------------------------------------------------ --help, --version, usage
+# Answered before anything is opened: no dictionary is needed, and no
+# display or terminal either.
+out=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" --help </dev/null 2>&1)
+status=$?
+if [ $status -eq 0 ] && printf '%s\n' "$out" | head -n 1 | grep -qx 'usage: kalmor \[--help | --version\]' &&
+    printf '%s' "$out" | grep -qF "(here $WORK/empty/kalmor)"; then
+    echo "ok: --help prints the usage and the folder, status 0"
+else
+    fail "--help: status $status, said: $out"
+fi
+out=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" --version </dev/null 2>&1)
+[ $? -eq 0 ] && [ "$out" = "kalmor 0.3" ] && echo "ok: --version" || fail "--version said: $out"
+for args in "kalmor.txt" "-h" "--help --version"; do
+    # shellcheck disable=SC2086
+    err=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" $args </dev/null 2>&1 >/dev/null)
+    status=$?
+    if [ $status -eq 2 ] && printf '%s\n' "$err" | head -n 1 | grep -qx 'usage: kalmor \[--help | --version\]'; then
+        echo "ok: kalmor $args: the usage on standard error, status 2"
+    else
+        fail "kalmor $args: status $status, said: $err"
+    fi
+done
 
 # ------------------------------------------------- no terminal, no display
 out=$(cd "$WORK/dict" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" </dev/null 2>&1 >/dev/null)

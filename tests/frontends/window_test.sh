@@ -35,7 +35,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A private display, numbered by Xvfb itself; big enough for the 2x window.
+# A private display, numbered by Xvfb itself, of the size given.
 xvfb_pid=
 kalmor_pid=
 cleanup() {
@@ -43,14 +43,20 @@ cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT INT TERM
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-xvfb_pid=$!
-i=0
-while [ ! -s "$WORK/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-[ -s "$WORK/display" ] || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-DISPLAY=:$(cat "$WORK/display")
-export DISPLAY
+start_display() {
+    [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+    rm -f "$WORK/display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    xvfb_pid=$!
+    i=0
+    while [ ! -s "$WORK/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    [ -s "$WORK/display" ] || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
+    DISPLAY=:$(cat "$WORK/display")
+    export DISPLAY
+}
 unset WAYLAND_DISPLAY
+# Big enough for the 2x window in both shapes.
+start_display 1600x1200
 
 # Starts kalmor in the fixture folder (input from nowhere: the window is
 # the keyboard) and waits for its window.
@@ -164,6 +170,24 @@ start
 sleep 1
 kill -TERM "$kalmor_pid"
 expect_exit "SIGTERM leaves as Esc does"
+
+# ------------------------------- a desktop with no room for 2x in 4:3
+# F12 gives the 4:3 shape at 1x, and F12 again the 2x square window it
+# was, not the 1x one that 4:3 would have made of it.
+start_display 1400x900
+all_keys=
+start
+xdotool key F12
+sleep 0.5
+[ "$(geometry)" = "640x480" ] && echo "ok: F12 on a small desktop gives the 4:3 shape at 1x" ||
+    fail "after F12 on a small desktop the window is $(geometry)"
+compare "the screen in the 4:3 shape at 1x" crt
+xdotool key F12
+sleep 0.5
+[ "$(geometry)" = "1280x400" ] && echo "ok: F12 again gives back the 2x window" ||
+    fail "after F12 F12 on a small desktop the window is $(geometry), not 1280x400"
+xdotool key Escape
+expect_exit "Esc on the small desktop"
 
 [ $failures -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all window checks passed"

@@ -1,5 +1,6 @@
 // KS-to-Johab conversion, its two tables, and ASCII case folding.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <set>
 #include <string>
@@ -181,3 +182,52 @@ TEST(LeadBytes, CodeBytesNeverStepsOverTheNul) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Unicode character of one KS code, through the C library's EUC-KR.
+uint32_t unicode_of_ks(unsigned char lead, unsigned char trail) {
+    iconv_t cd = iconv_open("UTF-32LE", "EUC-KR");
+    char in[2] = {(char)lead, (char)trail};
+    char* ip = in;
+    size_t il = 2;
+    unsigned char out[4] = {};
+    char* op = reinterpret_cast<char*>(out);
+    size_t ol = sizeof out;
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == (size_t)-1 || ol != 0) return 0;
+    return out[0] | out[1] << 8 | out[2] << 16 | (uint32_t)out[3] << 24;
+}
+
+}  // namespace
+
+// Every KS syllable's Johab code in the conversion table is the one
+// computed from its Unicode character; the ends of the range and
+// characters outside it.
+TEST(JohabOfSyllable, AgreesWithTheKsTableAndStopsAtTheRange) {
+    int checked = 0;
+    for (int i = (0xB0 - 0xA1) * 94; i < 3760; ++i) {
+        const uint32_t ch = unicode_of_ks((unsigned char)(0xA1 + i / 94), (unsigned char)(0xA1 + i % 94));
+        ASSERT_NE(ch, 0u) << i;
+        ASSERT_EQ(johab_of_syllable(ch), table_code(ks_johab_table, i)) << std::hex << "U+" << ch;
+        checked++;
+    }
+    EXPECT_EQ(checked, 2350);
+    const struct {
+        uint32_t ch;
+        uint16_t johab;
+    } cases[] = {
+        {0xAC00, 0x8861},   // 가
+        {0xAC01, 0x8862},   // 각
+        {0xD55C, 0xD065},   // 한
+        {0xAE00, 0x8B69},   // 글
+        {0xC758, 0xB781},   // 의
+        {0xD7A3, 0xD3BD},   // 힣
+        {0xABFF, 0},
+        {0xD7A4, 0},
+        {0x3131, 0},        // a compatibility jamo is no syllable
+        {'A', 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(johab_of_syllable(c.ch), c.johab) << std::hex << c.ch;
+}

@@ -3,6 +3,8 @@
 #include "platform/test_hooks.h"
 #include "screen_test_support.h"
 
+#include "hanscreen/drawn_codes.h"
+
 namespace {
 
 unsigned char numbered_glyph[32];   // byte k holds k + 1: every byte is told apart
@@ -121,6 +123,24 @@ TEST_F(VideoTest, VersionMovesOnlyWhenAByteChanges) {
         const unsigned long before = plat_video_version();
         put_glyph(s.x, s.y, s.glyph, s.width);
         EXPECT_EQ(plat_video_version() != before, s.moves) << s.what;
+    }
+    // The drawn codes tell the frontends which of two codes sharing a glyph
+    // a cell shows: a change of code alone moves the version too.
+    struct {
+        const char* what;
+        uint16_t code;
+        int16_t width;
+        bool moves;
+    } codes[] = {
+        {"a code noted", 'A', 1, true},
+        {"the same code again", 'A', 1, false},
+        {"another code, same cell", 0xA5C1, 2, true},
+        {"that code again", 0xA5C1, 2, false},
+    };
+    for (const auto& c : codes) {
+        const unsigned long before = plat_video_version();
+        note_drawn_code(16, 32, c.code, c.width);
+        EXPECT_EQ(plat_video_version() != before, c.moves) << c.what;
     }
     const unsigned long before = plat_video_version();
     set_graphics_mode();

@@ -1,12 +1,13 @@
 // The built kalmidx as a user runs it: a folder with kalmor/kalmor.txt as
 // the current directory, keys piped to standard input, the exact console
-// bytes (LC_ALL=C, so nothing is transcoded), the exact index bytes and
-// the exit status.
+// bytes (LC_ALL=C, so nothing is transcoded), what it says on standard
+// error, the exact index bytes and the exit status.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kalmor_version.h"
 #include "tests/indexer/messages.h"
 
 namespace fs = std::filesystem;
@@ -23,40 +25,53 @@ namespace {
 struct run_result {
     int status;             // exit status, or 128 + signal
     std::string output;     // standard output
+    std::string errors;     // standard error
 };
 
-// Runs kalmidx in folder with keys as its whole standard input.
-run_result run_kalmidx(const fs::path& folder, const std::string& keys)
+std::string read_all(int fd)
 {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
+    std::string text;
+    char buf[4096];
+    ssize_t got;
+    while ((got = read(fd, buf, sizeof buf)) > 0) text.append(buf, size_t(got));
+    close(fd);
+    return text;
+}
+
+// Runs kalmidx in folder with keys as its whole standard input and the
+// arguments given.
+run_result run_kalmidx(const fs::path& folder, const std::string& keys, std::vector<std::string> args = {})
+{
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
     // The keys wait in the pipe before the child starts, so its first look
     // at the keyboard already sees them (they fit the pipe's buffer).
-    if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) return {-1, ""};
+    if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) return {-1, "", ""};
     close(in[1]);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        close(in[0]);
-        close(out[0]);
-        close(out[1]);
+        dup2(err[1], 2);
+        for (int fd : {in[0], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(folder.c_str()) != 0) _exit(120);
         setenv("LC_ALL", "C", 1);
         alarm(60);          // a hang ends as a failure, not a stuck test run
-        execl(KALMIDX_PATH, "kalmidx", (char*)nullptr);
+        std::vector<char*> argv = {(char*)"kalmidx"};
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(KALMIDX_PATH, argv.data());
         _exit(121);
     }
     close(in[0]);
     close(out[1]);
-    std::string output;
-    char buf[4096];
-    ssize_t got;
-    while ((got = read(out[0], buf, sizeof buf)) > 0) output.append(buf, size_t(got));
-    close(out[0]);
+    close(err[1]);
+    // The messages are short: neither pipe fills while the other is read.
+    std::string output = read_all(out[0]);
+    std::string errors = read_all(err[0]);
     int st = 0;
     waitpid(pid, &st, 0);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), output};
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), output, errors};
 }
 
 std::string read_file(const fs::path& p)
@@ -131,6 +146,7 @@ TEST_P(KalmidxBuilds, IndexOutputAndStatus)
     run_result r = run_kalmidx(dir, c.keys);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(c.output, r.output);
+    EXPECT_EQ("", r.errors);
     EXPECT_EQ(c.index, read_file(dir / "kalmor" / "kalmor.idx"));
 }
 
@@ -174,6 +190,13 @@ TEST(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex)
     EXPECT_EQ(full, read_file(dir / "kalmor" / "kalmor.idx"));
 }
 
+// The line on standard error that follows a file problem: the host path
+// tried and the system's reason, then what to do.
+std::string problem_line(const std::string& verb, const fs::path& path, const std::string& reason)
+{
+    return "kalmidx: cannot " + verb + " " + path.string() + " (" + reason + "); ";
+}
+
 TEST(Kalmidx, MissingTextLeavesTheIndexUntouched)
 {
     fs::path dir = fixture();
@@ -182,11 +205,17 @@ TEST(Kalmidx, MissingTextLeavesTheIndexUntouched)
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(msg_not_found(), r.output);
     EXPECT_EQ("old index", read_file(dir / "kalmor" / "kalmor.idx"));
+    std::string want = problem_line("open", dir / "kalmor" / "kalmor.txt", "No such file or directory");
+    EXPECT_EQ(want, r.errors.substr(0, want.size()));
+    EXPECT_NE(std::string::npos, r.errors.find("kalmprep")) << r.errors;
+    EXPECT_EQ(1, std::count(r.errors.begin(), r.errors.end(), '\n')) << r.errors;
 
     fs::remove_all(dir / "kalmor");     // no folder at all
     r = run_kalmidx(dir, "");
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(msg_not_found(), r.output);
+    want = problem_line("open", dir / "kalmor" / "kalmor.txt", "No such file or directory");
+    EXPECT_EQ(want, r.errors.substr(0, want.size()));
 }
 
 TEST(Kalmidx, TextThatIsAFolderCountsAsMissing)
@@ -206,6 +235,45 @@ TEST(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
     run_result r = run_kalmidx(dir, "");
     EXPECT_EQ(255, r.status);
     EXPECT_EQ("", r.output);
+    std::string want = problem_line("create", dir / "kalmor" / "kalmor.idx", "Is a directory");
+    EXPECT_EQ(want, r.errors.substr(0, want.size()));
+}
+
+// --help and --version answer and end; any other argument gets the usage
+// on standard error and status 2.  No file is opened or made either way.
+TEST(Kalmidx, OnlyHelpAndVersionAndNothingTouched)
+{
+    const std::string usage_start = "usage: kalmidx [--help | --version]\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        bool usage_out, usage_err;
+        std::string output;
+    } cases[] = {
+        {{"--help"}, 0, true, false, ""},
+        {{"--version"}, 0, false, false, "kalmidx " KALMOR_VERSION "\n"},
+        {{"kalmor.txt"}, 2, false, true, ""},
+        {{"-h"}, 2, false, true, ""},
+        {{"--help", "--version"}, 2, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        fs::path dir = fixture();
+        write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\n");
+        run_result r = run_kalmidx(dir, "", c.args);
+        EXPECT_EQ(c.status, r.status);
+        if (c.usage_out) {
+            EXPECT_EQ(usage_start, r.output.substr(0, usage_start.size()));
+            EXPECT_NE(std::string::npos, r.output.find((dir / "kalmor" / "kalmor.txt").string())) << r.output;
+        } else {
+            EXPECT_EQ(c.output, r.output);
+        }
+        if (c.usage_err)
+            EXPECT_EQ(usage_start, r.errors.substr(0, usage_start.size()));
+        else
+            EXPECT_EQ("", r.errors);
+        EXPECT_FALSE(fs::exists(dir / "kalmor" / "kalmor.idx"));
+    }
 }
 
 // Offsets of a text of 2 GiB or more would not fit the index: it is

@@ -7,6 +7,7 @@
 
 #include "kalmor_version.h"
 #include "platform/headless.h"
+#include "platform/host_messages.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/support/leak_checker.h"
@@ -21,14 +22,18 @@ const std::string wait_banner = "\n\n\n\n       Wait... ^^;\n";
 }
 
 TEST_F(ViewerTest, MissingFilesEndWithTheirCodes) {
+    // Standard error gets one more line: the host path tried, the reason,
+    // and how to make the file.
     const struct {
         const char* name;
         bool text, index;
         const char* message;
+        const char* file;
+        const char* how;
     } cases[] = {
-        {"no text file", false, true, "\n\n Error 1 (  )\n\n"},
-        {"no index file", true, false, "\n\n Error 3 ( a:\\kalmor\\kalmor.idx )\n\n"},
-        {"neither", false, false, "\n\n Error 1 (  )\n\n"},
+        {"no text file", false, true, "\n\n Error 1 (  )\n\n", "kalmor.txt", "kalmprep"},
+        {"no index file", true, false, "\n\n Error 3 ( a:\\kalmor\\kalmor.idx )\n\n", "kalmor.idx", "kalmidx"},
+        {"neither", false, false, "\n\n Error 1 (  )\n\n", "kalmor.txt", "kalmprep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,6 +45,10 @@ TEST_F(ViewerTest, MissingFilesEndWithTheirCodes) {
         EXPECT_EQ(headless_run(kalmor_main), 1);
         EXPECT_EQ(headless_console(), wait_banner + c.message);
         EXPECT_EQ(plat_video_mode(), 3);
+        std::string report = plat_report_pending();
+        std::string want = "kalmor: cannot open " + dir + "/kalmor/" + c.file + " (No such file or directory); ";
+        EXPECT_EQ(report.substr(0, want.size()), want);
+        EXPECT_NE(report.find(c.how), std::string::npos) << report;
     }
 }
 

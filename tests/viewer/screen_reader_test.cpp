@@ -10,7 +10,9 @@
 #include <string>
 
 #include "dict/settings.h"
+#include "hanscreen/drawn_codes.h"
 #include "hanscreen/effects.h"
+#include "hanscreen/fonts.h"
 #include "hanscreen/render.h"
 #include "hanscreen/screen_reader.h"
 #include "hanscreen/text_state.h"
@@ -210,4 +212,102 @@ TEST_F(ScreenReaderTest, Utf8RowNeverEndsInsideACharacter) {
     size_t n = screen_row_utf8(plat_video_memory(), 0, out, sizeof out);
     EXPECT_EQ(n, 1u);   // 한 takes 3 bytes and would not leave room for the NUL
     EXPECT_STREQ(out, "a");
+}
+
+// ------------------------------------------------- reading what was drawn
+
+namespace {
+
+screen_cell drawn_cell(int column, int row) {
+    screen_cell cells[80];
+    read_screen_row_as_drawn(plat_video_memory(), drawn_codes[row], row, cells);
+    return cells[column];
+}
+
+void draw_ks(const char* ks, int column = 0, int row = 0) {
+    text_state.johab_input = 0;
+    draw_text((int16_t)column, (int16_t)row, ks);
+}
+
+}  // namespace
+
+// Told what was drawn, every KS symbol and syllable with a glyph reads as
+// exactly its own character, also where another code has the same pixels;
+// plain and reversed.
+TEST_F(ScreenReaderTest, KsCodesReadExactlyAsDrawn) {
+    for (int reversed = 0; reversed < 2; reversed++) {
+        if (reversed) text_state.attributes |= reverse;
+        int wrong = 0, checked = 0;
+        for (int lead = 0xA1; lead <= 0xC8; lead++) {
+            if (lead >= 0xAD && lead <= 0xAF) continue;
+            for (int trail = 0xA1; trail <= 0xFE; trail++) {
+                uint32_t expect = decode_ks((unsigned char)lead, (unsigned char)trail);
+                if (expect == 0) continue;
+                char s[3] = {(char)lead, (char)trail, 0};
+                draw_ks(s);
+                unsigned char pixels[32];
+                get_glyph(0, 0, pixels, 2);
+                if (std::string((char*)pixels, 32) == std::string(32, '\0') ||
+                    std::string((char*)pixels, 32) == std::string(32, '\xff'))
+                    continue;   // no glyph: read as spaces
+                checked++;
+                screen_cell c = drawn_cell(0, 0);
+                screen_cell second = drawn_cell(1, 0);
+                // Symbols are never reversed; syllables are.
+                uint8_t want_reversed = (uint8_t)(reversed && lead >= 0xB0);
+                if (c.ch != expect || c.width != 2 || second.width != 0 || c.reversed != want_reversed) {
+                    if (++wrong <= 10)
+                        ADD_FAILURE() << std::hex << "KS " << lead << trail << " U+" << expect << " read as U+" << c.ch
+                                      << " width " << int(c.width) << " reversed " << int(c.reversed);
+                }
+            }
+        }
+        EXPECT_GT(checked, 3000);
+        EXPECT_EQ(wrong, 0) << "reversed " << reversed;
+    }
+}
+
+TEST_F(ScreenReaderTest, DrawnCodesDecideOnlyWhileThePixelsAreTheirs) {
+    const char cyrillic_a[] = "\xac\xa1", greek_alpha[] = "\xa5\xc1", shade[] = "\xa2\xc6";
+    draw_ks(cyrillic_a, 0, 0);
+    draw_ks(greek_alpha, 2, 0);
+    draw_ks(shade, 4, 0);
+    draw_ascii_text(6, 0, "\xb1");   // the half-width shade
+    // Pixels alone: the first code entered for a glyph, and a full-width
+    // shade as two half-width ones.
+    EXPECT_EQ(cell(0, 0).ch, cell(2, 0).ch);
+    EXPECT_EQ(cell(4, 0).width, 1);
+    // Told what was drawn: each as stored.
+    EXPECT_EQ(drawn_cell(0, 0).ch, 0x0410u);
+    EXPECT_EQ(drawn_cell(2, 0).ch, 0x0391u);
+    EXPECT_EQ(drawn_cell(4, 0).ch, 0x2592u);
+    EXPECT_EQ(drawn_cell(4, 0).width, 2);
+    EXPECT_EQ(drawn_cell(6, 0).ch, 0x2592u);
+    EXPECT_EQ(drawn_cell(6, 0).width, 1);
+
+    // Pixels written past the renderer make the record void: the cells
+    // read from their pixels.
+    put_glyph(0, 0, engfont + 16 * 'x', 1);
+    put_glyph(8, 0, engfont + 16 * 'y', 1);
+    EXPECT_EQ(drawn_cell(0, 0).ch, (uint32_t)'x');
+    EXPECT_EQ(drawn_cell(1, 0).ch, (uint32_t)'y');
+    // A mode switch forgets everything drawn.
+    set_graphics_mode();
+    for (int c = 0; c < 8; c++) EXPECT_EQ(drawn_codes[0][c].part, DRAWN_NONE) << c;
+}
+
+// A window over half of a full-width character: that half reads as no
+// character (never the neighbour's), the frame as the frame; closing the
+// window gives back what was drawn under it, codes included.
+TEST_F(ScreenReaderTest, WindowsKeepTheCodesTheyCover) {
+    std::string row;
+    for (int i = 0; i < 10; i++) row += "\xac\xa1";   // Cyrillic A, ten times
+    draw_ks(row.c_str(), 0, 2);
+    popup_window* w = open_window(5, 1, 12, 4, 0);
+    screen_cell left_of_frame = drawn_cell(4, 2);
+    EXPECT_EQ(left_of_frame.ch, 0xFFFDu);   // the left half of the fourth A
+    EXPECT_EQ(drawn_cell(5, 2).ch, 0x2502u);  // │
+    EXPECT_EQ(drawn_cell(2, 2).ch, 0x0410u);
+    close_window(w);
+    for (int c = 0; c < 20; c += 2) EXPECT_EQ(drawn_cell(c, 2).ch, 0x0410u) << c;
 }
