@@ -67,12 +67,19 @@ size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_
     return size_t(out - first) / INDEX_ENTRY_SIZE;
 }
 
+bool is_end_entry(const unsigned char* rest, size_t n)
+{
+    if (n > END_ENTRY_MAX_BYTES) return false;
+    for (size_t i = 0; i < n; i++)
+        if (rest[i] > 13) return false;
+    return true;
+}
+
 size_t finish_offset_scan(const offset_scanner* s, unsigned char* out)
 {
-    if (s->last_byte == 10 || s->last_byte == 13) {
-        emit(out, s->position - 1);
-        return 1;
-    }
+    // A line break that ends the file starts no line: no offset.
+    (void)s;
+    (void)out;
     return 0;
 }
 

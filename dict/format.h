@@ -6,12 +6,13 @@
 //
 // The offset rule, byte by byte, with p the position of the byte and l the
 // count of bytes greater than 13 since the last line break:
-//   - CR or LF: l = 0; if it is the last byte of the file, emit p;
+//   - CR or LF: l = 0 (a break that ends the file starts no line, so it
+//     gets no offset: an index never ends in an entry of nothing);
 //   - a byte greater than 13: if l == 0, emit p; then l += 1;
 //   - any other byte (0-9, 11, 12): nothing.
-// Both CR and LF end a line here.  The "last byte" case is left to
-// finish_offset_scan, so a scan can be fed the file in blocks of any size
-// without knowing its length in advance.
+// Both CR and LF end a line here.  finish_offset_scan marks the end of a
+// scan, so that a scan can be fed the file in blocks of any size without
+// knowing its length in advance.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +71,16 @@ int scan_kind_in_use();         // the kind scan_offsets uses now; changes nothi
 // the results of scan_offsets; kept as its reference and for tests.
 size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out);
 
-// To be called once after the last byte of the file has been fed: writes
-// the one extra offset (the position of that last byte) when it is CR or
-// LF, and returns 1; else writes nothing and returns 0.  Leaves s unchanged.
+// Index builders before this rule wrote one more offset for a final CR or
+// LF: an entry of nothing at the very end of the text.  True when the
+// bytes from an index entry's offset to the end of the text, rest[0..n),
+// are such an end: at most END_ENTRY_MAX_BYTES bytes, none above 13 (the
+// entry reads as an empty line and nothing follows it).  Readers leave such
+// a last entry out.
+const size_t END_ENTRY_MAX_BYTES = 16;
+bool is_end_entry(const unsigned char* rest, size_t n);
+
+// To be called once after the last byte of the file has been fed: the end
+// of the file adds no offset (a final CR or LF starts no line), so it
+// writes nothing and returns 0.  Leaves s unchanged.
 size_t finish_offset_scan(const offset_scanner* s, unsigned char* out);

@@ -41,8 +41,7 @@ int open_dictionary(const char* text_path, const char* index_path) {
     if (lookup.text_file == PLAT_NO_FILE) return DICTIONARY_NO_TEXT;
     lookup.index_file = plat_open_read(index_path);
     if (lookup.index_file == PLAT_NO_FILE) return DICTIONARY_NO_INDEX;
-    // A failed seek gives -1, which divides to no entries.
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / INDEX_ENTRY_SIZE);
+    lookup.entry_count = count_entries();
     init_headword_cache();
     lookup.definition[0] = 0;
     return DICTIONARY_OPEN;
@@ -109,6 +108,23 @@ static size_t read_line_at(int32_t offset) {
     }
     out[k] = 0;
     return k;
+}
+
+int32_t count_entries() {
+    const int64_t index_size = plat_seek_end(lookup.index_file);
+    if (index_size < INDEX_ENTRY_SIZE) return 0;
+    int64_t n = index_size / INDEX_ENTRY_SIZE;
+    if (n > INT32_MAX) n = INT32_MAX;
+    const int32_t offset = entry_offset(int32_t(n - 1));
+    const int64_t text_size = plat_seek_end(lookup.text_file);
+    if (offset < 0 || text_size < 0 || offset > text_size ||
+        text_size - offset > int64_t(END_ENTRY_MAX_BYTES))
+        return int32_t(n);
+    unsigned char rest[END_ENTRY_MAX_BYTES];
+    const size_t want = size_t(text_size - offset);
+    if (plat_seek(lookup.text_file, offset) != 0) return int32_t(n);
+    const size_t got = plat_read(lookup.text_file, rest, want);
+    return is_end_entry(rest, got) ? int32_t(n - 1) : int32_t(n);
 }
 
 void read_entry(int32_t n) {
@@ -250,16 +266,25 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
     return get_index_offset(f.index + int64_t(n) * INDEX_ENTRY_SIZE);
 }
 
-// read_headword from the bytes in memory: the same headword.
-static void headword_in(const file_bytes& f, int32_t n, char* out) {
+// read_headword from the bytes in memory: the same headword, as long as the
+// files stay whole (plat_file_bytes_intact).  Returns false when a read of
+// them found a file shorter than it was: out is then not to be trusted.
+// The bytes go to make_headword a view at a time, so that a file cut
+// short under the read is noticed before the zeros past its end are all
+// walked.
+static bool headword_in(const file_bytes& f, int32_t n, char* out) {
     const int32_t offset = offset_in(f, n);
-    bool given = false;
+    int64_t at = offset;
     make_headword(out, [&](const unsigned char** data) -> size_t {
-        if (given || offset < 0 || offset >= f.text_size) return 0;
-        given = true;
-        *data = f.text + offset;
-        return size_t(f.text_size - offset);
+        if (offset < 0 || at >= f.text_size) return 0;
+        if (at > offset && !plat_file_bytes_intact(lookup.text_file)) return 0;
+        const int64_t left = f.text_size - at;
+        const size_t got = left < int64_t(HEADWORD_VIEW_BYTES) ? size_t(left) : HEADWORD_VIEW_BYTES;
+        *data = f.text + at;
+        at += int64_t(got);
+        return got;
     });
+    return plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file);
 }
 
 // The probe of the range lo..hi (none when lo > hi), as find_entry bisects.
@@ -330,7 +355,7 @@ int16_t find_entry(char* word) {
     file_bytes f;
     f.index = plat_file_bytes(lookup.index_file, &f.index_size);
     f.text = plat_file_bytes(lookup.text_file, &f.text_size);
-    const bool in_memory = f.index && f.text;
+    bool in_memory = f.index && f.text;
     int32_t lo = 0, hi = lookup.entry_count - 1;
     int16_t result;
     const headword_cache_slot* last;
@@ -342,10 +367,10 @@ int16_t find_entry(char* word) {
         if (in_memory) read_ahead(f, lo, mid, hi);
         headword_cache_slot& slot = lookup.headword_cache[mid % HEADWORD_CACHE_SLOTS];
         if (slot.entry != mid) {
-            if (in_memory)
-                headword_in(f, mid, slot.headword);
-            else
-                read_headword(mid, slot.headword);
+            // A file that shrank under the search: the file calls read it
+            // as it is now, for this probe and the rest.
+            if (in_memory && !headword_in(f, mid, slot.headword)) in_memory = false;
+            if (!in_memory) read_headword(mid, slot.headword);
             slot.entry = mid;
         }
         last = &slot;

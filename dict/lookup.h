@@ -58,8 +58,8 @@ enum dictionary_open_result {
     DICTIONARY_NO_INDEX = 2,    // the index file did not open; the text file stays open
 };
 // Forgets the record's files (without closing them), then opens the
-// dictionary text file and then the index file for reading into it; once both are open, sets entry_count (index
-// size / 4; a failed seek gives none), empties the cache and the
+// dictionary text file and then the index file for reading into it; once both are open, sets entry_count
+// (count_entries), empties the cache and the
 // definition.  Returns what it found; on a failure the files that did
 // open stay in the record for close_dictionary.
 int open_dictionary(const char* text_path, const char* index_path);
@@ -73,6 +73,15 @@ int previous_entry();
 int next_entry();
 
 // Marks every cache slot empty (entry -1, headword ""); changes nothing else.
+
+// The number of entries of the open index over the open text: its size in
+// bytes divided by 4, never more than an entry number can address
+// (INT32_MAX), less a last entry that reads as an empty line at the very
+// end of the text (indexes written before the final line break stopped
+// getting an offset of its own end with one).  Moves both files'
+// positions; changes nothing else.
+int32_t count_entries();
+
 void init_headword_cache();
 // Reads entry n: its line (kept bytes) into line_buffer, converted to
 // Johab, then split_line into headword and definition.  An n the index

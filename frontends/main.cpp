@@ -4,10 +4,12 @@
 
 #include "frontends/frontend.h"
 #include "platform/host_messages.h"
+#include "platform/platform.h"
 #include "viewer/usage.h"
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {
+    plat_start();
     int status = plat_program_arguments(argc, argv, kalmor_usage(), kalmor_version_line);
     if (status >= 0) return status;
     char why[512];

@@ -23,8 +23,9 @@
 // Curses is on only in graphics mode; text mode is the terminal as the
 // program found it, written through the console backend.  Curses is
 // ended at the switch to text mode, at exit, and at any other process
-// exit; SIGINT, SIGTERM and SIGHUP only set a flag that the keyboard
-// turns into an endless Esc, so the viewer leaves its normal way.
+// exit; SIGINT, SIGTERM and SIGHUP only set a flag (plat_catch_signals)
+// that the keyboard turns into an endless Esc, so the viewer leaves its
+// normal way; a fatal signal gives the terminal back from its handler.
 #include "frontends/frontend.h"
 #include "haninput/typed_hangul.h"
 #include "hanscreen/drawn_codes.h"
@@ -47,6 +48,7 @@
 #include <ctime>
 #include <cwchar>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -85,28 +87,60 @@ struct terminal_rec {
 };
 terminal_rec term;
 
-volatile sig_atomic_t stop_signal = 0;
+// What a fatal signal needs to give the terminal back while curses holds
+// it, made ready before curses starts, since a signal handler may only
+// write(2) and tcsetattr(3): the terminal's own strings that leave the
+// alternate screen, end keypad mode, show the cursor and reset the
+// attributes, and the settings the terminal had before curses.
+const size_t RESTORE_BYTES_MAX = 256;
+struct signal_restore_rec {
+    char bytes[RESTORE_BYTES_MAX];
+    size_t length;
+    struct termios before;
+    int have_before;
+    volatile sig_atomic_t curses_on;
+};
+signal_restore_rec restore_rec;
 
-extern "C" void on_stop_signal(int) { stop_signal = 1; }
-
-void install_signal_handlers()
+// Appends a terminfo string without its padding ("$<5>"); nothing when
+// the terminal has no such capability or it would not fit.
+void add_restore_string(const char* name)
 {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    const char* cap = tigetstr(const_cast<char*>(name));
+    if (cap == nullptr || cap == (const char*)-1) return;
+    for (const char* p = cap; *p; p++) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        if (restore_rec.length + 1 >= RESTORE_BYTES_MAX) return;
+        restore_rec.bytes[restore_rec.length++] = *p;
+    }
 }
 
-int input_over() { return stop_signal || term.input_lost; }
+extern "C" void restore_terminal_on_signal()
+{
+    if (!restore_rec.curses_on) return;
+    size_t done = 0;
+    while (done < restore_rec.length) {
+        ssize_t w = write(STDOUT_FILENO, restore_rec.bytes + done, restore_rec.length - done);
+        if (w <= 0) break;
+        done += size_t(w);
+    }
+    if (restore_rec.have_before) tcsetattr(STDIN_FILENO, TCSANOW, &restore_rec.before);
+}
+
+int input_over() { return plat_stop_signal() || term.input_lost; }
 
 void end_curses()
 {
     if (term.active) {
         endwin();
         term.active = 0;
+        restore_rec.curses_on = 0;
     }
     std::fflush(stdout);
 }
@@ -358,7 +392,7 @@ void start_curses()
         leaveok(stdscr, TRUE);
         curs_set(0);
         // Ours, not ncurses' own (which would end the program at once).
-        install_signal_handlers();
+        plat_catch_signals();
         init_screen_reader();
         term.placeholder = wcwidth(0xFFFD) == 1 ? (wchar_t)0xFFFD : L'?';
     } else {
@@ -366,6 +400,7 @@ void start_curses()
         curs_set(0);
     }
     term.active = 1;
+    restore_rec.curses_on = 1;
     term.need_full = 1;
     term.too_small = 0;
     clearok(curscr, TRUE);
@@ -507,12 +542,18 @@ const plat_backend* terminal_backend()
     int err = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &err) != OK)
         return nullptr;
+    restore_rec.length = 0;
+    add_restore_string("rmcup");
+    add_restore_string("rmkx");
+    add_restore_string("cnorm");
+    add_restore_string("sgr0");
+    restore_rec.have_before = tcgetattr(STDIN_FILENO, &restore_rec.before) == 0;
     del_curterm(cur_term);
     std::setlocale(LC_ALL, "");
     const char* codeset = nl_langinfo(CODESET);
     if (!codeset || std::strcmp(codeset, "UTF-8") != 0)
         std::fprintf(stderr, "%s\n", NOT_UTF8_WARNING);
-    install_signal_handlers();
+    plat_on_fatal_signal(restore_terminal_on_signal);
     std::atexit(end_curses_at_exit);
     return &terminal_rec_backend;
 }

@@ -1,6 +1,13 @@
 // kalmidx: reads the dictionary text file once and writes its index file,
-// one 32-bit offset for every line (dict/format.h).
+// one 32-bit offset for every line (dict/format.h).  The index is written
+// all or nothing: into a new file beside the old one, which replaces it
+// only after a complete or stopped pass; a failed write, a signal or a
+// crash leaves the old index as it was.
 #include "indexer/kalmidx.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "dict/format.h"
 #include "dict/paths.h"
@@ -15,6 +22,7 @@ static const char MSG_TEXT_NOT_FOUND[] = "\n\n [001] Dic file not found!!!\n\n";
 // The offsets of a text of 2 GiB or more would not fit the index.
 static const char MSG_TEXT_TOO_LARGE[] = "\n\n [002] Dic file too large (2 GiB or more)!!!\n\n";
 static const char MSG_INDEX_WRITE_FAILED[] = "\n\n [003] Index file write error!!!\n\n";
+static const char MSG_INTERRUPTED[] = "\n\n [004] Interrupted: the index file was left unchanged.\n\n";
 // "인덱스 파일을 만드는 중입니다.."
 static const char MSG_BUILDING[] =
     "\xc0\xce\xb5\xa6\xbd\xba \xc6\xc4\xc0\xcf\xc0\xbb \xb8\xb8\xb5\xe5\xb4\xc2 "
@@ -90,7 +98,7 @@ static int read_key()
 // y or Y confirms; any other key is read and ignored.
 static void check_keys()
 {
-    while (kalmidx.keep_going && plat_key_waiting()) {
+    while (kalmidx.keep_going && !plat_stop_signal() && plat_key_waiting()) {
         if (read_key() != KC_ESC) continue;
         plat_console_puts(MSG_ASK_STOP);
         int answer = read_key();
@@ -123,8 +131,9 @@ static void index_pass()
         if (got == 0) break;            // end of the file, or a read error
         room -= int64_t(got);
         for (size_t at = 0; at < got; at += KEY_CHECK_BYTES) {
+            if (plat_stop_signal()) return;
             check_keys();
-            if (!kalmidx.keep_going) return;
+            if (!kalmidx.keep_going || plat_stop_signal()) return;
             size_t n = got - at < KEY_CHECK_BYTES ? got - at : KEY_CHECK_BYTES;
             size_t count = scan_offsets(&kalmidx.scan, data + at, n,
                                         kalmidx.index_buffer + kalmidx.index_used);
@@ -140,6 +149,9 @@ static void index_pass()
 void kalmidx_main()
 {
     reset_kalmidx();
+    // Mapped rather than read through a buffer: the pass then costs about a
+    // quarter less processor time (no copy), and a text cut short under the
+    // mapping reads as ended all the same (plat_open_read).
     kalmidx.text_file = plat_open_read(INDEXER_TEXT_PATH);
     int64_t size = kalmidx.text_file == PLAT_NO_FILE ? -1 : plat_seek_end(kalmidx.text_file);
     if (size < 0 || plat_seek(kalmidx.text_file, 0) != 0) {
@@ -152,7 +164,7 @@ void kalmidx_main()
         plat_console_puts(MSG_TEXT_TOO_LARGE);
         plat_exit(EXIT_TEXT_NOT_FOUND);
     }
-    kalmidx.index_file = plat_create(INDEXER_INDEX_PATH);
+    kalmidx.index_file = plat_create_replacement(INDEXER_INDEX_PATH);
     if (kalmidx.index_file == PLAT_NO_FILE) {
         plat_close(kalmidx.text_file);
         plat_report_file_problem("kalmidx", INDEXER_INDEX_PATH, 1, INDEX_ADVICE);
@@ -162,8 +174,18 @@ void kalmidx_main()
     plat_console_puts(MSG_BUILDING);
     plat_console_puts(MSG_PLEASE_WAIT);
     index_pass();
+    if (plat_stop_signal()) {
+        plat_discard(kalmidx.index_file);
+        plat_close(kalmidx.text_file);
+        plat_console_puts(MSG_INTERRUPTED);
+        plat_exit(plat_exit_status(EXIT_INDEX_WRITE_FAILED));
+    }
     flush_index();
-    if (plat_close(kalmidx.index_file) != 0) kalmidx.write_failed = 1;
+    if (kalmidx.write_failed) {
+        plat_discard(kalmidx.index_file);
+    } else if (plat_install(kalmidx.index_file) != 0) {
+        kalmidx.write_failed = 1;
+    }
     plat_close(kalmidx.text_file);
     if (kalmidx.write_failed) {
         plat_console_puts(MSG_INDEX_WRITE_FAILED);
@@ -171,7 +193,7 @@ void kalmidx_main()
     }
     plat_console_puts(MSG_PRESS_ANY_KEY);
     plat_wait_key();
-    plat_exit(0);
+    plat_exit(plat_exit_status(0));
 }
 
 const char* kalmidx_usage()

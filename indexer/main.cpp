@@ -1,11 +1,14 @@
 // kalmidx's entry: --help and --version are answered before any file is
-// opened; otherwise the whole program is kalmidx_main.
+// opened; otherwise the whole program is kalmidx_main.  The host start-up
+// (standard descriptors, signals) comes first of all.
 #include "indexer/kalmidx.h"
 #include "kalmor_version.h"
 #include "platform/host_messages.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv)
 {
+    plat_start();
     int status = plat_program_arguments(argc, argv, kalmidx_usage(), "kalmidx " KALMOR_VERSION);
     if (status >= 0) return status;
     kalmidx_main();

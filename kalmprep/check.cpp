@@ -42,10 +42,16 @@ void check_index(const std::string& text, const std::string& index, const std::v
                  const std::vector<size_t>& line_starts, std::vector<problem>* out) {
     auto line_of = [&](uint64_t offset) { return line_number(line_starts, offset); };
     if (index.size() % INDEX_ENTRY_SIZE) out->push_back(fatal(0, PROBLEM_INDEX_SIZE, int64_t(index.size())));
-    const size_t n = index.size() / INDEX_ENTRY_SIZE;
+    size_t n = index.size() / INDEX_ENTRY_SIZE;
     std::vector<int64_t> actual(n);
     for (size_t k = 0; k < n; ++k)
         actual[k] = get_index_offset(reinterpret_cast<const unsigned char*>(index.data()) + INDEX_ENTRY_SIZE * k);
+    // An older index's entry of nothing at the end: the viewer leaves it out.
+    if (n > 0 && actual[n - 1] >= 0 && uint64_t(actual[n - 1]) <= text.size() &&
+        is_end_entry((const unsigned char*)text.data() + actual[n - 1], text.size() - size_t(actual[n - 1]))) {
+        actual.pop_back();
+        --n;
+    }
     int64_t past = 0, inside = 0;
     problem first_past{}, first_inside{};
     long order_entry = -1;
@@ -70,12 +76,7 @@ void check_index(const std::string& text, const std::string& index, const std::v
     std::sort(sorted.begin(), sorted.end());
     int64_t missing = 0;
     long first_missing = 0;
-    // The last offset of a text that ends with a line break only makes an
-    // empty last entry; an index without it searches the same.
-    const size_t lines = !expected.empty() && uint64_t(expected.back()) + 1 == text.size() &&
-                                 (text.back() == '\r' || text.back() == '\n')
-                             ? expected.size() - 1
-                             : expected.size();
+    const size_t lines = expected.size();
     for (size_t k = 0; k < lines; ++k)
         if (const int64_t e = expected[k]; !std::binary_search(sorted.begin(), sorted.end(), e) && missing++ == 0) first_missing = line_of(uint64_t(e));
     if (missing) out->push_back(fatal(first_missing, PROBLEM_INDEX_MISSING_LINE, missing));
@@ -130,8 +131,10 @@ check_result check_dictionary(const std::string& text, unsigned char separator, 
         const size_t offset = size_t(uint32_t(get_index_offset((const unsigned char*)built.data() + 4 * k)));
         offsets[k] = int64_t(offset);
         const long line = line_of(offset);
-        // The index builder's extra last entry for a final line break.
-        if (k + 1 == n && offset + 1 == text.size() && (text[offset] == '\r' || text[offset] == '\n')) break;
+        // An older index's entry of nothing at the end: no entry.
+        if (k + 1 == n && offset <= text.size() &&
+            is_end_entry((const unsigned char*)text.data() + offset, text.size() - offset))
+            break;
         size_t all = 0;
         const std::string kept = kept_bytes(text.data() + offset, text.size() - offset, &all);
         ++result.entries;

@@ -22,7 +22,7 @@ const size_t BLOCK_BYTES = 1 << 20;
 bool write_dictionary(const prepared_dictionary& d, int threads,
                       const std::function<bool(uint64_t, const char*, size_t)>& sink, std::string* index) {
     const size_t n = d.order.size();
-    index->assign((n + (n > 0)) * INDEX_ENTRY_SIZE, '\0');
+    index->assign(n * INDEX_ENTRY_SIZE, '\0');
     unsigned char* idx = reinterpret_cast<unsigned char*>(&(*index)[0]);
     const size_t ranges = threads <= 1 ? 1 : std::min(n / 1024 + 1, size_t(threads) * 2);
     std::vector<uint64_t> range_bytes(ranges + 1, 0);
@@ -69,7 +69,6 @@ bool write_dictionary(const prepared_dictionary& d, int threads,
         }
         if (used > 0 && !sink(flushed, block.data(), used)) failed[r] = 1;
     });
-    // The index builder's last offset: the final LF.
-    if (n > 0) put_index_offset(idx + n * INDEX_ENTRY_SIZE, int32_t(range_bytes[ranges] - 1));
+    // The final LF starts no line, so it gets no offset (dict/format.h).
     return std::find(failed.begin(), failed.end(), 1) == failed.end();
 }

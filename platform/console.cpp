@@ -315,6 +315,11 @@ static void restore_terminal() {
     }
 }
 
+// The same from a signal handler: tcsetattr(3) is async-signal-safe.
+static void restore_terminal_on_signal() {
+    if (con.raw_set) tcsetattr(STDIN_FILENO, TCSANOW, &con.saved_termios);
+}
+
 static void set_raw_terminal() {
     struct termios t = con.saved_termios;
     t.c_lflag &= ~(ICANON | ECHO);
@@ -371,6 +376,7 @@ static void start_keyboard() {
     if (!con.hooks_installed) {
         con.hooks_installed = true;
         atexit(restore_terminal);
+        plat_on_fatal_signal(restore_terminal_on_signal);
         catch_signal(SIGINT);
         catch_signal(SIGTERM);
         catch_signal(SIGHUP);
@@ -393,6 +399,7 @@ const long LOOK_US = 2000;
 const long CLOCK_US_LOW = 100, CLOCK_US_HIGH = 500;
 const long MAX_CLOCK_INTERVAL = 4096;
 const int IDLE_MS = 5;           // one empty poll: 201 of them make about a second
+const int STOP_CHECK_MS = 100;   // a blocking key read looks for a stop signal this often
 
 
 static long now_us() {
@@ -496,7 +503,11 @@ static int console_read_key_byte() {
             if (con.raw_len == 0) return -1;
             continue;   // decode_raw finishes the rest now
         }
-        int timeout = -1;
+        // A stop signal ends the wait (plat_catch_signals): the poll is
+        // cut by it, and looked at again at least this often in case the
+        // signal came just before the poll began.
+        if (plat_stop_signal()) return KC_ESC;
+        int timeout = STOP_CHECK_MS;
         if (con.raw_len) {
             long left = ESCAPE_WAIT_MS - (now_ms() - con.raw_time);
             timeout = left > 0 ? (int)left : 0;

@@ -2,6 +2,18 @@
 #pragma once
 
 // Writes out the buffered bytes of every file open for writing, as the
-// host system does for open handles when a program ends.  The files stay
-// open; a failed write is remembered for their close.
+// host system does for open handles when a program ends, and removes the
+// temporary file of every replacement never installed (its target stays
+// as it was).  The files stay open; a failed write is remembered for
+// their close.
 void plat_flush_all_files();
+
+// For the fault handler (host_signals.cpp).  When addr lies in the mapping
+// of a file open for reading, the pages from its page to the end of the
+// mapping become zero pages, the file is marked so that its next read
+// learns its size again, and true is returned; else false and nothing
+// changes.  Async-signal-safe (mmap(2) is a plain system call here).
+bool plat_files_take_fault(const void* addr);
+// For a program being ended by a signal: removes the temporary file of
+// every replacement still open.  Only unlink(2): async-signal-safe.
+void plat_files_remove_temporaries();

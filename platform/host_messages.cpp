@@ -30,14 +30,20 @@ int plat_host_path(const char* dos_path, char* out, size_t out_size) {
 
 namespace {
 
-// Why reading path fails now; nullptr when it would not.
+// Only regular files are read or replaced (host_files.cpp).
+const char NOT_REGULAR[] = "not a regular file";
+
+// Why reading path fails now; nullptr when it would not.  O_NONBLOCK: a
+// FIFO must not hold the open.
 const char* read_problem(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
     struct stat st;
-    int is_dir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    const int got = fstat(fd, &st) == 0;
     close(fd);
-    return is_dir ? std::strerror(EISDIR) : nullptr;
+    if (got && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (got && !S_ISREG(st.st_mode)) return NOT_REGULAR;
+    return nullptr;
 }
 
 // Why creating path fails now, without creating it; nullptr when it would not.
@@ -45,6 +51,7 @@ const char* create_problem(const char* path) {
     struct stat st;
     if (stat(path, &st) == 0) {
         if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+        if (!S_ISREG(st.st_mode)) return NOT_REGULAR;
         return access(path, W_OK) == 0 ? nullptr : std::strerror(errno);
     }
     char folder[1024];

@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/faults.h"
 #include "platform/host_files.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 
@@ -113,11 +114,17 @@ void plat_console_clear() { WITH(backend(), console_clear)(); }
 
 // ------------------------------------------------------------ keyboard
 
-int plat_key_waiting() { return WITH(keyboard(), key_waiting)(); }
-int plat_read_key_byte() { return WITH(keyboard(), read_key_byte)(); }
+// After a stop signal every key is Esc, at once: each loop that reads keys
+// ends through its own way out.
+const int STOP_KEY = KC_ESC;
+
+int plat_key_waiting() { return plat_stop_signal() ? 1 : WITH(keyboard(), key_waiting)(); }
+int plat_read_key_byte() { return plat_stop_signal() ? STOP_KEY : WITH(keyboard(), read_key_byte)(); }
 int plat_shift_flags() { return WITH(keyboard(), shift_flags)(); }
-int plat_input_ended() { return WITH(keyboard(), input_ended)(); }
-void plat_idle() { WITH(keyboard(), idle)(); }
+int plat_input_ended() { return plat_stop_signal() ? 1 : WITH(keyboard(), input_ended)(); }
+void plat_idle() {
+    if (!plat_stop_signal()) WITH(keyboard(), idle)();
+}
 
 static int64_t monotonic_ns() {
     struct timespec t;

@@ -23,12 +23,37 @@ const plat_file PLAT_NO_FILE = -1;
 // Every file operation changes only the file it is given (its position,
 // its contents); an invalid handle gives the failure result.
 
+// Reading: only a regular file (after symbolic links) is opened; a FIFO, a
+// device or a folder counts as a file that cannot be opened, and the check
+// never waits for a writer.  A file that shrinks, grows or is replaced
+// while open never makes a read fault: a read past its current end finds
+// the end of the file (up to the end of the page where the file now ends,
+// the host may give zero bytes first), a file replaced by a rename reads
+// on as it was.
+
 // Returns a handle open for reading raw bytes at position 0, or
 // PLAT_NO_FILE when the file cannot be opened.
 plat_file plat_open_read(const char* dos_path);
+// The same, for one pass from the start to the end (a seek is allowed but
+// costs a system call): read through a buffer rather than mapped.
+plat_file plat_open_pass(const char* dos_path);
 // Returns a handle open for writing, the file created or emptied, or
 // PLAT_NO_FILE on failure.
 plat_file plat_create(const char* dos_path);
+// All or nothing: returns a handle whose writes go to a new temporary file
+// beside the file the path names (beside the final target when that is a
+// symbolic link), or PLAT_NO_FILE with errno saying why (the file there is
+// no regular file, the folder is missing...).  The file at the path stays
+// as it was until plat_install; plat_discard, plat_close, the end of the
+// program and a fatal signal remove the temporary file instead.
+plat_file plat_create_replacement(const char* dos_path);
+// Completes the writes and renames the temporary file over its target;
+// returns 0, or -1 with nothing replaced and the temporary file removed.
+// The handle is closed either way.
+int plat_install(plat_file f);
+// Closes a replacement and removes its temporary file; returns 0, or -1
+// when f is no replacement.
+int plat_discard(plat_file f);
 // Returns the next byte (0..255) and advances past it, or -1 at the end
 // of the file (or on a read error) without moving.
 int plat_read_byte(plat_file f);
@@ -42,13 +67,18 @@ int plat_read4(plat_file f, unsigned char out[4]);
 // position (valid until the next call on f or its close) and advances
 // past them.  Returns the count; 0 at the end of the file.
 size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
-// Returns the whole of a file open for reading, as the bytes it held when
-// it was opened, for readers that jump about in it: *size gets its length
-// and the bytes stay valid until plat_close.  Returns nullptr when the
-// file is not held in memory that way (a pipe or device, an empty file)
-// or while a read fault is armed; the reader then uses the calls above.
-// Moves no position and counts as no read.
+// Returns the whole of a file open for reading as bytes in memory, for
+// readers that jump about in it: *size gets its length.  The bytes are
+// what the file held when it was mapped, and stay valid until the next
+// call on f.  A file that shrank since reads as zero bytes past its new
+// end; plat_file_bytes_intact then says so, and the reader must take the
+// bytes again or use the calls above.  Returns nullptr when the file is
+// not held in memory (a pipe or device, an empty file) or while a read
+// fault is armed.  Moves no position and counts as no read.
 const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
+// Returns nonzero while the bytes plat_file_bytes gave for f are the
+// file's: no read of them has found the file shorter.  Changes nothing.
+int plat_file_bytes_intact(plat_file f);
 // Returns 0 when all n bytes were written (perhaps only into the file's
 // buffer), else -1; after a failure every later write fails too.
 int plat_write(plat_file f, const void* buf, size_t n);
@@ -142,3 +172,27 @@ void plat_time_of_day(int* hours, int* minutes, int* seconds);
 // Ends the program with status: buffered file writes are completed, the
 // window or terminal is given back, and the process exits.
 [[noreturn]] void plat_exit(int status);
+
+// Called first by each program: descriptors 0, 1 and 2 are made sure to be
+// open (on /dev/null when they were closed), and the signals are caught
+// (plat_catch_signals).
+void plat_start();
+// SIGINT, SIGTERM and SIGHUP are recorded (the first one counts) and make
+// input end: from then on a key is always waiting and reads as Esc (27),
+// so every loop of the programs leaves its normal way.  SIGBUS, SIGSEGV,
+// SIGABRT, SIGQUIT, SIGFPE and a second stop signal give the terminal back
+// (plat_on_fatal_signal), remove unfinished replacements and end the
+// program with the signal's own status.  Called again by a backend whose
+// library installed handlers of its own.  A stop signal the parent
+// ignores stays ignored.
+void plat_catch_signals();
+// Registers an async-signal-safe function that gives the terminal back; run
+// when a signal ends the program.  Registering the same function twice
+// registers it once.
+void plat_on_fatal_signal(void (*restore)());
+// Returns the stop signal received, 0 when none; changes nothing.
+int plat_stop_signal();
+// Returns 128 + the stop signal received, as shells expect, or status when
+// there was none; changes nothing.
+int plat_exit_status(int status);
+

@@ -1,9 +1,11 @@
 // The configuration file "a:\kalmor\kalmor.cfg".
 //
-// Lines end with CR; every byte 0-13 other than that is dropped, so a file
-// with LF-only line ends is one long line.  A line is KEY=VALUE with the
-// spaces outside double quotes not counting; only its first 254 bytes are
-// looked at.  Later lines override earlier ones.
+// Lines end with CR or LF (CR LF is one line end and an empty line, which
+// counts for nothing); every other byte 0-13 is dropped.  A line is
+// KEY=VALUE with the spaces outside double quotes not counting; only its
+// first 254 bytes are looked at.  Later lines override earlier ones.  The
+// keywords are KS code, or UTF-8 as the editors of this host write them;
+// a UTF-8 byte order mark at the start of the file is stepped over.
 #include "viewer/config.h"
 
 #include <cstring>
@@ -32,7 +34,7 @@ void process_config_line(char* line) {
 
     int key = -1;
     for (int i = 0; std::strcmp(config_keywords[i], "END") != 0; i++) {
-        if (std::strcmp(line, config_keywords[i]) == 0) {
+        if (std::strcmp(line, config_keywords[i]) == 0 || std::strcmp(line, config_keywords_utf8[i]) == 0) {
             key = i;
             break;
         }
@@ -56,6 +58,11 @@ const char* const config_keywords[3] = {
     "\xba\xd0\xb8\xae\xb9\xae\xc0\xda",   // 분리문자 (separator)
     "\xbf\xb5\xbe\xee\xb8\xf0\xb5\xe5",   // 영어모드 (English mode)
     "END",                                 // end mark, no keyword
+};
+
+const char* const config_keywords_utf8[2] = {
+    "\xeb\xb6\x84\xeb\xa6\xac\xeb\xac\xb8\xec\x9e\x90",   // 분리문자
+    "\xec\x98\x81\xec\x96\xb4\xeb\xaa\xa8\xeb\x93\x9c",   // 영어모드
 };
 
 void normalize_config_line(char* line) {
@@ -82,13 +89,25 @@ void read_config() {
     int length = 0;
     line[0] = '\0';
     int c = plat_read_byte(f);
+    // A byte order mark: EF BB BF.
+    static const int bom[3] = {0xEF, 0xBB, 0xBF};
+    int bom_seen = 0;
+    while (bom_seen < 3 && c == bom[bom_seen]) {
+        bom_seen++;
+        c = plat_read_byte(f);
+    }
+    if (bom_seen > 0 && bom_seen < 3) {
+        // Not a byte order mark after all: its bytes are the line's.
+        plat_seek(f, 0);
+        c = plat_read_byte(f);
+    }
     while (c != -1) {
         int next = plat_read_byte(f);
         if (c > 13 && length < CONFIG_LINE_MAX) {
             line[length++] = (char)c;
             line[length] = '\0';
         }
-        if (c == 13 || next == -1) {
+        if (c == 13 || c == 10 || next == -1) {
             process_config_line(line);
             length = 0;
             line[0] = '\0';

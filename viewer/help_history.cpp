@@ -77,7 +77,9 @@ void pick_history_word(char* word) {
     popup_window* window = open_window(2, 4, 79, 8, 1);
     int16_t r = pick_from_list(search_history, 4, 5, 3, HISTORY_SLOTS);
     close_window(window);
-    if (r >= 0) copy_word(word, search_history[r]);
+    // An empty slot (Enter on an empty history) is no choice: the word
+    // typed so far stays, as after Esc.
+    if (r >= 0 && search_history[r][0] != '\0') copy_word(word, search_history[r]);
 }
 
 void add_to_history(const char* word) {

@@ -208,7 +208,7 @@ void run_command(uint16_t key) {
     set_text_mode();
     plat_console_clear();
     print_exit_banner();
-    plat_exit(0);
+    plat_exit(plat_exit_status(0));   // 128 + N after a stop signal, as shells expect
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 Lines are "word/hanja gloss" in EUC-KR with CR LF line ends, made from
 the libhangul hanja list and repeated until the size is reached.  The
-order of the lines does not matter to the index builder.
+order of the lines does not matter to the index builder.  With LINE
+"long", each line carries the glosses of the words after it too, so lines
+are about 400 bytes instead of about 40.
 
-usage: make_dict.py OUTPUT SIZE_MIB
+usage: make_dict.py OUTPUT SIZE_MIB [short|long]
 """
 import sys
 
@@ -38,9 +40,27 @@ def dictionary_lines():
     return lines
 
 
+def long_lines(lines, target=400):
+    """Each line with the definitions of the lines after it appended,
+    until it is about target bytes long."""
+    out = []
+    for i, line in enumerate(lines):
+        text = line[:-2]
+        j = i + 1
+        while len(text) < target and j < len(lines):
+            text += b" " + lines[j][:-2].split(b"/", 1)[-1]
+            j += 1
+        out.append(text[:target + 40] + b"\r\n")
+    return out
+
+
 def main():
     out_path, size_mib = sys.argv[1], int(sys.argv[2])
-    block = b"".join(dictionary_lines())
+    kind = sys.argv[3] if len(sys.argv) > 3 else "short"
+    lines = dictionary_lines()
+    if kind == "long":
+        lines = long_lines(lines)
+    block = b"".join(lines)
     target = size_mib * 1024 * 1024
     written = 0
     with open(out_path, "wb") as out:

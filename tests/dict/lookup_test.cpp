@@ -43,7 +43,10 @@ protected:
         reset_settings();
         plat_reset_faults();
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string dir = std::string("runs/") + t->test_suite_name() + "." + t->name();
+        std::string name = std::string(t->test_suite_name()) + "." + t->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        const std::string dir = "runs/" + name;
         mkdir("runs", 0777);
         mkdir(dir.c_str(), 0777);
         ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -533,6 +536,68 @@ TEST_F(Lookup, StepsStopAtBothEnds) {
     EXPECT_EQ(previous_entry(), 1);
     EXPECT_EQ(headword(), "B");
     EXPECT_EQ(definition(), "2");
+}
+
+}  // namespace
+
+// ------------------------------------------------------- count_entries
+
+namespace {
+
+struct count_case {
+    const char* name;
+    std::string text;
+    std::string index;     // raw bytes
+    int32_t entries;
+};
+
+void PrintTo(const count_case& c, std::ostream* os) { *os << c.name; }
+
+class CountEntries : public Lookup, public ::testing::WithParamInterface<count_case> {};
+
+TEST_P(CountEntries, SizeOverFourLessAnEntryOfNothingAtTheEnd) {
+    const count_case& c = GetParam();
+    write_file("kalmor/kalmor.txt", c.text);
+    write_file("kalmor/kalmor.idx", c.index);
+    lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
+    lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
+    ASSERT_NE(lookup.text_file, PLAT_NO_FILE);
+    ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
+    EXPECT_EQ(count_entries(), c.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountEntries,
+    ::testing::Values(
+        count_case{"empty", "a/b\r\n", "", 0},
+        count_case{"one", "a/b\r\n", index_bytes({0}), 1},
+        count_case{"old_final_lf", "a/b\r\n", index_bytes({0, 4}), 1},
+        count_case{"old_final_cr", "a/b\rc/d\r", index_bytes({0, 4, 7}), 2},
+        count_case{"old_only_a_break", "\r\n", index_bytes({1}), 0},
+        count_case{"old_final_lf_after_tab", "a/b\r\n\t\n", index_bytes({0, 6}), 1},
+        count_case{"last_line_has_text", "a/b\r\nc", index_bytes({0, 5}), 2},
+        count_case{"last_line_of_spaces", "a/b\r\n  \r\n", index_bytes({0, 5}), 2},
+        count_case{"offset_at_the_end", "a/b\r\n", index_bytes({0, 5}), 1},
+        count_case{"offset_past_the_end", "a/b\r\n", index_bytes({0, 90}), 2},
+        count_case{"remainder_ignored", "a/b\r\n", index_bytes({0}) + "xy", 1},
+        count_case{"far_from_the_end", "a/b\r\n" + std::string(40, '\n'), index_bytes({0, 5}), 2}),
+    [](const ::testing::TestParamInfo<count_case>& i) { return std::string(i.param.name); });
+
+// An index larger than entry numbers can address (a sparse file of 17 GiB,
+// which divides to more than 2^32 entries) gives INT32_MAX entries, not a
+// count that wrapped.
+TEST_F(Lookup, CountOfAHugeIndexDoesNotWrap) {
+    write_file("kalmor/kalmor.txt", "a/b\r\n");
+    write_file("kalmor/kalmor.idx", "");
+    if (truncate("kalmor/kalmor.idx", int64_t(17) << 30) != 0) GTEST_SKIP() << "no sparse files here";
+    lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
+    lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
+    ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
+    lookup.entry_count = count_entries();
+    EXPECT_EQ(lookup.entry_count, INT32_MAX);
+    // Every entry reads offset 0 there: the search finds the one line.
+    char word[] = "a";
+    EXPECT_EQ(find_entry(word), 0);
 }
 
 }  // namespace

@@ -190,16 +190,16 @@ TEST_F(FileFaults, KalmidxReadFailingMidFileIndexesWhatWasRead) {
 
 // A text whose index takes several writes: the Nth write failing, for
 // every N until none fires, is reported with a non-zero status, and the
-// index keeps the offsets written before the failure (a prefix of the
-// full index).  (tests/indexer covers the first and second write and the
-// close on a small text.)
-TEST_F(FileFaults, KalmidxEveryWriteFailingIsReportedAndKeepsWhatWasWritten) {
+// index is the one of the run before, byte for byte, with no temporary
+// file left beside it.  (tests/indexer covers the first and second write
+// and the close on a small text.)
+TEST_F(FileFaults, KalmidxEveryWriteFailingIsReportedAndLeavesTheIndexAsItWas) {
     std::string text;
     for (int i = 0; i < 60000; ++i) text += "w" + std::to_string(i) + "/d\r\n";
     spill("kalmor/kalmor.txt", text);
     ASSERT_EQ(run_kalmidx(nullptr, 0), 0);
     const std::string full = slurp("kalmor/kalmor.idx");
-    ASSERT_EQ(full.size(), 4u * 60001);
+    ASSERT_EQ(full.size(), 4u * 60000);
 
     int failed_runs = 0;
     for (long n = 1;; ++n) {
@@ -215,17 +215,21 @@ TEST_F(FileFaults, KalmidxEveryWriteFailingIsReportedAndKeepsWhatWasWritten) {
         ++failed_runs;
         EXPECT_NE(status, 0);
         EXPECT_TRUE(ends_with(headless_console(), index_write_error)) << headless_console();
-        EXPECT_LT(index.size(), full.size());
-        EXPECT_EQ(full.compare(0, index.size(), index), 0);
+        EXPECT_EQ(index, full);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("kalmor"), std::filesystem::directory_iterator()), 2);
     }
     EXPECT_GE(failed_runs, 3);   // the index went out in several writes
 }
 
-// An index on a device that refuses every write (a full disk).
-TEST_F(FileFaults, KalmidxOnAFullDeviceReportsTheWriteError) {
+// An index that is a link to a device (here one that refuses every write,
+// as a full disk would) is not replaced: only a regular file can be, so
+// the device is never renamed over and nothing is written to it.
+TEST_F(FileFaults, KalmidxIndexLinkedToADeviceIsNotCreated) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     spill("kalmor/kalmor.txt", "a/b\r\nc/d\r\n");
     ASSERT_EQ(symlink("/dev/full", "kalmor/kalmor.idx"), 0);
-    EXPECT_NE(run_kalmidx(nullptr, 0), 0);
-    EXPECT_TRUE(ends_with(headless_console(), index_write_error)) << headless_console();
+    EXPECT_EQ(run_kalmidx(nullptr, 0), -1);
+    EXPECT_EQ(headless_console(), "");
+    EXPECT_TRUE(std::filesystem::is_symlink("kalmor/kalmor.idx"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }

@@ -367,10 +367,10 @@ pane_pid=$(tmx display -p '#{pane_pid}')
 kalmor_pid=$(pgrep -P "$pane_pid" -x kalmor | head -n 1)
 if [ -n "$kalmor_pid" ]; then
     kill -TERM "$kalmor_pid"
-    expect_rows "SIGTERM: the normal way out" 0 2 <<EOF
+    expect_rows "SIGTERM: the normal way out, status 128 + 15" 0 2 <<EOF
 kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
-status 0
+status 143
 EOF
 else
     fail "no kalmor process found in the pane"
@@ -383,10 +383,10 @@ expect_rows "a display that cannot be opened: the terminal (third run)" 1 1 <<EO
 검색단어  : _
 EOF
 keys C-c
-expect_rows "Ctrl+C: the normal way out" 0 2 <<EOF
+expect_rows "Ctrl+C: the normal way out, status 128 + 2" 0 2 <<EOF
 kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
-status 0
+status 130
 EOF
 
 start "$WORK/dict"
@@ -396,11 +396,70 @@ EOF
 pane_pid=$(tmx display -p '#{pane_pid}')
 kalmor_pid=$(pgrep -P "$pane_pid" -x kalmor | head -n 1)
 [ -n "$kalmor_pid" ] && kill -HUP "$kalmor_pid"
-expect_rows "SIGHUP: the normal way out" 0 2 <<EOF
+expect_rows "SIGHUP: the normal way out, status 128 + 1" 0 2 <<EOF
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
+terminal restored
+status 129
+EOF
+
+# The pane's modes after kalmor ended: the normal screen, the cursor
+# shown, keypad mode off.
+expect_normal_modes() {
+    i=0
+    while [ $i -lt 100 ]; do
+        modes=$(tmx display -p '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}')
+        [ "$modes" = "0 1 0 0" ] && { echo "ok: $1"; return 0; }
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "$1: alternate screen, cursor, keypad cursor, keypad: $modes"
+}
+
+# ------------------------------------------------------------- SIGQUIT
+# A fatal signal: the terminal is given back from the handler, and the
+# signal itself ends the program (no banner).
+start "$WORK/dict" "ulimit -c 0;"
+expect_rows "start-up (fifth run)" 1 1 <<EOF
+검색단어  : _
+EOF
+pane_pid=$(tmx display -p '#{pane_pid}')
+kalmor_pid=$(pgrep -P "$pane_pid" -x kalmor | head -n 1)
+[ -n "$kalmor_pid" ] && kill -QUIT "$kalmor_pid"
+# The normal screen comes back as kalmor left it, with the wait line.
+expect_attr_text "SIGQUIT: the terminal's settings restored" "terminal restored"
+expect_attr_text "SIGQUIT: status 128 + 3" "status 131"
+expect_normal_modes "SIGQUIT: the pane's modes are back to normal"
+
+# ----------------------------------------- a rebuild while kalmor is open
+# The text is rewritten in place (shorter, as an editor saves it) and
+# kalmidx rebuilds the index: kalmor goes on answering and leaves as ever.
+mkdir -p "$WORK/rebuild/kalmor"
+cp "$WORK/dict/kalmor/"* "$WORK/rebuild/kalmor/"
+start "$WORK/rebuild"
+keys a p p l e Enter
+expect_rows "before the rebuild: a look-up" 3 3 <<EOF
+찾은 단어 : APPLE
+EOF
+printf 'ANT/an insect\r\nBEE/makes honey\r\n' > "$WORK/rebuild/kalmor/kalmor.txt"
+if (cd "$WORK/rebuild" && "$KALMIDX" </dev/null >/dev/null); then
+    echo "ok: kalmidx rebuilt the index while kalmor was open"
+else
+    fail "kalmidx failed while kalmor was open"
+fi
+keys b o o k Enter Down Down Up z z z Enter
+expect_rows "after the rebuild: look-ups and moves go on" 1 1 <<EOF
+검색단어  : _
+EOF
+expect_rows "after the rebuild: the frame is intact" 4 4 <<EOF
+$TOP
+EOF
+keys Escape
+expect_rows "after the rebuild: Esc, the terminal restored, status 0" 0 2 <<EOF
 kalmor dictionary for 200LX  Ver $KALMOR_VERSION
 terminal restored
 status 0
 EOF
+expect_normal_modes "after the rebuild: the pane's modes are back to normal"
 
 # ---------------------------------------------------------- a fatal error
 # After the message, one line on standard error names the file looked for

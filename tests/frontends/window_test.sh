@@ -79,12 +79,15 @@ start() {
 
 # Waits for kalmor to end; checks the status and that the exit banner is
 # what it printed last.
+# expect_exit NAME [STATUS]: the viewer left its normal way (the exit
+# banner last) with STATUS (default 0).
 expect_exit() {
     name=$1
+    want=${2:-0}
     wait "$kalmor_pid"
     status=$?
     kalmor_pid=
-    if [ $status -eq 0 ] && tail -n 1 "$WORK/kalmor.out" | grep -qx "kalmor dictionary for 200LX  Ver $KALMOR_VERSION"; then
+    if [ $status -eq "$want" ] && tail -n 1 "$WORK/kalmor.out" | grep -qx "kalmor dictionary for 200LX  Ver $KALMOR_VERSION"; then
         echo "ok: $name"
     else
         fail "$name: status $status, printed:"
@@ -169,7 +172,7 @@ expect_exit "closing the window leaves as Esc does"
 start
 sleep 1
 kill -TERM "$kalmor_pid"
-expect_exit "SIGTERM leaves as Esc does"
+expect_exit "SIGTERM leaves as Esc does, with status 128 + 15" 143
 
 # ------------------------------- a desktop with no room for 2x in 4:3
 # F12 gives the 4:3 shape at 1x, and F12 again the 2x square window it

@@ -25,6 +25,8 @@ namespace {
 
 const std::string separator_keyword = "\xba\xd0\xb8\xae\xb9\xae\xc0\xda";   // 분리문자 in KS code
 const std::string english_keyword = "\xbf\xb5\xbe\xee\xb8\xf0\xb5\xe5";     // 영어모드
+const std::string separator_utf8 = "\xeb\xb6\x84\xeb\xa6\xac\xeb\xac\xb8\xec\x9e\x90";   // the same in UTF-8
+const std::string english_utf8 = "\xec\x98\x81\xec\x96\xb4\xeb\xaa\xa8\xeb\x93\x9c";
 
 // Spaces off both ends, then every space outside double quotes removed.
 std::string model_normalize(const std::string& line) {
@@ -53,9 +55,9 @@ void model_line(const std::string& raw, model_settings& s) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return;
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == separator_keyword) {
+    if (key == separator_keyword || key == separator_utf8) {
         if (value.size() >= 3 && value[0] == '"' && value[2] == '"') s.separator = (unsigned char)value[1];
-    } else if (key == english_keyword) {
+    } else if (key == english_keyword || key == english_utf8) {
         if (value.size() >= 4 && value[0] == '"' && value[3] == '"')
             s.english_only = (value[1] == 'O' || value[1] == 'o') && (value[2] == 'N' || value[2] == 'n');
     }
@@ -64,10 +66,12 @@ void model_line(const std::string& raw, model_settings& s) {
 model_settings model_file(const unsigned char* data, size_t n) {
     model_settings s;
     std::string line;
-    for (size_t i = 0; i < n; ++i) {
+    // A UTF-8 byte order mark at the start is no part of the first line.
+    const size_t start = n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+    for (size_t i = start; i < n; ++i) {
         const unsigned char c = data[i];
         if (c > 13 && line.size() < 254) line += (char)c;
-        if (c == 13 || i + 1 == n) {
+        if (c == 13 || c == 10 || i + 1 == n) {
             model_line(line, s);
             line.clear();
         }

@@ -28,7 +28,7 @@ namespace {
 
 // The index of a text: the position of the first byte above 13 of every
 // line (CR and LF both end a line; bytes 0-12 other than LF are stepped
-// over), then the position of the last byte when that is CR or LF.
+// over); a final line break starts no line and adds nothing.
 std::string model_index(const unsigned char* t, size_t n) {
     std::string out;
     auto put = [&](uint32_t v) {
@@ -39,7 +39,6 @@ std::string model_index(const unsigned char* t, size_t n) {
         const unsigned char c = t[p];
         if (c == 13 || c == 10) {
             line_started = false;
-            if (p + 1 == n) put((uint32_t)p);
         } else if (c > 13) {
             if (!line_started) put((uint32_t)p);
             line_started = true;

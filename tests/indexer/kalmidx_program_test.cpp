@@ -3,12 +3,17 @@
 // bytes (LC_ALL=C, so nothing is transcoded), what it says on standard
 // error, the exact index bytes and the exit status.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,33 +33,42 @@ struct run_result {
     std::string errors;     // standard error
 };
 
-std::string read_all(int fd)
-{
-    std::string text;
-    char buf[4096];
-    ssize_t got;
-    while ((got = read(fd, buf, sizeof buf)) > 0) text.append(buf, size_t(got));
-    close(fd);
-    return text;
-}
+// A kalmidx started in folder: its standard input already holds keys (and
+// stays open when keep_input is set), its standard error goes to
+// folder/kalmidx.err, its standard output is read from out (or, when
+// close_output is set, standard input and output are closed: out is -1).
+struct child {
+    pid_t pid;
+    int in;                 // -1 once closed
+    int out;
+};
 
-// Runs kalmidx in folder with keys as its whole standard input and the
-// arguments given.
-run_result run_kalmidx(const fs::path& folder, const std::string& keys, std::vector<std::string> args = {})
+child start_kalmidx(const fs::path& folder, const std::string& keys, bool keep_input, bool close_output,
+                    std::vector<std::string> args = {})
 {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {-1, "", ""};
-    // The keys wait in the pipe before the child starts, so its first look
-    // at the keyboard already sees them (they fit the pipe's buffer).
-    if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) return {-1, "", ""};
-    close(in[1]);
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return {-1, -1, -1};
+    signal(SIGPIPE, SIG_IGN);
+    // The keys are in the pipe before the child starts.
+    if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) return {-1, -1, -1};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], out[0], out[1], err[0], err[1]}) close(fd);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
         if (chdir(folder.c_str()) != 0) _exit(120);
+        int err = open("kalmidx.err", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (err >= 0) dup2(err, 2);
+        if (err > 2) close(err);
+        if (close_output) {
+            close(0);   // as `kalmidx <&- >&-`
+            close(1);
+        }
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);   // a signal's core dump would land in the folder
         setenv("LC_ALL", "C", 1);
         alarm(60);          // a hang ends as a failure, not a stuck test run
         std::vector<char*> argv = {(char*)"kalmidx"};
@@ -65,13 +79,66 @@ run_result run_kalmidx(const fs::path& folder, const std::string& keys, std::vec
     }
     close(in[0]);
     close(out[1]);
-    close(err[1]);
-    // The messages are short: neither pipe fills while the other is read.
-    std::string output = read_all(out[0]);
-    std::string errors = read_all(err[0]);
+    if (!keep_input) {
+        close(in[1]);
+        in[1] = -1;
+    }
+    if (close_output) {
+        close(out[0]);
+        out[0] = -1;
+    }
+    return {pid, in[1], out[0]};
+}
+
+// Reads c's standard output until it holds want or ends, for at most
+// timeout_ms; true when want came.
+bool read_until(child& c, std::string& output, const std::string& want, int timeout_ms)
+{
+    struct timespec t0, t;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    while (output.find(want) == std::string::npos) {
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        long left = timeout_ms - ((t.tv_sec - t0.tv_sec) * 1000 + (t.tv_nsec - t0.tv_nsec) / 1000000);
+        if (left <= 0) return false;
+        struct pollfd p = {c.out, POLLIN, 0};
+        if (poll(&p, 1, (int)left) <= 0) continue;
+        char buf[4096];
+        ssize_t got = read(c.out, buf, sizeof buf);
+        if (got <= 0) return output.find(want) != std::string::npos;
+        output.append(buf, size_t(got));
+    }
+    return true;
+}
+
+// Waits for c to end, reading the rest of its output; the status as a
+// shell gives it.
+int finish(child& c, std::string& output)
+{
+    if (c.in >= 0) close(c.in);
+    char buf[4096];
+    ssize_t got;
+    if (c.out >= 0) {
+        while ((got = read(c.out, buf, sizeof buf)) > 0) output.append(buf, size_t(got));
+        close(c.out);
+    }
     int st = 0;
-    waitpid(pid, &st, 0);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), output, errors};
+    waitpid(c.pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+std::string read_file(const fs::path& p);
+
+// Runs kalmidx in folder with keys as its whole standard input and the
+// arguments given; what it said on standard error is read back from
+// folder/kalmidx.err.
+run_result run_kalmidx(const fs::path& folder, const std::string& keys, std::vector<std::string> args = {},
+                       bool close_output = false)
+{
+    child c = start_kalmidx(folder, keys, false, close_output, args);
+    if (c.pid < 0) return {-1, "", ""};
+    std::string output;
+    int status = finish(c, output);
+    return {status, output, read_file(folder / "kalmidx.err")};
 }
 
 std::string read_file(const fs::path& p)
@@ -125,12 +192,12 @@ void PrintTo(const build_case& c, std::ostream* os) { *os << c.name; }
 
 const build_case build_cases[] = {
     {"EmptyText", "", "", "", complete_run()},
-    {"CrLfLine", "a/b\r\n", "", index_of({0, 4}), complete_run()},
+    {"CrLfLine", "a/b\r\n", "", index_of({0}), complete_run()},
     {"NoFinalBreak", "a/b", "", index_of({0}), complete_run()},
     {"LfOnlyLines", "a/b\nc/d\ne/f", "", index_of({0, 4, 8}), complete_run()},
-    {"LeadingTabAndEmptyLine", "\tx/y\r\n\r\nz/w\r\n", "", index_of({1, 8, 12}), complete_run()},
-    {"OtherKeySwallowed", "a/b\r\n", "q", index_of({0, 4}), complete_run()},
-    {"EscThenNContinues", "a/b\r\n", "\x1bn", index_of({0, 4}), msg_building() + msg_ask_stop() + msg_press_any_key()},
+    {"LeadingTabAndEmptyLine", "\tx/y\r\n\r\nz/w\r\n", "", index_of({1, 8}), complete_run()},
+    {"OtherKeySwallowed", "a/b\r\n", "q", index_of({0}), complete_run()},
+    {"EscThenNContinues", "a/b\r\n", "\x1bn", index_of({0}), msg_building() + msg_ask_stop() + msg_press_any_key()},
     {"EscThenYStops", "a/b\r\n", "\x1by", "", msg_building() + msg_ask_stop() + msg_stopped() + msg_press_any_key()},
     {"EscThenUpperYStops", "a/b\r\n", "\x1bY", "", msg_building() + msg_ask_stop() + msg_stopped() + msg_press_any_key()},
 };
@@ -161,7 +228,7 @@ TEST(Kalmidx, FolderAndFileNamesMatchWithoutRegardToCase)
     write_file(dir / "KalMor" / "KALMOR.TXT", "a/b\r\n");
     run_result r = run_kalmidx(dir, "");
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(index_of({0, 4}), read_file(dir / "KalMor" / "kalmor.idx"));
+    EXPECT_EQ(index_of({0}), read_file(dir / "KalMor" / "kalmor.idx"));
 }
 
 // A stop on a large text leaves the index of the lines begun before it:
@@ -175,7 +242,6 @@ TEST(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex)
         offsets.push_back(uint32_t(text.size()));
         text += "word" + std::to_string(i) + "/a definition of some length\r\n";
     }
-    offsets.push_back(uint32_t(text.size() - 1));
     write_file(dir / "kalmor" / "kalmor.txt", text);
     run_result r = run_kalmidx(dir, "\x1by");
     EXPECT_EQ(0, r.status);
@@ -218,13 +284,23 @@ TEST(Kalmidx, MissingTextLeavesTheIndexUntouched)
     EXPECT_EQ(want, r.errors.substr(0, want.size()));
 }
 
-TEST(Kalmidx, TextThatIsAFolderCountsAsMissing)
+// A text that is no regular file counts as missing, and nothing waits on
+// it (a FIFO with no writer would hold a blocking open for ever).
+TEST(Kalmidx, TextThatIsNoRegularFileCountsAsMissing)
 {
-    fs::path dir = fixture();
-    fs::create_directories(dir / "kalmor" / "kalmor.txt");
-    run_result r = run_kalmidx(dir, "");
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(msg_not_found(), r.output);
+    for (const char* kind : {"folder", "fifo", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        fs::path dir = fixture();
+        const fs::path text = dir / "kalmor" / "kalmor.txt";
+        if (std::string(kind) == "folder") fs::create_directories(text);
+        if (std::string(kind) == "fifo") ASSERT_EQ(0, mkfifo(text.c_str(), 0666));
+        if (std::string(kind) == "link to /dev/zero") fs::create_symlink("/dev/zero", text);
+        write_file(dir / "kalmor" / "kalmor.idx", "old index");
+        run_result r = run_kalmidx(dir, "");
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(msg_not_found(), r.output);
+        EXPECT_EQ("old index", read_file(dir / "kalmor" / "kalmor.idx"));
+    }
 }
 
 TEST(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
@@ -237,6 +313,116 @@ TEST(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
     EXPECT_EQ("", r.output);
     std::string want = problem_line("create", dir / "kalmor" / "kalmor.idx", "Is a directory");
     EXPECT_EQ(want, r.errors.substr(0, want.size()));
+}
+
+// Standard input and output closed: no file takes their place, so the
+// messages never reach the index (which would otherwise be descriptor 1).
+TEST(Kalmidx, ClosedStandardOutputLeavesTheIndexClean)
+{
+    fs::path dir = fixture();
+    write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\nc/d\r\n");
+    run_result r = run_kalmidx(dir, "", {}, true);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(index_of({0, 5}), read_file(dir / "kalmor" / "kalmor.idx"));
+}
+
+std::vector<std::string> names_in(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A signal in the middle of a pass over a large text: the new index is
+// being written beside the old one, which stays byte for byte as it was,
+// and nothing is left beside it.  Stop signals end the normal way, with a
+// line that says so and 128 + N; fatal ones end by the signal itself.
+// The pass is held at the stop question (Esc, no answer yet), so the
+// signal always comes while the new index is open.
+struct signal_case {
+    const char* name;
+    int sig;
+    bool says_so;
+};
+
+class KalmidxSignals : public ::testing::TestWithParam<signal_case> {};
+
+TEST_P(KalmidxSignals, LeaveTheOldIndexAsItWas)
+{
+    const signal_case& c = GetParam();
+    fs::path dir = fixture();
+    std::string text;
+    for (int i = 0; text.size() < 8u << 20; i++) text += "word" + std::to_string(i) + "/a definition\r\n";
+    write_file(dir / "kalmor" / "kalmor.txt", text);
+    const std::string old_index = index_of({0, 7, 12345, 999999});
+    write_file(dir / "kalmor" / "kalmor.idx", old_index);
+
+    child k = start_kalmidx(dir, "\x1b", true, false);
+    ASSERT_GT(k.pid, 0);
+    std::string output;
+    ASSERT_TRUE(read_until(k, output, msg_ask_stop(), 20000)) << output;
+    EXPECT_EQ(3u, names_in(dir / "kalmor").size());   // the new index beside the old
+    kill(k.pid, c.sig);
+    int status = finish(k, output);
+    EXPECT_EQ(128 + c.sig, status);
+    const std::string said = "\n\n [004] Interrupted: the index file was left unchanged.\n\n";
+    EXPECT_EQ(msg_building() + msg_ask_stop() + (c.says_so ? said : ""), output);
+    EXPECT_EQ(old_index, read_file(dir / "kalmor" / "kalmor.idx"));
+    EXPECT_EQ((std::vector<std::string>{"kalmor.idx", "kalmor.txt"}), names_in(dir / "kalmor"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KalmidxSignals,
+                         ::testing::Values(signal_case{"SIGTERM", SIGTERM, true},
+                                           signal_case{"SIGINT", SIGINT, true},
+                                           signal_case{"SIGHUP", SIGHUP, true},
+                                           signal_case{"SIGQUIT", SIGQUIT, false},
+                                           signal_case{"SIGSEGV", SIGSEGV, false},
+                                           signal_case{"SIGBUS", SIGBUS, false}),
+                         [](const ::testing::TestParamInfo<signal_case>& i) { return std::string(i.param.name); });
+
+// The text cut short while the pass is held at the stop question (Esc,
+// then n once it is cut): the pass ends where the text ends now, with no
+// fault, and installs the index of the lines it read.
+TEST(Kalmidx, TextThatShrinksMidPassEndsThePassThere)
+{
+    fs::path dir = fixture();
+    std::string text;
+    std::vector<uint32_t> offsets;
+    for (int i = 0; text.size() < 8u << 20; i++) {
+        offsets.push_back(uint32_t(text.size()));
+        text += "word" + std::to_string(i) + "/a definition\r\n";
+    }
+    write_file(dir / "kalmor" / "kalmor.txt", text);
+    child k = start_kalmidx(dir, "\x1b", true, false);
+    ASSERT_GT(k.pid, 0);
+    std::string output;
+    ASSERT_TRUE(read_until(k, output, msg_ask_stop(), 20000)) << output;
+    fs::resize_file(dir / "kalmor" / "kalmor.txt", 1000);
+    ASSERT_EQ(1, write(k.in, "n", 1));
+    EXPECT_EQ(0, finish(k, output));
+    EXPECT_EQ(msg_building() + msg_ask_stop() + msg_press_any_key(), output);
+    const std::string full = index_of(offsets);
+    const std::string got = read_file(dir / "kalmor" / "kalmor.idx");
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), full.size());
+    EXPECT_EQ(full.substr(0, got.size()), got);
+}
+
+// The index is a symbolic link: the file it points to gets the new index,
+// the link stays.
+TEST(Kalmidx, LinkedIndexReplacesItsTarget)
+{
+    fs::path dir = fixture();
+    write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\n");
+    fs::create_directories(dir / "store");
+    write_file(dir / "store" / "real.idx", "old index");
+    fs::create_symlink("../store/real.idx", dir / "kalmor" / "kalmor.idx");
+    run_result r = run_kalmidx(dir, "");
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(fs::is_symlink(dir / "kalmor" / "kalmor.idx"));
+    EXPECT_EQ(index_of({0}), read_file(dir / "store" / "real.idx"));
+    EXPECT_EQ((std::vector<std::string>{"real.idx"}), names_in(dir / "store"));
 }
 
 // --help and --version answer and end; any other argument gets the usage

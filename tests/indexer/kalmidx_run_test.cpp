@@ -53,7 +53,6 @@ protected:
             offsets.push_back(int32_t(text.size()));
             text += "entry" + std::to_string(i) + "/" + std::string(size_t(i % 90), 'x') + "\r\n";
         }
-        offsets.push_back(int32_t(text.size() - 1));
         std::ofstream(dir / "kalmor" / "kalmor.txt", std::ios::binary) << text;
         ASSERT_EQ(0, chdir(dir.c_str()));
         headless_install();

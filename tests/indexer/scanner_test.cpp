@@ -73,23 +73,23 @@ void PrintTo(const rule_case& c, std::ostream* os) { *os << c.name; }
 
 const rule_case rule_cases[] = {
     {"empty file", "", {}},
-    {"line with CR LF: the final LF adds one", "a/b\r\n", {0, 4}},
+    {"line with CR LF: the final LF adds none", "a/b\r\n", {0}},
     {"line without a break", "a/b", {0}},
     {"LF-only lines", "a\nb\nc", {0, 2, 4}},
-    {"CR-only lines", "a\rb\r", {0, 2, 3}},
-    {"leading spaces count", "  apple /fruit\r\n", {0, 15}},
-    {"leading TAB is stepped over", "\tx/y\r\n", {1, 5}},
-    {"empty line adds no entry", "a\r\n\r\nb\r\n", {0, 5, 7}},
-    {"line of spaces is an entry", "a\r\n  \r\n", {0, 3, 6}},
-    {"only a line break", "\r\n", {1}},
-    {"only LF", "\n", {0}},
+    {"CR-only lines", "a\rb\r", {0, 2}},
+    {"leading spaces count", "  apple /fruit\r\n", {0}},
+    {"leading TAB is stepped over", "\tx/y\r\n", {1}},
+    {"empty line adds no entry", "a\r\n\r\nb\r\n", {0, 5}},
+    {"line of spaces is an entry", "a\r\n  \r\n", {0, 3}},
+    {"only a line break", "\r\n", {}},
+    {"only LF", "\n", {}},
     {"only ignored bytes", "\x01\x02\x0b\x0c", {}},
     {"ignored bytes before the first byte", "\x0c\x0b\x09x", {3}},
-    {"NUL inside a line does not break it", std::string("a\0b\r\n", 5), {0, 4}},
+    {"NUL inside a line does not break it", std::string("a\0b\r\n", 5), {0}},
     {"ignored bytes after a break", "a\n\t\tb", {0, 4}},
     {"ignored last byte: no extra offset", "a\r\x01", {0}},
-    {"14 is the first byte that counts", "\x0e\r\x0d", {0, 2}},
-    {"KS code bytes", "\xb0\xa1/x\r\n\xb3\xaa/y\r\n", {0, 6, 11}},
+    {"14 is the first byte that counts", "\x0e\r\x0d", {0}},
+    {"KS code bytes", "\xb0\xa1/x\r\n\xb3\xaa/y\r\n", {0, 6}},
     {"byte 255", "\xff\n\xff", {0, 2}},
 };
 
@@ -105,7 +105,6 @@ TEST_P(OffsetRule, BytewiseAndVectorisedGiveTheListedOffsets)
     prefix += "\r\n";
     std::vector<int32_t> shifted = {0};
     for (int32_t o : c.offsets) shifted.push_back(o + int32_t(prefix.size()));
-    if (c.text.empty()) shifted.push_back(int32_t(prefix.size()) - 1);   // the prefix's own final LF
     for_each_scan_kind([&] {
         EXPECT_EQ(scan_in_pieces(scan_offsets, c.text, {}), c.offsets);
         EXPECT_EQ(scan_in_pieces(scan_offsets, prefix + c.text, {}), shifted);

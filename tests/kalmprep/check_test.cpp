@@ -29,7 +29,8 @@ bool reports(const check_result& r, long line, const char* words) {
 }  // namespace
 
 TEST(CheckIndex, FindsAnIndexThatDoesNotBelongToItsText) {
-    // Lines at 0, 5 and 10; the final LF at 14 makes the last entry.
+    // Lines at 0, 5 and 10; the final LF at 14 starts no line (older index
+    // builders gave it an offset, which readers leave out).
     const std::string text = "a/1\r\nb/2\r\nc/3\r\n";
     struct row {
         const char* name;
@@ -39,13 +40,13 @@ TEST(CheckIndex, FindsAnIndexThatDoesNotBelongToItsText) {
         size_t problems;
     };
     const row rows[] = {
-        {"matching", offsets({0, 5, 10, 14}), 0, "", 0},
-        // The last offset only makes the empty last entry: without it the
-        // search is the same.
-        {"without the last offset", offsets({0, 5, 10}), 0, "", 0},
+        {"matching", offsets({0, 5, 10}), 0, "", 0},
+        // An older index's offset of the final LF only makes an empty last
+        // entry, which the viewer leaves out: the search is the same.
+        {"with the final LF's offset", offsets({0, 5, 10, 14}), 0, "", 0},
         {"stale: a line added after indexing", offsets({0, 5, 9}).substr(0, 8) + offsets({14}), 3,
          "1 line has no offset in the index", 1},
-        {"past the end", offsets({0, 5, 10, 14, 40}), 0, "1 offset of the index points past the end", 1},
+        {"past the end", offsets({0, 5, 10, 40}), 0, "1 offset of the index points past the end", 1},
         {"inside a line", offsets({0, 6, 10, 14}), 2, "not at the start of a line (first: entry 1, offset 6", 2},
         {"a broken size", offsets({0, 5, 10, 14}) + "xy", 0, "not a whole number of 4-byte offsets", 1},
         {"out of order", offsets({0, 10, 5, 14}), 0, "not in file order (first: entry 2)", 1},

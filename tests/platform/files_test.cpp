@@ -4,10 +4,16 @@
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <cstdio>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -276,20 +282,12 @@ TEST_F(Files, WritesOfAProgramThatEndsWithoutClosingAreKept) {
     }
 }
 
-// A pipe cannot be mapped: it is read through the buffer instead.
-TEST_F(Files, UnmappableFileIsReadThroughABuffer) {
-    ASSERT_EQ(mkfifo("kalmor/pipe.txt", 0666), 0);
+// A file opened for one pass is read through the buffer, not mapped.
+TEST_F(Files, PassIsReadThroughABuffer) {
     std::string data;
-    for (int i = 0; i < 200000; i++) data.push_back((char)('a' + i % 26));
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        FILE* p = fopen("kalmor/pipe.txt", "wb");
-        fwrite(data.data(), 1, data.size(), p);
-        fclose(p);
-        _exit(0);
-    }
-    plat_file f = plat_open_read("a:\\kalmor\\pipe.txt");
+    for (int i = 0; i < 600000; i++) data.push_back((char)('a' + i % 26));
+    write_host("kalmor/pass.txt", data);
+    plat_file f = plat_open_pass("a:\\kalmor\\pass.txt");
     ASSERT_NE(f, PLAT_NO_FILE);
     std::string got;
     for (int i = 0; i < 70000; i++) got.push_back((char)plat_read_byte(f));
@@ -302,9 +300,278 @@ TEST_F(Files, UnmappableFileIsReadThroughABuffer) {
     EXPECT_EQ(got, data);
     EXPECT_EQ(plat_read_byte(f), -1);
     EXPECT_EQ(plat_seek_end(f), (int64_t)data.size());
+    EXPECT_EQ(plat_seek(f, 3), 0);
+    EXPECT_EQ(plat_read_byte(f), 'd');
     EXPECT_EQ(plat_close(f), 0);
+}
+
+// Whatever is not a regular file is refused at once, also a FIFO that no
+// one writes to or one whose writer stays open; a link to a regular file
+// is followed.
+struct hostile_case {
+    const char* name;
+    void (*make)();     // makes kalmor/kalmor.txt
+    bool opens;
+};
+
+void make_fifo() { ASSERT_EQ(mkfifo("kalmor/kalmor.txt", 0666), 0); }
+void link_to_dev_zero() { ASSERT_EQ(symlink("/dev/zero", "kalmor/kalmor.txt"), 0); }
+void link_to_dev_null() { ASSERT_EQ(symlink("/dev/null", "kalmor/kalmor.txt"), 0); }
+void make_folder() { ASSERT_EQ(mkdir("kalmor/kalmor.txt", 0777), 0); }
+void link_to_folder() { ASSERT_EQ(symlink(".", "kalmor/kalmor.txt"), 0); }
+void link_to_regular() {
+    FILE* f = fopen("kalmor/real.txt", "wb");
+    fputs("real", f);
+    fclose(f);
+    ASSERT_EQ(symlink("real.txt", "kalmor/kalmor.txt"), 0);
+}
+
+class HostileFiles : public FixtureDir, public ::testing::WithParamInterface<hostile_case> {
+protected:
+    void SetUp() override {
+        FixtureDir::SetUp();
+        make_dir("kalmor");
+    }
+};
+
+TEST_P(HostileFiles, OnlyRegularFilesOpenAndNothingWaits) {
+    GetParam().make();
+    // A FIFO with a writer that stays open, for the FIFO case.
+    pid_t writer = -1;
+    struct stat st;
+    if (lstat("kalmor/kalmor.txt", &st) == 0 && S_ISFIFO(st.st_mode)) {
+        writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            alarm(20);   // never outlives the test
+            int fd = open("kalmor/kalmor.txt", O_WRONLY);
+            pause();
+            _exit(fd >= 0 ? 0 : 1);
+        }
+    }
+    // Both with no writer yet (the child may not have opened) and after it
+    // did: the open never waits, so these calls return at once either way.
+    alarm(10);   // a hang fails the test instead of stalling the suite
+    for (plat_file (*open_fn)(const char*) : {plat_open_read, plat_open_pass}) {
+        plat_file f = open_fn("a:\\kalmor\\kalmor.txt");
+        if (GetParam().opens) {
+            ASSERT_NE(f, PLAT_NO_FILE);
+            EXPECT_EQ(plat_read_byte(f), 'r');
+            EXPECT_EQ(plat_close(f), 0);
+        } else {
+            EXPECT_EQ(f, PLAT_NO_FILE);
+        }
+    }
+    alarm(0);
+    if (writer > 0) {
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, HostileFiles,
+                         ::testing::Values(hostile_case{"fifo", make_fifo, false},
+                                           hostile_case{"dev_zero", link_to_dev_zero, false},
+                                           hostile_case{"dev_null", link_to_dev_null, false},
+                                           hostile_case{"folder", make_folder, false},
+                                           hostile_case{"link_to_folder", link_to_folder, false},
+                                           hostile_case{"link_to_regular", link_to_regular, true}),
+                         [](const ::testing::TestParamInfo<hostile_case>& i) { return std::string(i.param.name); });
+
+// A mapped file changed by another program while it is open: reads never
+// fault, and a read past the file's current end finds the end.
+struct change_case {
+    const char* name;
+    void (*change)();   // changes kalmor/big.txt, 3 pages of 'a'..'z' at open
+    int64_t reads_up_to;   // bytes that still read as they were
+};
+
+const size_t BIG = 3 * 4096 + 100;
+
+std::string big_bytes(size_t n, char base = 'a') {
+    std::string s;
+    for (size_t i = 0; i < n; i++) s.push_back((char)(base + i % 26));
+    return s;
+}
+
+void truncate_to_zero() { ASSERT_EQ(truncate("kalmor/big.txt", 0), 0); }
+void truncate_to_100() { ASSERT_EQ(truncate("kalmor/big.txt", 100), 0); }
+void lengthen() {
+    FILE* f = fopen("kalmor/big.txt", "ab");
+    fputs("more", f);
+    fclose(f);
+}
+void replace_by_rename() {
+    FILE* f = fopen("kalmor/new.txt", "wb");
+    fputs("new", f);
+    fclose(f);
+    ASSERT_EQ(rename("kalmor/new.txt", "kalmor/big.txt"), 0);
+}
+
+class ChangingFiles : public FixtureDir, public ::testing::WithParamInterface<change_case> {
+protected:
+    void SetUp() override {
+        FixtureDir::SetUp();
+        make_dir("kalmor");
+        write_host("kalmor/big.txt", big_bytes(BIG));
+    }
+};
+
+TEST_P(ChangingFiles, ReadsPastTheNewEndFindTheEnd) {
+    plat_file f = plat_open_read("a:\\kalmor\\big.txt");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    EXPECT_EQ(plat_read_byte(f), 'a');
+    GetParam().change();
+    const std::string was = big_bytes(BIG);
+    const int64_t keep = GetParam().reads_up_to;
+
+    // Byte by byte, four at a time, by plat_read and through views, from a
+    // position in the last page: what is left reads as it was, then the end.
+    for (int kind = 0; kind < 4; kind++) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(plat_seek(f, 0), 0);
+        std::string got;
+        if (kind == 0) {
+            int c;
+            while ((c = plat_read_byte(f)) >= 0) got.push_back((char)c);
+        } else if (kind == 1) {
+            unsigned char four[4];
+            while (plat_read4(f, four) == 0) got.append((char*)four, 4);
+        } else if (kind == 2) {
+            char buf[5000];
+            size_t n;
+            while ((n = plat_read(f, buf, sizeof buf)) > 0) got.append(buf, n);
+        } else {
+            const unsigned char* view;
+            size_t n;
+            while ((n = plat_read_view(f, &view, 5000)) > 0) got.append((const char*)view, n);
+        }
+        // Past the new end, up to the end of its page, the host gives zero
+        // bytes without a fault; no byte of the file's old content and
+        // nothing after that page is ever read.
+        const size_t page = 4096;
+        const size_t zeros_up_to = ((size_t)keep + page - 1) / page * page;
+        EXPECT_LE(got.size(), std::max(zeros_up_to, (size_t)keep));
+        EXPECT_EQ(got.substr(0, (size_t)keep), was.substr(0, (size_t)keep));
+        EXPECT_EQ(got.find_first_not_of('\0', (size_t)keep), std::string::npos);
+        if (kind != 1) EXPECT_GE(got.size(), (size_t)keep);
+    }
+    EXPECT_EQ(plat_seek(f, (int64_t)BIG - 1), 0);
+    EXPECT_EQ(plat_read_byte(f), keep == (int64_t)BIG ? (unsigned char)was.back() : -1);
+    EXPECT_EQ(plat_close(f), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangingFiles,
+                         ::testing::Values(change_case{"truncated", truncate_to_zero, 0},
+                                           change_case{"shortened", truncate_to_100, 100},
+                                           change_case{"lengthened", lengthen, (int64_t)BIG},
+                                           change_case{"replaced_by_rename", replace_by_rename, (int64_t)BIG}),
+                         [](const ::testing::TestParamInfo<change_case>& i) { return std::string(i.param.name); });
+
+// A replacement leaves the file as it was until it is installed, replaces
+// the target of a symbolic link rather than the link, and leaves no
+// temporary file behind whichever way it ends.
+class Replacements : public FixtureDir {
+protected:
+    void SetUp() override {
+        FixtureDir::SetUp();
+        plat_reset_faults();
+        make_dir("kalmor");
+    }
+    void TearDown() override {
+        plat_reset_faults();
+        FixtureDir::TearDown();
+    }
+    static std::vector<std::string> names(const char* dir) {
+        std::vector<std::string> out;
+        DIR* d = opendir(dir);
+        while (struct dirent* e = readdir(d))
+            if (e->d_name[0] != '.') out.push_back(e->d_name);
+        closedir(d);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(Replacements, InstallDiscardAndFailedWrites) {
+    write_host("kalmor/kalmor.idx", "old");
+    chmod("kalmor/kalmor.idx", 0640);
+
+    plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    ASSERT_EQ(plat_write(f, "new!", 4), 0);
+    EXPECT_EQ(read_host("kalmor/kalmor.idx"), "old");    // untouched until installed
+    EXPECT_EQ(names("kalmor").size(), 2u);                // and the temporary file beside it
+    ASSERT_EQ(plat_install(f), 0);
+    EXPECT_EQ(read_host("kalmor/kalmor.idx"), "new!");
+    EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
+    EXPECT_EQ(plat_install(f), -1);                       // the handle is gone
+
+    for (int how = 0; how < 3; how++) {
+        SCOPED_TRACE(how);
+        plat_file g = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+        ASSERT_NE(g, PLAT_NO_FILE);
+        if (how == 0) {
+            EXPECT_EQ(plat_write(g, "x", 1), 0);
+            EXPECT_EQ(plat_discard(g), 0);
+        } else if (how == 1) {
+            EXPECT_EQ(plat_write(g, "x", 1), 0);
+            EXPECT_EQ(plat_close(g), 0);                  // closing is no install
+        } else {
+            plat_fail_write_at(1);                        // as a full disk
+            EXPECT_EQ(plat_write(g, "x", 1), -1);
+            EXPECT_EQ(plat_install(g), -1);
+        }
+        EXPECT_EQ(read_host("kalmor/kalmor.idx"), "new!");
+        EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
+    }
+
+    // A folder in the index's place is refused, and so is a folder that is
+    // not there.
+    make_dir("kalmor/dir.idx");
+    EXPECT_EQ(plat_create_replacement("c:\\kalmor\\dir.idx"), PLAT_NO_FILE);
+    EXPECT_EQ(plat_create_replacement("c:\\nowhere\\kalmor.idx"), PLAT_NO_FILE);
+}
+
+TEST_F(Replacements, LinkedFileIsReplacedNotTheLink) {
+    make_dir("store");
+    write_host("store/real.idx", "old");
+    ASSERT_EQ(symlink("../store/real.idx", "kalmor/kalmor.idx"), 0);
+    plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    ASSERT_EQ(plat_write(f, "new", 3), 0);
+    EXPECT_EQ(names("store").size(), 2u);   // the temporary file is beside the target
+    ASSERT_EQ(plat_install(f), 0);
+    struct stat st;
+    ASSERT_EQ(lstat("kalmor/kalmor.idx", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_host("store/real.idx"), "new");
+    EXPECT_EQ(names("store"), std::vector<std::string>{"real.idx"});
+
+    // A link whose target is not there yet: the target is created.
+    ASSERT_EQ(symlink("../store/later.idx", "kalmor/later.idx"), 0);
+    plat_file g = plat_create_replacement("c:\\kalmor\\later.idx");
+    ASSERT_NE(g, PLAT_NO_FILE);
+    ASSERT_EQ(plat_install(g), 0);
+    EXPECT_EQ(read_host("store/later.idx"), "");
+}
+
+TEST_F(Replacements, ProgramThatEndsWithoutInstallingLeavesNoTrace) {
+    write_host("kalmor/kalmor.idx", "old");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+        if (f == PLAT_NO_FILE) _exit(2);
+        plat_write(f, "new", 3);
+        plat_exit(0);
+    }
     int status = 0;
-    waitpid(child, &status, 0);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_host("kalmor/kalmor.idx"), "old");
+    EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
 }
 
 }  // namespace

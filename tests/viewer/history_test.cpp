@@ -109,6 +109,24 @@ TEST_F(ViewerTest, PickerEscapeKeepsTheTypedWord) {
     EXPECT_EQ(row(0, 1), "검색단어  : ab_");
 }
 
+// Enter on an empty history chooses nothing: the typed word stays, as
+// after Esc, also after End has moved the bar.
+TEST_F(ViewerTest, PickerEnterOnAnEmptyHistoryKeepsTheTypedWord) {
+    write_dictionary(sample_entries());
+    type("ab");
+    key(F3);
+    key(ENTER);
+    look();
+    type("c");
+    key(F3);
+    key(END);
+    key(ENTER);
+    look();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(row(0, 1), "검색단어  : ab_");
+    EXPECT_EQ(row(1, 1), "검색단어  : abc_");
+}
+
 TEST_F(ViewerTest, PickerOnAnEmptyHistoryEndStaysOnItemZero) {
     write_dictionary(sample_entries());
     key(F3);

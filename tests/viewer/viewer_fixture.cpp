@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,8 @@
 
 namespace {
 
+std::deque<std::function<void()>> actions;
+
 std::vector<screen_image>* look_sink = nullptr;
 plat_backend watched;
 int (*headless_read_key_byte)() = nullptr;
@@ -23,6 +26,11 @@ int watching_read_key_byte() {
     if (after_zero && b == SCAN_F10 && look_sink != nullptr) {
         const unsigned char* v = plat_video_memory();
         look_sink->emplace_back(v, v + VIDEO_MEMORY_SIZE);
+    }
+    if (after_zero && b == SCAN_F9 && !actions.empty()) {
+        std::function<void()> fn = actions.front();
+        actions.pop_front();
+        fn();
     }
     after_zero = (b == 0);
     return b;
@@ -54,6 +62,7 @@ void ViewerTest::SetUp() {
     watched.read_key_byte = watching_read_key_byte;
     plat_use_backend(&watched);
     after_zero = false;
+    actions.clear();
     look_sink = &looks;
 }
 
@@ -87,6 +96,11 @@ void ViewerTest::type(const std::string& ascii) { headless_push_text(ascii.c_str
 void ViewerTest::key(uint16_t code, int shift) { headless_push_key(code, shift); }
 
 void ViewerTest::look() { headless_push_key(keys::F10); }
+
+void ViewerTest::act(std::function<void()> fn) {
+    actions.push_back(std::move(fn));
+    headless_push_key(keys::F9);
+}
 
 int ViewerTest::run() { return headless_run(kalmor_main); }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 
 namespace keys {
 const uint16_t ENTER = KC_ENTER, ESC = KC_ESC, BACKSPACE = KC_BACKSPACE;
-const uint16_t F1 = KC_F1, F2 = KC_F2, F3 = KC_F3, F5 = KC_F5, F10 = KC_F10;
+const uint16_t F1 = KC_F1, F2 = KC_F2, F3 = KC_F3, F5 = KC_F5, F9 = KC_F9, F10 = KC_F10;
 const uint16_t HOME = KC_HOME, UP = KC_UP, LEFT = KC_LEFT, RIGHT = KC_RIGHT, END = KC_END,
                DOWN = KC_DOWN;
 }  // namespace keys
@@ -37,6 +38,9 @@ protected:
     // the picker and closes the help window; the screen is captured as the
     // key is read, before it acts.
     void look();
+    // F9 (nothing to the command loop): when the viewer reads it, fn runs,
+    // so a test can change the world between two keys.
+    void act(std::function<void()> fn);
 
     int run();                              // kalmor_main to its exit status
 
