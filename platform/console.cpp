@@ -565,6 +565,7 @@ static const plat_backend console_backend = {
     console_write,
     console_clear,
     console_before_exit,
+    nullptr,   // one poll at a time
 };
 
 const plat_backend* plat_console_backend() { return &console_backend; }
