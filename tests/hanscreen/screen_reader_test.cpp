@@ -21,19 +21,15 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/support/bytes.h"
+#include "tests/hanscreen/screen_test_support.h"
 #include "tests/support/screen_text.h"
 
 namespace {
 
-class ScreenReaderTest : public ::testing::Test {
+class ScreenReaderTest : public ScreenTest {
 protected:
     void SetUp() override {
-        headless_install();
-        reset_text_state();
-        reset_settings();
-        set_graphics_mode();
-        init_text_state();
-        clear_attributes();
+        ScreenTest::SetUp();
         init_screen_reader();
     }
     static screen_cell cell(int column, int row) {
