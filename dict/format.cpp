@@ -205,6 +205,7 @@ static size_t scan_blocks_sse2(const unsigned char* data, size_t n, int64_t p, i
 {
     size_t i = 0;
     unsigned char* o = *out;
+    int32_t length = *l;    // a local: the offsets stored through o could alias *l
     for (; i + 64 <= n; i += 64) {
         const unsigned char* d = data + i;
         __m128i ig0, ig1, ig2, ig3;
@@ -215,8 +216,9 @@ static size_t scan_blocks_sse2(const unsigned char* data, size_t n, int64_t p, i
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff)
             ignored = sse2_ignored_mask(ig0, 0) | sse2_ignored_mask(ig1, 16) |
                       sse2_ignored_mask(ig2, 32) | sse2_ignored_mask(ig3, 48);
-        o = block_step<false>(brk, ignored, p + int64_t(i), l, o);
+        o = block_step<false>(brk, ignored, p + int64_t(i), &length, o);
     }
+    *l = length;
     *out = o;
     return i;
 }
@@ -235,6 +237,7 @@ __attribute__((target("avx2,bmi,popcnt"))) static size_t scan_blocks_avx2(const 
     const __m256i fourteen = _mm256_set1_epi8(14);
     size_t i = 0;
     unsigned char* o = *out;
+    int32_t length = *l;    // a local: the offsets stored through o could alias *l
     for (; i + 64 <= n; i += 64) {
         __m256i x0 = _mm256_loadu_si256((const __m256i*)(data + i));
         __m256i x1 = _mm256_loadu_si256((const __m256i*)(data + i + 32));
@@ -251,8 +254,9 @@ __attribute__((target("avx2,bmi,popcnt"))) static size_t scan_blocks_avx2(const 
             ignored = ~(uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ig0, zero)))) |
                         uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ig1, zero)))) << 32);
         }
-        o = block_step<true>(brk, ignored, p + int64_t(i), l, o);
+        o = block_step<true>(brk, ignored, p + int64_t(i), &length, o);
     }
+    *l = length;
     *out = o;
     return i;
 }

@@ -12,7 +12,9 @@
 // opened for one pass (plat_open_pass), or one that cannot be mapped, is
 // read through a buffer with read(2), which never faults.  Writes collect
 // in a buffer and go out with write(2) when it is full, on a seek and on
-// close.  A failed write is remembered, so that close reports it.
+// close.  A failed write is remembered, so that close reports it.  A
+// replacement (plat_create_replacement) is written behind its caller: a
+// full buffer goes to a writer thread while the caller fills another.
 #include "platform/faults.h"
 #include "platform/host_files.h"
 #include "platform/host_signals.h"
@@ -28,6 +30,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +156,11 @@ int plat_resolve_path(const char* dos_path, int creating, char* out, size_t out_
 
 const int MAX_OPEN_FILES = 16;
 const size_t WRITE_BUFFER_SIZE = 64 * 1024;   // one write(2) per 64 KiB of output
+// A replacement is written in pieces of this size, two buffers of it: the
+// host's page cache takes one large write at a fraction of the cost of
+// many small ones (measured with a 52 MiB index: a quarter of kalmidx's
+// time at 64 KiB), and 2 MiB is still little memory.
+const size_t REPLACEMENT_BUFFER_SIZE = 1024 * 1024;
 // Files read by one pass, or that cannot be mapped, go through a buffer of
 // this size: big enough that read(2) costs little beside the copy, small
 // enough to stay in the processor's cache while it is scanned.
@@ -173,8 +181,13 @@ struct open_file {
     int64_t buf_start;
     size_t buf_len;
     // Write: data is the write buffer holding buf_len bytes not yet
-    // written; failed is set once a write could not be completed.
+    // written, buf_cap bytes long; failed is set once a write could not be
+    // completed.  A replacement also has spare, a second buffer of the same
+    // size, and in_flight while the writer thread has a buffer of it.
     bool failed;
+    size_t buf_cap;
+    unsigned char* spare;
+    bool in_flight;
     // Mapped: bytes from the start whose pages plat_read_view has given
     // back, so that a pass over a large file keeps only a window resident.
     int64_t released;
@@ -229,11 +242,130 @@ static bool write_all(int fd, const unsigned char* p, size_t n) {
     return true;
 }
 
+// ------------------------------------------------ writing behind
+// One writer thread for the process, with one buffer at a time: it writes
+// the buffer at the file's position and starts the host's write-back of
+// it, so that neither the copy into the page cache nor the write-back that
+// a replacing rename forces is left for the caller.  The caller touches
+// the file's descriptor only when no buffer of it is with the writer.
+struct writer_rec {
+    pthread_mutex_t lock;
+    pthread_cond_t changed;     // a buffer was handed over, or written
+    bool started;
+    bool busy;                  // a buffer is with the writer
+    bool ok;                    // the last buffer was written whole
+    int fd;
+    const unsigned char* buf;
+    size_t len;
+    open_file* owner;
+};
+
+static writer_rec writer = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, true,
+                            -1, nullptr, 0, nullptr};
+
+static void* writer_main(void*) {
+    pthread_mutex_lock(&writer.lock);
+    for (;;) {
+        while (!writer.busy) pthread_cond_wait(&writer.changed, &writer.lock);
+        const int fd = writer.fd;
+        const unsigned char* p = writer.buf;
+        size_t n = writer.len;
+        pthread_mutex_unlock(&writer.lock);
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        const size_t len = n;
+        bool ok = true;
+        while (n > 0) {
+            ssize_t w = write(fd, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            p += w;
+            n -= (size_t)w;
+        }
+        if (ok && at >= 0) sync_file_range(fd, at, (off_t)len, SYNC_FILE_RANGE_WRITE);
+        pthread_mutex_lock(&writer.lock);
+        writer.ok = ok;
+        writer.busy = false;
+        pthread_cond_broadcast(&writer.changed);
+    }
+    return nullptr;
+}
+
+// A child of fork has no writer thread; it starts its own when it needs one.
+static void writer_after_fork() {
+    pthread_mutex_init(&writer.lock, nullptr);
+    pthread_cond_init(&writer.changed, nullptr);
+    writer.started = false;
+    writer.busy = false;
+    writer.owner = nullptr;
+}
+
+// Starts the writer thread once, with every signal blocked in it, so that
+// the program's signal handlers run in the caller's thread only.
+static bool writer_running() {
+    if (writer.started) return true;
+    static bool at_fork_set = false;
+    if (!at_fork_set) {
+        pthread_atfork(nullptr, nullptr, writer_after_fork);
+        at_fork_set = true;
+    }
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_t t;
+    bool ok = pthread_create(&t, nullptr, writer_main, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!ok) return false;
+    pthread_detach(t);
+    writer.started = true;
+    return true;
+}
+
+// Waits until the writer has no buffer of of; a failed write marks of.
+static void finish_write_behind(open_file* of) {
+    if (!of->in_flight) return;
+    pthread_mutex_lock(&writer.lock);
+    while (writer.busy) pthread_cond_wait(&writer.changed, &writer.lock);
+    if (writer.owner == of && !writer.ok) of->failed = true;
+    writer.owner = nullptr;
+    pthread_mutex_unlock(&writer.lock);
+    of->in_flight = false;
+}
+
 static bool flush_writes(open_file* of) {
-    if (of->kind != FILE_WRITE || of->buf_len == 0) return !of->failed;
+    if (of->kind != FILE_WRITE) return !of->failed;
+    finish_write_behind(of);
+    if (of->buf_len == 0) return !of->failed;
     if (!of->failed && !write_all(of->fd, of->data, of->buf_len)) of->failed = true;
     of->buf_len = 0;
     return !of->failed;
+}
+
+// Hands of's full buffer to the writer and goes on with the spare one;
+// written at once where the thread cannot run.  False once a write of of
+// has failed.
+static bool write_behind(open_file* of) {
+    for (int i = 0; i < MAX_OPEN_FILES; i++) finish_write_behind(&files[i]);
+    if (of->failed) return false;
+    if (!writer_running()) return flush_writes(of);
+    file_syscalls++;
+    pthread_mutex_lock(&writer.lock);
+    writer.fd = of->fd;
+    writer.buf = of->data;
+    writer.len = of->buf_len;
+    writer.owner = of;
+    writer.ok = true;
+    writer.busy = true;
+    pthread_cond_broadcast(&writer.changed);
+    pthread_mutex_unlock(&writer.lock);
+    of->in_flight = true;
+    unsigned char* next = of->spare;
+    of->spare = of->data;
+    of->data = next;
+    of->buf_len = 0;
+    return true;
 }
 
 // At the end of the program: what was written to files left open is kept;
@@ -413,6 +545,7 @@ plat_file plat_create(const char* dos_path) {
     of->kind = FILE_WRITE;
     of->fd = fd;
     of->data = buf;
+    of->buf_cap = WRITE_BUFFER_SIZE;
     return slot;
 }
 
@@ -470,8 +603,11 @@ plat_file plat_create_replacement(const char* dos_path) {
         return PLAT_NO_FILE;
     }
     flush_at_exit_once();
-    unsigned char* buf = page_aligned_buffer(WRITE_BUFFER_SIZE);
-    if (!buf) {
+    unsigned char* buf = page_aligned_buffer(REPLACEMENT_BUFFER_SIZE);
+    unsigned char* spare = page_aligned_buffer(REPLACEMENT_BUFFER_SIZE);
+    if (!buf || !spare) {
+        free(buf);
+        free(spare);
         errno = ENOMEM;
         return PLAT_NO_FILE;
     }
@@ -493,6 +629,7 @@ plat_file plat_create_replacement(const char* dos_path) {
     if (fd < 0) {
         int e = errno;
         free(buf);
+        free(spare);
         memset(of, 0, sizeof *of);
         errno = e;
         return PLAT_NO_FILE;
@@ -500,6 +637,8 @@ plat_file plat_create_replacement(const char* dos_path) {
     strcpy(of->target_path, target);
     of->fd = fd;
     of->data = buf;
+    of->spare = spare;
+    of->buf_cap = REPLACEMENT_BUFFER_SIZE;
     of->kind = FILE_WRITE;   // last: the signal handler looks at kind first
     return slot;
 }
@@ -507,7 +646,9 @@ plat_file plat_create_replacement(const char* dos_path) {
 // Closes a replacement and removes its temporary file; the target is left
 // as it was.
 static void discard_replacement(open_file* of) {
+    finish_write_behind(of);
     free(of->data);
+    free(of->spare);
     if (of->fd >= 0) {
         file_syscalls++;
         close(of->fd);
@@ -539,6 +680,7 @@ int plat_install(plat_file f) {
         return -1;
     }
     free(of->data);
+    free(of->spare);
     memset(of, 0, sizeof *of);
     of->kind = FILE_FREE;
     return 0;
@@ -704,6 +846,18 @@ int plat_write(plat_file f, const void* buf, size_t n) {
     if (n == 0) return 0;
     if (!buf) return -1;
     const unsigned char* p = (const unsigned char*)buf;
+    if (of->spare) {
+        while (n > 0) {
+            size_t room = of->buf_cap - of->buf_len;
+            size_t take = n < room ? n : room;
+            memcpy(of->data + of->buf_len, p, take);
+            of->buf_len += take;
+            p += take;
+            n -= take;
+            if (of->buf_len == of->buf_cap && !write_behind(of)) return -1;
+        }
+        return 0;
+    }
     if (of->buf_len + n <= WRITE_BUFFER_SIZE) {
         memcpy(of->data + of->buf_len, p, n);
         of->buf_len += n;
