@@ -192,6 +192,12 @@ struct open_file {
     // back, so that a pass over a large file keeps only a window resident.
     int64_t released;
     int64_t mapped;
+    // Mapped: where the last view ended, where the run of views that each
+    // began where the one before ended started, and how far the helper
+    // thread was asked to bring the pages in ahead of that run.
+    int64_t view_end;
+    int64_t run_start;
+    int64_t populated;
     // Mapped: set by the fault handler when a page of the mapping was past
     // the file's end; the next read maps the file again at its new size.
     volatile sig_atomic_t shrunk;
@@ -205,6 +211,15 @@ struct open_file {
 // of this size: large enough that the madvise calls cost nothing beside
 // the scan, small enough that the resident set stays a few MiB.
 const int64_t RELEASE_STEP = 4 * 1024 * 1024;
+// After this many bytes of views that follow each other, a pass has
+// plainly begun, and the helper thread brings the pages of the next
+// POPULATE_STEP in ahead of it, never more than POPULATE_AHEAD past the
+// position: the pass's page faults then cost it nothing (measured: a fifth
+// of kalmidx's time), the resident window grows by POPULATE_AHEAD only,
+// and a look-up's short views never start it.
+const int64_t SEQUENTIAL_RUN = 1024 * 1024;
+const int64_t POPULATE_STEP = 1024 * 1024;
+const int64_t POPULATE_AHEAD = 2 * 1024 * 1024;
 
 static open_file files[MAX_OPEN_FILES];
 
@@ -242,12 +257,15 @@ static bool write_all(int fd, const unsigned char* p, size_t n) {
     return true;
 }
 
-// ------------------------------------------------ writing behind
-// One writer thread for the process, with one buffer at a time: it writes
-// the buffer at the file's position and starts the host's write-back of
-// it, so that neither the copy into the page cache nor the write-back that
-// a replacing rename forces is left for the caller.  The caller touches
-// the file's descriptor only when no buffer of it is with the writer.
+// ------------------------------------------------ the helper thread
+// One helper thread for the process.  It writes behind: with one buffer
+// at a time, it writes the buffer at the file's position and starts the
+// host's write-back of it, so that neither the copy into the page cache
+// nor the write-back that a replacing rename forces is left for the
+// caller, who touches the file's descriptor only when no buffer of it is
+// with the helper.  And it reads ahead: it brings the pages of a range of
+// a mapping in, a hint that it may drop or find unmapped by then (a range
+// past a file's end is refused, never faults).
 struct writer_rec {
     pthread_mutex_t lock;
     pthread_cond_t changed;     // a buffer was handed over, or written
@@ -258,15 +276,31 @@ struct writer_rec {
     const unsigned char* buf;
     size_t len;
     open_file* owner;
+    bool populate;              // a range is waiting to be brought in
+    unsigned char* populate_at;
+    size_t populate_len;
 };
 
 static writer_rec writer = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, true,
-                            -1, nullptr, 0, nullptr};
+                            -1, nullptr, 0, nullptr, false, nullptr, 0};
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22   // Linux 5.14; older hosts refuse it, and nothing is lost
+#endif
 
 static void* writer_main(void*) {
     pthread_mutex_lock(&writer.lock);
     for (;;) {
-        while (!writer.busy) pthread_cond_wait(&writer.changed, &writer.lock);
+        while (!writer.busy && !writer.populate) pthread_cond_wait(&writer.changed, &writer.lock);
+        if (!writer.busy) {
+            unsigned char* at = writer.populate_at;
+            const size_t len = writer.populate_len;
+            writer.populate = false;
+            pthread_mutex_unlock(&writer.lock);
+            madvise(at, len, MADV_POPULATE_READ);
+            pthread_mutex_lock(&writer.lock);
+            continue;
+        }
         const int fd = writer.fd;
         const unsigned char* p = writer.buf;
         size_t n = writer.len;
@@ -300,6 +334,7 @@ static void writer_after_fork() {
     writer.started = false;
     writer.busy = false;
     writer.owner = nullptr;
+    writer.populate = false;
 }
 
 // Starts the writer thread once, with every signal blocked in it, so that
@@ -321,6 +356,19 @@ static bool writer_running() {
     pthread_detach(t);
     writer.started = true;
     return true;
+}
+
+// Asks the helper to bring in the pages of [at, at + len), in place of a
+// range it has not started on; nothing when it cannot run.
+static void populate_behind(unsigned char* at, size_t len) {
+    if (!writer_running()) return;
+    file_syscalls++;
+    pthread_mutex_lock(&writer.lock);
+    writer.populate_at = at;
+    writer.populate_len = len;
+    writer.populate = true;
+    pthread_cond_broadcast(&writer.changed);
+    pthread_mutex_unlock(&writer.lock);
 }
 
 // Waits until the writer has no buffer of of; a failed write marks of.
@@ -420,6 +468,9 @@ static bool map_file(open_file* of) {
     of->size = 0;
     of->mapped = 0;
     of->released = 0;
+    of->view_end = 0;
+    of->run_start = 0;
+    of->populated = 0;
     of->shrunk = 0;
     if (st.st_size <= 0) return true;
     file_syscalls++;
@@ -785,9 +836,21 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
             madvise(of->data + of->released, (size_t)(upto - of->released), MADV_DONTNEED);
             of->released = upto;
         }
+        if (of->pos != of->view_end) {
+            of->run_start = of->pos;
+            of->populated = upto;
+        }
+        if (of->pos - of->run_start >= SEQUENTIAL_RUN && of->populated < of->size &&
+            of->populated - of->pos < POPULATE_AHEAD) {
+            const int64_t from = of->populated > upto ? of->populated : upto;
+            const int64_t to = from + POPULATE_STEP < of->size ? from + POPULATE_STEP : of->size;
+            populate_behind(of->data + from, (size_t)(to - from));
+            of->populated = to;
+        }
     }
     size_t n = readable_at(of, data, max);
     of->pos += (int64_t)n;
+    of->view_end = of->pos;
     spend_reads(n);
     return n;
 }
