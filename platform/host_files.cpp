@@ -210,16 +210,16 @@ struct open_file {
 // A pass through plat_read_view gives back the pages behind it in steps
 // of this size: large enough that the madvise calls cost nothing beside
 // the scan, small enough that the resident set stays a few MiB.
-const int64_t RELEASE_STEP = 4 * 1024 * 1024;
+const int64_t RELEASE_STEP = 2 * 1024 * 1024;
 // After this many bytes of views that follow each other, a pass has
 // plainly begun, and the helper thread brings the pages of the next
 // POPULATE_STEP in ahead of it, never more than POPULATE_AHEAD past the
-// position: the pass's page faults then cost it nothing (measured: a fifth
-// of kalmidx's time), the resident window grows by POPULATE_AHEAD only,
-// and a look-up's short views never start it.
+// position: most of the pass's page faults are then taken off it (they
+// were a fifth of kalmidx's time), the resident window grows by
+// POPULATE_AHEAD and a step only, and a look-up's short views never start it.
 const int64_t SEQUENTIAL_RUN = 1024 * 1024;
-const int64_t POPULATE_STEP = 1024 * 1024;
-const int64_t POPULATE_AHEAD = 2 * 1024 * 1024;
+const int64_t POPULATE_STEP = 2 * 1024 * 1024;
+const int64_t POPULATE_AHEAD = 4 * 1024 * 1024;
 
 static open_file files[MAX_OPEN_FILES];
 
