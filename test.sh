@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: installs missing packages
 # (through sudo when not root), builds as the owner of the clone, runs the
-# test suite; runs each fuzz target on its seed
+# test suite (the browser page's test builds the page with Emscripten
+# and drives it in headless Chromium); runs each fuzz target on its seed
 # corpus for a short time; then runs the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
 build_as_clone_owner "$0" "$@"
 jobs=$(nproc)
 

@@ -32,12 +32,6 @@ void put_index_offset(unsigned char* out, int32_t offset)
     store_le32(out, uint32_t(offset));
 }
 
-int32_t get_index_offset(const unsigned char* in)
-{
-    uint32_t v = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-    return int32_t(v);
-}
-
 void reset_offset_scanner(offset_scanner* s)
 {
     s->position = 0;

@@ -25,8 +25,13 @@ const int64_t MAX_TEXT_FILE_SIZE = int64_t(1) << 31;
 
 // Stores offset at out[0..3], least significant byte first.
 void put_index_offset(unsigned char* out, int32_t offset);
-// The offset stored at in[0..3].
-int32_t get_index_offset(const unsigned char* in);
+// The offset stored at in[0..3].  Inline: the search reads one for every
+// probe straight from the index.
+inline int32_t get_index_offset(const unsigned char* in)
+{
+    uint32_t v = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+    return int32_t(v);
+}
 
 // The state of one pass of the offset rule.  Plain data: copy it to fork a
 // scan, zero it (reset_offset_scanner) to start one.

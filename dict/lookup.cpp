@@ -195,25 +195,25 @@ static bool put_headword_byte(char* out, int& i, unsigned char b, unsigned char 
     return headword_full(i);
 }
 
-// Makes out the headword that read_entry would leave for entry n, reading
-// only as many bytes of its line as the headword takes.  The same rules in
-// one pass: bytes 0-12 dropped, CR or the end of the file ends the line, KS
-// codes paired over the kept bytes and converted, the split at the first
-// converted byte equal to the separator or after 79 bytes, then upper-case.
-// line_buffer and definition are left as they are.
-static void read_headword(int32_t n, char* out) {
+// Makes in out, from the raw bytes of a line, the headword that read_entry
+// would leave: bytes 0-12 dropped, CR or the end of the file ends the
+// line, KS codes paired over the kept bytes and converted, the split at
+// the first converted byte equal to the separator or after 79 bytes, then
+// upper-case.  next_bytes(&data) gives the line's bytes a run at a time (0
+// at the end of the file) and is asked only for as many as the headword
+// takes.  The state lives in locals: out's bytes may alias anything, and
+// the loop must not reload its state after every store.
+template <typename NextBytes>
+static void make_headword(char* out, NextBytes next_bytes) {
     const unsigned char separator = settings.separator;
     out[0] = 0;
-    const int32_t offset = entry_offset(n);
-    if (offset < 0 || plat_seek(lookup.text_file, offset) != 0) return;
     int i = 0;
     int lead = -1;              // a lead byte waiting for its trail
     bool complete = false;      // the headword needs no more bytes
     bool line_ended = false;    // CR seen
     const unsigned char* data;
     size_t got;
-    while (!complete && !line_ended &&
-           (got = plat_read_view(lookup.text_file, &data, HEADWORD_VIEW_BYTES)) > 0) {
+    while (!complete && !line_ended && (got = next_bytes(&data)) > 0) {
         for (size_t k = 0; k < got && !complete; ++k) {
             unsigned char c = data[k];
             if (ends_line(c)) {
@@ -238,16 +238,100 @@ static void read_headword(int32_t n, char* out) {
     upper_ascii(out);
 }
 
-// fetch_headword for the probes of the search: the same cache, filled with
-// the same headwords, but a miss reads only the headword.  The search ends
-// with read_entry of the entry it leaves, so nothing else is needed.
-static void probe_headword(int32_t n) {
-    headword_cache_slot& slot = lookup.headword_cache[n % HEADWORD_CACHE_SLOTS];
-    if (slot.entry != n) {
-        read_headword(n, slot.headword);
-        slot.entry = n;
+// The headword of entry n into out through the file calls; line_buffer and
+// definition are left as they are.
+static void read_headword(int32_t n, char* out) {
+    const int32_t offset = entry_offset(n);
+    if (offset < 0 || plat_seek(lookup.text_file, offset) != 0) {
+        out[0] = 0;
+        return;
     }
-    std::memcpy(lookup.headword, slot.headword, HEADWORD_SIZE);
+    make_headword(out, [](const unsigned char** data) {
+        return plat_read_view(lookup.text_file, data, HEADWORD_VIEW_BYTES);
+    });
+}
+
+// Both dictionary files as bytes in memory (plat_file_bytes), when they are.
+struct file_bytes {
+    const unsigned char* index;
+    int64_t index_size;
+    const unsigned char* text;
+    int64_t text_size;
+};
+
+// The line offset of entry n (n >= 0) from the index bytes, or -1 as
+// entry_offset gives it when the index has no such entry.
+static int32_t offset_in(const file_bytes& f, int32_t n) {
+    if (int64_t(n) * INDEX_ENTRY_SIZE + INDEX_ENTRY_SIZE > f.index_size) return -1;
+    return get_index_offset(f.index + int64_t(n) * INDEX_ENTRY_SIZE);
+}
+
+// read_headword from the bytes in memory: the same headword, as long as the
+// files stay whole (plat_file_bytes_intact).  Returns false when a read of
+// them found a file shorter than it was: out is then not to be trusted.
+// The bytes go to make_headword a view at a time, so that a file cut
+// short under the read is noticed before the zeros past its end are all
+// walked.
+static bool headword_in(const file_bytes& f, int32_t n, char* out) {
+    const int32_t offset = offset_in(f, n);
+    int64_t at = offset;
+    make_headword(out, [&](const unsigned char** data) -> size_t {
+        if (offset < 0 || at >= f.text_size) return 0;
+        if (at > offset && !plat_file_bytes_intact(lookup.text_file)) return 0;
+        const int64_t left = f.text_size - at;
+        const size_t got = left < int64_t(HEADWORD_VIEW_BYTES) ? size_t(left) : HEADWORD_VIEW_BYTES;
+        *data = f.text + at;
+        at += int64_t(got);
+        return got;
+    });
+    return plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file);
+}
+
+// The probe of the range lo..hi (none when lo > hi), as find_entry bisects.
+static int32_t probe_of(int32_t lo, int32_t hi) { return lo + (hi - lo) / 2; }
+
+// A hint to the memory system while the search compares at mid: the lines
+// of the two probes that can follow (those not in the cache) and the
+// index entries of the four after them, so that their loads overlap this
+// comparison instead of following it.  Reads only index entries inside
+// the index, and changes nothing.  Always inlined: a compiler takes a
+// function that only prefetches for one without effect and drops its calls.
+__attribute__((always_inline)) static inline void read_ahead(const file_bytes& f, int32_t lo, int32_t mid, int32_t hi) {
+    const int32_t ranges[2][2] = {{lo, mid - 1}, {mid + 1, hi}};
+    for (const auto& r : ranges) {
+        if (r[0] > r[1]) continue;
+        const int32_t next = probe_of(r[0], r[1]);
+        if (lookup.headword_cache[next % HEADWORD_CACHE_SLOTS].entry != next) {
+            const int32_t offset = offset_in(f, next);
+            if (offset >= 0 && offset < f.text_size) __builtin_prefetch(f.text + offset);
+        }
+        const int32_t after[2][2] = {{r[0], next - 1}, {next + 1, r[1]}};
+        for (const auto& a : after) {
+            if (a[0] > a[1]) continue;
+            const int64_t at = int64_t(probe_of(a[0], a[1])) * INDEX_ENTRY_SIZE;
+            if (at < f.index_size) __builtin_prefetch(f.index + at);
+        }
+    }
+}
+
+// True when only spaces stand from p to the NUL.
+static bool only_spaces(const unsigned char* p) {
+    while (*p == ' ') ++p;
+    return *p == 0;
+}
+
+// compare_keys of word with headword as trim_spaces would leave it, without
+// changing headword: its leading spaces are stepped over, and a space
+// from which only spaces follow is its end.
+static int compare_trimmed(const char* word, const char* headword) {
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(word);
+    const unsigned char* h = reinterpret_cast<const unsigned char*>(headword);
+    while (*h == ' ') ++h;
+    for (;; ++a, ++h) {
+        unsigned c = *h;
+        if (c == ' ' && only_spaces(h)) c = 0;
+        if (*a != c || c == 0) return int(*a) - int(c);
+    }
 }
 
 int compare_keys(const char* word, const char* headword) {
@@ -262,20 +346,35 @@ int compare_keys(const char* word, const char* headword) {
 
 // Upper-cases word in place.  Leaves current_entry on the entry found or on
 // the last one probed, with headword (trimmed) and definition read; with no
-// entries it reads nothing and changes nothing but word.
+// entries it reads nothing and changes nothing but word.  The probes use the
+// cache as fetch_headword does, but a miss makes only the headword, and
+// from the bytes in memory when the files are held there.
 int16_t find_entry(char* word) {
     upper_ascii(word);
     if (lookup.entry_count <= 0) return -1;
+    file_bytes f;
+    f.index = plat_file_bytes(lookup.index_file, &f.index_size);
+    f.text = plat_file_bytes(lookup.text_file, &f.text_size);
+    bool in_memory = f.index && f.text;
     int32_t lo = 0, hi = lookup.entry_count - 1;
     int16_t result;
+    const headword_cache_slot* last;
     for (;;) {
         // lo + (hi - lo) / 2 is (lo + hi) / 2 for these non-negative
         // bounds, without the overflow of lo + hi near INT32_MAX.
-        const int32_t mid = lo + (hi - lo) / 2;
+        const int32_t mid = probe_of(lo, hi);
         lookup.current_entry = mid;
-        probe_headword(mid);
-        trim_spaces(lookup.headword);
-        const int c = compare_keys(word, lookup.headword);
+        if (in_memory) read_ahead(f, lo, mid, hi);
+        headword_cache_slot& slot = lookup.headword_cache[mid % HEADWORD_CACHE_SLOTS];
+        if (slot.entry != mid) {
+            // A file that shrank under the search: the file calls read it
+            // as it is now, for this probe and the rest.
+            if (in_memory && !headword_in(f, mid, slot.headword)) in_memory = false;
+            if (!in_memory) read_headword(mid, slot.headword);
+            slot.entry = mid;
+        }
+        last = &slot;
+        const int c = compare_trimmed(word, slot.headword);
         if (c == 0) {
             result = 0;
             break;
@@ -289,6 +388,9 @@ int16_t find_entry(char* word) {
             break;
         }
     }
+    // headword as the last probe leaves it, trimmed; read_entry writes over it.
+    std::memcpy(lookup.headword, last->headword, HEADWORD_SIZE);
+    trim_spaces(lookup.headword);
     read_entry(lookup.current_entry);
     trim_spaces(lookup.headword);
     return result;

@@ -3,11 +3,12 @@
 //
 // The window exists only in graphics mode; text mode is the terminal the
 // program was started from, through the console backend.  A frame is
-// presented only when the video memory changed since the last one, and
-// that is checked at every keyboard poll, the viewer's one heartbeat.
-// Waiting for a key sleeps on the display connection (take_events), so
-// an idle viewer costs next to no CPU.
+// presented only when the video memory changed since the last one (one
+// compare of its version), and that is checked at every keyboard poll,
+// the viewer's one heartbeat.  Waiting for a key sleeps on the display
+// connection (take_events), so an idle viewer costs next to no CPU.
 #include "frontends/frontend.h"
+#include "frontends/lcd_colours.h"
 #include "frontends/picture_layout.h"
 #include "platform/backend.h"
 #include "platform/key_codes.h"
@@ -27,15 +28,16 @@ namespace {
 
 const int SCREEN_W = 640;
 const int SCREEN_H = 200;
-const int IDLE_WAIT_MS = 5;      // one empty poll; the status line redraws every 201 of them
+const int IDLE_WAIT_MS = PLAT_POLL_MS;   // one empty poll; the status line redraws every 201 of them
 const int DEFAULT_SCALE = 2;     // window pixels per screen pixel when the desktop has room
-const Uint64 LOOK_MS = 100;      // SDL looks for events at least this often while waiting
+// SDL looks for events at least this often while waiting: the status
+// line's heartbeat, so a long wait for a key wakes no more often.
+const Uint64 LOOK_MS = 1000;
 
-// The palmtop's reflective LCD: dark ink on a light grey-green glass,
-// set in a darker bezel where the window is wider than the screen's shape.
-const uint32_t LCD_INK = 0xFF232A24;
-const uint32_t LCD_GLASS = 0xFFB3C0A2;
-const uint8_t BEZEL_R = 0x2B, BEZEL_G = 0x2F, BEZEL_B = 0x2A;
+// The LCD's colours (frontends/lcd_colours.h) as the texture's ARGB.
+const uint32_t LCD_INK = 0xFF000000 | LCD_INK_RGB;
+const uint32_t LCD_GLASS = 0xFF000000 | LCD_GLASS_RGB;
+const uint8_t BEZEL_R = LCD_BEZEL_RGB >> 16, BEZEL_G = (LCD_BEZEL_RGB >> 8) & 0xFF, BEZEL_B = LCD_BEZEL_RGB & 0xFF;
 
 // Scan codes of the PC keyboard for the keys that arrive as 0 and then
 // the scan code; the keypad's navigation keys are filled in below.
@@ -105,12 +107,13 @@ struct window_rec {
     int closed;             // the user closed the window: Esc from now on
     int need_present;       // the window lost its picture (exposed, resized)
     int presented_valid;
-    unsigned char presented[VIDEO_MEMORY_SIZE];   // the video memory of the last frame
+    unsigned long presented_version;              // plat_video_version() of the last frame
     uint32_t pixels[SCREEN_W * SCREEN_H];
     key_queue keys;         // the keys pressed, as the bytes the viewer reads
     int display_fd;         // the X11 connection, or -1: wait through SDL
     int look_soon;          // SDL may hold unread events: look at the next poll
     Uint64 last_look;
+    int quiet;              // a wait just ended with nothing from the display
 };
 window_rec win = {};
 
@@ -151,10 +154,15 @@ void unpack_video_memory(const unsigned char* mem)
     }
 }
 
+// The texture takes the window's own format when that is RGB888 (the
+// same pixel values, alpha unused), so that scaling it to the window is a
+// plain copy of pixels rather than a conversion of each one.
 int create_texture()
 {
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
+    Uint32 format = SDL_GetWindowPixelFormat(win.window);
+    if (format != SDL_PIXELFORMAT_RGB888)
+        format = SDL_PIXELFORMAT_ARGB8888;
+    win.texture = SDL_CreateTexture(win.renderer, format, SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
     if (win.texture)
         SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
     win.presented_valid = 0;
@@ -201,16 +209,19 @@ void present()
     SDL_UpdateTexture(win.texture, nullptr, win.pixels, SCREEN_W * 4);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(win.renderer, &w, &h);
-    SDL_SetRenderDrawColor(win.renderer, BEZEL_R, BEZEL_G, BEZEL_B, 255);
-    SDL_RenderClear(win.renderer);
     picture_layout p = layout_picture(w, h, win.crt_shape, win.fullscreen);
+    // The bezel shows only where the picture does not fill the window.
+    if (p.x > 0 || p.y > 0 || p.w < w || p.h < h) {
+        SDL_SetRenderDrawColor(win.renderer, BEZEL_R, BEZEL_G, BEZEL_B, 255);
+        SDL_RenderClear(win.renderer);
+    }
     if (!p.smooth || !draw_sharp(p)) {
         SDL_Rect dst = {p.x, p.y, p.w, p.h};
         SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
     }
     SDL_RenderPresent(win.renderer);
     win.look_soon = 1;   // a present talks to the display, which may queue events with its replies
-    std::memcpy(win.presented, mem, VIDEO_MEMORY_SIZE);
+    win.presented_version = plat_video_version();
     win.presented_valid = 1;
     win.need_present = 0;
 }
@@ -220,8 +231,7 @@ void refresh_screen()
 {
     if (!win.shown)
         return;
-    if (win.need_present || !win.presented_valid ||
-        std::memcmp(win.presented, plat_video_memory(), VIDEO_MEMORY_SIZE) != 0)
+    if (win.need_present || !win.presented_valid || win.presented_version != plat_video_version())
         present();
 }
 
@@ -409,9 +419,11 @@ void pump_events()
 // when the connection has input, after requests of our own that may have
 // read events into Xlib's queue (look_soon), when a signal cut the wait
 // short (SDL turns SIGINT and SIGTERM into a quit event as it looks), and
-// at least every LOOK_MS whatever happens.
+// at least every LOOK_MS whatever happens.  A wait that ends with nothing
+// sets quiet.
 void take_events(int wait_ms)
 {
+    win.quiet = 0;
     if (win.display_fd < 0) {
         SDL_Event e;
         if (wait_ms <= 0) {
@@ -419,18 +431,28 @@ void take_events(int wait_ms)
         } else if (SDL_WaitEventTimeout(&e, wait_ms)) {
             handle_event(e);
             drain_events();
+        } else {
+            win.quiet = 1;
         }
         return;
     }
     drain_events();
-    if (win.look_soon || SDL_GetTicks64() - win.last_look >= LOOK_MS) {
+    Uint64 since = SDL_GetTicks64() - win.last_look;
+    if (win.look_soon || since >= LOOK_MS) {
         pump_events();
         if (win.keys.count > 0 || win.closed || wait_ms <= 0)
             return;
+        since = 0;
     }
+    if (wait_ms <= 0)
+        return;
+    if ((Uint64)wait_ms > LOOK_MS - since)
+        wait_ms = (int)(LOOK_MS - since);
     struct pollfd p = {win.display_fd, POLLIN, 0};
     if (poll(&p, 1, wait_ms) != 0)
         pump_events();
+    else
+        win.quiet = 1;
 }
 
 int open_window()
@@ -502,7 +524,13 @@ int sdl_takes_keys() { return win.shown || win.closed; }
 
 int sdl_key_waiting()
 {
-    take_events(0);
+    if (win.quiet) {
+        // The wait before this look ended with nothing from the display;
+        // whatever came since wakes the next wait at once.
+        win.quiet = 0;
+    } else {
+        take_events(0);
+    }
     refresh_screen();
     return win.closed || win.keys.count > 0;
 }
@@ -514,6 +542,17 @@ void sdl_idle()
         return;
     take_events(IDLE_WAIT_MS);
 }
+
+// Up to ms asleep on the display connection, or less when an event comes.
+void sdl_wait_input(int ms)
+{
+    refresh_screen();
+    if (win.closed || win.keys.count > 0)
+        return;
+    take_events(ms);
+}
+
+int sdl_idle_polls(int polls) { return plat_timed_idle_polls(sdl_wait_input, polls); }
 
 int sdl_read_key_byte()
 {
@@ -564,6 +603,7 @@ const plat_backend sdl_backend = {
     nullptr,   // console_write
     nullptr,   // console_clear
     sdl_before_exit,
+    sdl_idle_polls,
 };
 
 }  // namespace

@@ -8,9 +8,11 @@
 // are no character (half of a full-width one under a pop-up window's
 // edge) is shown blank.  Only decoded glyphs are ever printed, so no byte
 // of the dictionary can reach the terminal as a control sequence.  The
-// screen is brought up to date at each keyboard poll, only for rows whose
-// video memory or drawn codes changed, and only changed cells are drawn
-// (ncurses sends only what differs).
+// screen is brought up to date at each keyboard poll, only when the video
+// memory or the drawn codes changed (one compare of the video version),
+// then only for rows whose bytes or codes changed, and only changed cells
+// are drawn (ncurses sends only what differs).  Waiting for a key sleeps
+// in poll() on standard input (term_wait_input).
 //
 // Hangul that arrives as characters (an input method, a paste) is typed
 // as the 2-set keys that make it, composed as Hangul in either input mode
@@ -45,6 +47,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,7 +56,7 @@ namespace {
 const int SCREEN_COLUMNS = 80;
 const int SCREEN_ROWS = 12;
 const int ROW_BYTES = 8 * VIDEO_LINE_BYTES;   // video bytes of one text row in each bank
-const int IDLE_WAIT_MS = 5;       // one empty poll; the status line redraws every 201 of them
+const int IDLE_WAIT_MS = PLAT_POLL_MS;   // one empty poll; the status line redraws every 201 of them
 const int ESCAPE_DELAY_MS = 25;   // a lone Esc is told from an escape sequence this fast
 // A dead terminal (its input at end of file) makes every timed read fail
 // at once; after this many instant failures in a row the input has ended.
@@ -71,6 +74,7 @@ struct terminal_rec {
     int too_small;              // the enlarge request is on the terminal
     int need_full;              // redraw every cell (start, resize)
     int drawn_valid;
+    unsigned long drawn_version;                   // plat_video_version() as last drawn
     unsigned char drawn[VIDEO_MEMORY_SIZE];        // video memory as last drawn
     drawn_code drawn_as[SCREEN_ROWS][SCREEN_COLUMNS];   // and the codes it was drawn with
     screen_cell shown[SCREEN_ROWS][SCREEN_COLUMNS];   // cells as last drawn
@@ -78,6 +82,8 @@ struct terminal_rec {
     key_queue keys;             // the keys typed, as the bytes the viewer reads
     int instant_failures;
     int input_lost;
+    int curses_may_hold;        // ncurses may hold read bytes that poll() cannot see
+    int quiet;                  // a wait just ended with no input: no key to look for
 };
 terminal_rec term;
 
@@ -248,8 +254,7 @@ void refresh_screen()
     }
     const unsigned char* mem = plat_video_memory();
     int full = term.need_full || !term.drawn_valid;
-    if (!full && std::memcmp(term.drawn, mem, VIDEO_MEMORY_SIZE) == 0 &&
-        std::memcmp(term.drawn_as, drawn_codes, sizeof term.drawn_as) == 0)
+    if (!full && term.drawn_version == plat_video_version())
         return;
     if (full)
         erase();
@@ -258,6 +263,7 @@ void refresh_screen()
             draw_row(mem, row, full);
     std::memcpy(term.drawn, mem, VIDEO_MEMORY_SIZE);
     std::memcpy(term.drawn_as, drawn_codes, sizeof term.drawn_as);
+    term.drawn_version = plat_video_version();
     term.drawn_valid = 1;
     term.need_full = 0;
     refresh();
@@ -322,42 +328,45 @@ int alt_combination()
 }
 
 // One read from the terminal, waiting up to wait_ms; queues the key.
-void read_terminal(int wait_ms)
+// Returns 0 when nothing was read.
+int read_terminal(int wait_ms)
 {
     timeout(wait_ms);
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     wint_t ch = 0;
     int r = get_wch(&ch);
+    term.curses_may_hold = r != ERR;
     if (r == ERR) {
         clock_gettime(CLOCK_MONOTONIC, &t1);
         long ms = (t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
         if (wait_ms > 0 && ms * 2 < wait_ms) {
             if (++term.instant_failures >= DEAD_INPUT_READS)
                 term.input_lost = 1;
-        } else {
-            term.instant_failures = 0;
+        } else if (wait_ms > 0) {
+            term.instant_failures = 0;   // it waited its time (a read of 0 ms tells nothing)
         }
-        return;
+        return 0;
     }
     term.instant_failures = 0;
     if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
         term.need_full = 1;
         refresh_screen();
-        return;
+        return 1;
     }
     if (r == OK && ch == 27 && alt_combination())
-        return;
+        return 1;
     if (r == OK && ch >= 0x80) {
         uint16_t typed[TYPED_KEYS_MAX];
         size_t n = typed_hangul_keys((uint32_t)ch, typed);
         for (size_t i = 0; i < n; i++)
             key_queue_push(&term.keys, typed[i], 0);
-        return;
+        return 1;
     }
     int shift = 0;
     int code = terminal_key_code(r == KEY_CODE_YES, (unsigned)ch, &shift);
     key_queue_push(&term.keys, code, shift);
+    return 1;
 }
 
 // --------------------------------------------------------------- modes
@@ -424,9 +433,46 @@ int term_key_waiting()
     if (term.keys.count > 0)
         return 1;
     refresh_screen();
+    if (term.quiet) {
+        // The wait before this look ended with nothing to read; a byte
+        // that came since wakes the next wait at once.
+        term.quiet = 0;
+        return 0;
+    }
     read_terminal(0);
     return term.keys.count > 0 || input_over();
 }
+
+// Sleeps in poll() on standard input for up to ms.  ncurses may hold
+// bytes of its own from its last read, which poll() would not see: then
+// one short wait through ncurses comes first, as term_idle waits.  A
+// signal (a resize, a stop) cuts the wait short; the next look handles
+// it.  Input at its end makes poll() return at once and the read find
+// nothing: that counts toward the dead input as in read_terminal.
+void term_wait_input(int ms)
+{
+    term.quiet = 0;
+    if (input_over())
+        return;
+    refresh_screen();
+    if (term.keys.count > 0)
+        return;
+    if (term.curses_may_hold) {
+        read_terminal(ms < IDLE_WAIT_MS ? ms : IDLE_WAIT_MS);
+        return;
+    }
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, ms);
+    if (r == 0) {
+        term.quiet = 1;
+        term.instant_failures = 0;
+    } else if (r > 0 && !read_terminal(0)) {
+        if (++term.instant_failures >= DEAD_INPUT_READS)
+            term.input_lost = 1;
+    }
+}
+
+int term_idle_polls(int polls) { return plat_timed_idle_polls(term_wait_input, polls); }
 
 void term_idle()
 {
@@ -473,6 +519,7 @@ const plat_backend terminal_rec_backend = {
     nullptr,   // console_write
     nullptr,   // console_clear
     term_before_exit,
+    term_idle_polls,
 };
 
 }  // namespace

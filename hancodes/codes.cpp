@@ -3,34 +3,6 @@
 
 #include <cstddef>
 
-// Row ranges of the two tables (lead bytes) and the trail range of a KS code.
-const unsigned KS_TABLE_FIRST_LEAD = 0xA1;      // symbols 0xA1-0xAF, Hangul 0xB0-0xC8
-const unsigned KS_TABLE_LAST_LEAD = 0xC8;
-const unsigned HANJA_FIRST_LEAD = 0xCA;
-const unsigned HANJA_LAST_LEAD = 0xFD;
-const unsigned KS_FIRST_TRAIL = 0xA1;
-const unsigned KS_LAST_TRAIL = 0xFE;
-const unsigned KS_ROW_LENGTH = 94;
-
-// Replaces the two bytes of one KS code by its Johab code, high byte first.
-// Codes the tables do not cover (lead 0x80-0xA0, the user-defined rows 0xC9
-// and 0xFE, a trail outside 0xA1-0xFE) are left unchanged: there is no
-// glyph they could stand for, and the string keeps its bytes.
-void ks_to_johab(unsigned char& lead, unsigned char& trail) {
-    const unsigned l = lead, t = trail;
-    if (t < KS_FIRST_TRAIL || t > KS_LAST_TRAIL) return;
-    const unsigned column = t - KS_FIRST_TRAIL;
-    const unsigned char* code;
-    if (l >= KS_TABLE_FIRST_LEAD && l <= KS_TABLE_LAST_LEAD)
-        code = &ks_johab_table[2 * ((l - KS_TABLE_FIRST_LEAD) * KS_ROW_LENGTH + column)];
-    else if (l >= HANJA_FIRST_LEAD && l <= HANJA_LAST_LEAD)
-        code = &hanja_reading_table[2 * ((l - HANJA_FIRST_LEAD) * KS_ROW_LENGTH + column)];
-    else
-        return;
-    lead = code[0];
-    trail = code[1];
-}
-
 // Converts every KS code of a NUL-terminated string in place.  ASCII bytes
 // and 0xFF stand alone; a byte 0x80-0xFE starts a two-byte code, decided on
 // the bytes before conversion, so a converted trail below 0x80 is never

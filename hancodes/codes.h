@@ -28,11 +28,35 @@ inline int is_folding_lead(unsigned char b) { return b > 0x80; }
 // the terminator).  Reads p[0] and, for a lead byte, p[1]; changes nothing.
 inline int code_bytes(const unsigned char* p) { return (is_wide_lead(p[0]) && p[1] != 0) ? 2 : 1; }
 
+// Row ranges of the two tables (lead bytes) and the trail range of a KS code.
+const unsigned KS_TABLE_FIRST_LEAD = 0xA1;      // symbols 0xA1-0xAF, Hangul 0xB0-0xC8
+const unsigned KS_TABLE_LAST_LEAD = 0xC8;
+const unsigned HANJA_FIRST_LEAD = 0xCA;
+const unsigned HANJA_LAST_LEAD = 0xFD;
+const unsigned KS_FIRST_TRAIL = 0xA1;
+const unsigned KS_LAST_TRAIL = 0xFE;
+const unsigned KS_ROW_LENGTH = 94;
+
 // Replaces the two bytes of one KS code by its Johab code, high byte
-// first.  A code the tables do not cover (lead 0x80-0xA0, 0xC9, 0xFE or
-// 0xFF, or a trail outside 0xA1-0xFE) is left unchanged.  Returns nothing;
-// changes only lead and trail.
-void ks_to_johab(unsigned char& lead, unsigned char& trail);
+// first.  A code the tables do not cover (lead 0x80-0xA0, the
+// user-defined rows 0xC9 and 0xFE, 0xFF, or a trail outside 0xA1-0xFE) is
+// left unchanged: there is no glyph it could stand for, and the string
+// keeps its bytes.  Returns nothing; changes only lead and trail.  Inline:
+// the search converts every headword byte pair it probes.
+inline void ks_to_johab(unsigned char& lead, unsigned char& trail) {
+    const unsigned l = lead, t = trail;
+    if (t < KS_FIRST_TRAIL || t > KS_LAST_TRAIL) return;
+    const unsigned column = t - KS_FIRST_TRAIL;
+    const unsigned char* code;
+    if (l >= KS_TABLE_FIRST_LEAD && l <= KS_TABLE_LAST_LEAD)
+        code = &ks_johab_table[2 * ((l - KS_TABLE_FIRST_LEAD) * KS_ROW_LENGTH + column)];
+    else if (l >= HANJA_FIRST_LEAD && l <= HANJA_LAST_LEAD)
+        code = &hanja_reading_table[2 * ((l - HANJA_FIRST_LEAD) * KS_ROW_LENGTH + column)];
+    else
+        return;
+    lead = code[0];
+    trail = code[1];
+}
 // Converts every KS code of the NUL-terminated text in place, pairing
 // from the left on the bytes before conversion (is_ks_lead).  A lead byte
 // right before the NUL is kept; nothing past the NUL is read or written.

@@ -34,7 +34,11 @@ uint16_t read_key() {
             if (idle_redraw) idle_redraw();
         }
         idle_count++;
-        plat_idle();
+        // The polls before the next redraw can do nothing but look for a
+        // key, so the platform may wait through them in one sleep; the
+        // count still takes every one of them.
+        const int quiet = IDLE_REDRAW_AFTER + 1 - idle_count;
+        idle_count = static_cast<uint16_t>(idle_count + plat_idle_polls(quiet > 0 ? 1 + quiet : 1) - 1);
     }
     int byte = plat_read_key_byte();
     if (byte < 0) return KC_ESC;

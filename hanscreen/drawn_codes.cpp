@@ -3,15 +3,25 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 drawn_code drawn_codes[DRAWN_ROWS][DRAWN_COLUMNS];
 
-void reset_drawn_codes() { std::memset(drawn_codes, 0, sizeof drawn_codes); }
+// A frontend shows a cell by its pixels and its drawn code, so a change of
+// either moves the video version (plat_video_written).
+void reset_drawn_codes() {
+    std::memset(drawn_codes, 0, sizeof drawn_codes);
+    plat_video_written();
+}
 
 namespace {
 
 void note_cell(int column, int row, uint16_t code, uint8_t part) {
     if (column < 0 || column >= DRAWN_COLUMNS || row < 0 || row >= DRAWN_ROWS) return;
-    drawn_codes[row][column] = {code, part};
+    drawn_code& cell = drawn_codes[row][column];
+    if (cell.code == code && cell.part == part) return;
+    cell = {code, part};
+    plat_video_written();
 }
 
 }  // namespace

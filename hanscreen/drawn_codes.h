@@ -22,9 +22,10 @@ struct drawn_code {
 };
 
 extern drawn_code drawn_codes[DRAWN_ROWS][DRAWN_COLUMNS];
-void reset_drawn_codes();    // every cell DRAWN_NONE (start, and a cleared screen)
+void reset_drawn_codes();    // every cell DRAWN_NONE (start, and a cleared screen); moves the video version
 
 // Notes the code of a glyph just written by put_glyph at pixel (x, y)
 // with the given width (1 half, 2 full); the cells that lie off the
-// screen are not noted.  Nothing else changes.
+// screen are not noted.  A cell whose record changes moves the video
+// version (plat_video_written); nothing else changes.
 void note_drawn_code(int16_t x, int16_t y, uint16_t code, int16_t width);

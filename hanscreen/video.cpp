@@ -58,11 +58,18 @@ void set_text_mode() { plat_set_video_mode(3); }
 
 // Stores (does not merge) the 16 (width 1) or 32 (any other width) bytes
 // of the glyph with its top-left corner at (x, y).  Always returns 0.
+// Tells the platform when a byte changed, so that redrawing what is
+// already there costs the frontends nothing.
 int put_glyph(int16_t x, int16_t y, const unsigned char* glyph, int16_t width) {
     unsigned char* video = plat_video_memory();
+    bool changed = false;
     walk_glyph(x, y, width, [&](int offset, int k) {
-        if (offset >= 0) video[offset] = glyph[k];
+        if (offset >= 0 && video[offset] != glyph[k]) {
+            video[offset] = glyph[k];
+            changed = true;
+        }
     });
+    if (changed) plat_video_written();
     return 0;
 }
 

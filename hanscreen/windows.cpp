@@ -40,7 +40,10 @@ void save_drawn_codes(int16_t left, int16_t top, int16_t right, int16_t bottom, 
 void restore_drawn_codes(int16_t left, int16_t top, int16_t right, int16_t bottom, const drawn_code* in) {
     for (int c = left; c <= right; ++c)
         for (int r = top; r <= bottom; ++r, ++in)
-            if (on_screen(c, r)) drawn_codes[r][c] = *in;
+            if (on_screen(c, r) && (drawn_codes[r][c].code != in->code || drawn_codes[r][c].part != in->part)) {
+                drawn_codes[r][c] = *in;
+                plat_video_written();   // the frontends show cells by their codes too
+            }
 }
 
 long cell_count(int16_t left, int16_t top, int16_t right, int16_t bottom) {

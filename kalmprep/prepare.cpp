@@ -311,7 +311,9 @@ void prepare_word_list(const unsigned char* input, size_t n, const prepare_optio
     if (e == ENCODING_UTF16LE || e == ENCODING_UTF16BE) {
         const bool le = e == ENCODING_UTF16LE;
         const size_t skip = form == (le ? FORM_UTF16LE : FORM_UTF16BE) ? 2 : 0;
-        const std::string utf8 = utf16_to_utf8(input + skip, n - skip, le);
+        std::string utf8 = utf16_to_utf8(input + skip, n - skip, le);
+        const unsigned char* u = reinterpret_cast<const unsigned char*>(utf8.data());
+        if (has_cr_line_ends(u, utf8.size())) utf8 = cr_to_lf(u, utf8.size());
         prepare_options own = o;
         own.release_input = false;      // the UTF-8 copy is no file mapping
         prepare_lines(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), ENCODING_UTF8, true, own, d);
@@ -319,6 +321,13 @@ void prepare_word_list(const unsigned char* input, size_t n, const prepare_optio
         return;
     }
     const size_t skip = (e != ENCODING_EUC_KR && form == FORM_UTF8_BOM) ? 3 : 0;
+    if (has_cr_line_ends(input + skip, n - skip)) {
+        const std::string lf = cr_to_lf(input + skip, n - skip);
+        prepare_options own = o;
+        own.release_input = false;      // the copy is no file mapping
+        prepare_lines(reinterpret_cast<const unsigned char*>(lf.data()), lf.size(), e, false, own, d);
+        return;
+    }
     prepare_lines(input + skip, n - skip, e, false, o, d);
 }
 

@@ -57,3 +57,14 @@ std::string utf16_to_utf8(const unsigned char* d, size_t n, bool little_endian) 
     if (i < n) out.push_back('\xFF');
     return out;
 }
+
+bool has_cr_line_ends(const unsigned char* d, size_t n) {
+    return n > 0 && !std::memchr(d, '\n', n) && std::memchr(d, '\r', n);
+}
+
+std::string cr_to_lf(const unsigned char* d, size_t n) {
+    std::string out(reinterpret_cast<const char*>(d), n);
+    for (char& c : out)
+        if (c == '\r') c = '\n';
+    return out;
+}

@@ -19,3 +19,12 @@ size_t bom_length(text_form form);
 // 0xFF, which is never part of valid UTF-8, so their line is reported as
 // not valid.  Line breaks stay where they were, so line numbers agree.
 std::string utf16_to_utf8(const unsigned char* d, size_t n, bool little_endian);
+
+// Whether the n bytes at d end their lines with CR alone, as old Mac
+// editors wrote them: a CR somewhere and no LF anywhere.  CR is never part
+// of a UTF-8 or EUC-KR sequence, so the test is the same for both.
+// Changes nothing.
+bool has_cr_line_ends(const unsigned char* d, size_t n);
+
+// A copy of the n bytes at d with every CR made an LF.
+std::string cr_to_lf(const unsigned char* d, size_t n);

@@ -28,7 +28,17 @@ struct plat_backend {
     // The console's own is called after it in any case (set or empty), so
     // that the terminal's settings always come back.
     void (*before_exit)(int status);
+    // plat_idle_polls for this device (polls >= 1); empty: one poll at a
+    // time through idle.  Not the console's: it has no such wait.
+    int (*idle_polls)(int polls);
 };
+
+// For frontends whose wait sleeps in the kernel: calls wait(ms) for the
+// time of `polls` polls and returns the polls that passed, counted from
+// the time it took (a poll begun counts whole), 1 to polls.  wait must
+// bring the screen up to date and return early when input arrives or
+// ends or a signal comes.
+int plat_timed_idle_polls(void (*wait)(int ms), int polls);
 
 // Installs b as the backend (nullptr: the console); the console backend
 // is in use until this is called.  Changes nothing else.

@@ -10,6 +10,7 @@
 // byte for byte; at its end no key is ever waiting again.
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/host_signals.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 
@@ -334,16 +335,7 @@ static void set_raw_terminal() {
 static void on_signal(int sig) {
     int e = errno;
     restore_terminal();
-    struct sigaction dfl;
-    memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    sigset_t self;
-    sigemptyset(&self);
-    sigaddset(&self, sig);
-    sigprocmask(SIG_UNBLOCK, &self, nullptr);   // delivered now, not after this handler
-    raise(sig);
+    plat_raise_default(sig);
     // Only a stop comes back here, once the program continues.
     struct sigaction again;
     memset(&again, 0, sizeof again);
@@ -573,6 +565,7 @@ static const plat_backend console_backend = {
     console_write,
     console_clear,
     console_before_exit,
+    nullptr,   // one poll at a time
 };
 
 const plat_backend* plat_console_backend() { return &console_backend; }

@@ -77,6 +77,22 @@ int hl_input_ended() {
 
 void hl_idle() {}
 
+// The wait of up to `polls` polls: the poll just reported and as many of
+// the scripted empty polls that follow it as the wait may take, each one
+// counted as key_waiting counts it.  A key in the script ends the wait.
+int hl_idle_polls(int polls) {
+    int passed = 1;
+    while (passed < polls && !hs.script.empty() && hs.script.front().idle) {
+        script_step& s = hs.script.front();
+        long take = s.polls < polls - passed ? s.polls : polls - passed;
+        s.polls -= take;
+        passed += (int)take;
+        hs.empty_polls += take;
+        if (s.polls == 0) hs.script.pop_front();
+    }
+    return passed;
+}
+
 void hl_time_of_day(int* h, int* m, int* s) {
     *h = hs.hours;
     *m = hs.minutes;
@@ -108,6 +124,7 @@ const plat_backend headless_backend = {
     hl_console_write,
     hl_console_clear,
     hl_before_exit,
+    hl_idle_polls,
 };
 
 void push_byte(unsigned char b, int shift, bool starts_key) {

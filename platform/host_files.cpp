@@ -855,6 +855,22 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
     return n;
 }
 
+const unsigned char* plat_file_bytes(plat_file f, int64_t* size) {
+    open_file* of = file_of(f);
+    if (!of || of->kind != FILE_MAPPED || plat_faults.read_limited) return nullptr;
+    if (of->shrunk) remap_shrunk(of);
+    if (!of->data) return nullptr;
+    *size = of->size;
+    return of->data;
+}
+
+int plat_file_bytes_intact(plat_file f) {
+    open_file* of = file_of(f);
+    // The flag's load must come after the loads of the bytes it vouches for.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return of && of->kind == FILE_MAPPED && !of->shrunk;
+}
+
 size_t plat_read(plat_file f, void* buf, size_t n) {
     open_file* of = file_of(f);
     if (!of || !buf) return 0;

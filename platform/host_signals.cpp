@@ -55,16 +55,7 @@ void die_of(int sig) {
         if (hook) hook();
     }
     plat_files_remove_temporaries();
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    sigset_t self;
-    sigemptyset(&self);
-    sigaddset(&self, sig);
-    sigprocmask(SIG_UNBLOCK, &self, nullptr);
-    raise(sig);
+    plat_raise_default(sig);
 }
 
 void on_fatal_signal(int sig, siginfo_t* info, void*) {
@@ -101,6 +92,19 @@ void open_standard_descriptors() {
 }
 
 }  // namespace
+
+void plat_raise_default(int sig) {
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t self;
+    sigemptyset(&self);
+    sigaddset(&self, sig);
+    sigprocmask(SIG_UNBLOCK, &self, nullptr);   // delivered now, not after the handler
+    raise(sig);
+}
 
 void plat_catch_bus_faults() {
     if (bus_handler_installed) return;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 // ------------------------------------------------------------ backends
 
@@ -66,12 +67,18 @@ static constexpr video_area make_video_area() {
 
 alignas(64) static video_area video = make_video_area();
 static int video_mode = 3;
+static unsigned long video_version = 0;
+
+void plat_video_written() { video_version++; }
+
+unsigned long plat_video_version() { return video_version; }
 
 unsigned char* plat_video_memory() { return video.bytes + VIDEO_GUARD_SIZE; }
 
 void plat_set_video_mode(int mode) {
     video_mode = mode;
     if (mode == 6) memset(plat_video_memory(), 0, VIDEO_MEMORY_SIZE);
+    video_version++;
     if (backend()->set_video_mode) backend()->set_video_mode(mode);
 }
 
@@ -117,6 +124,28 @@ int plat_shift_flags() { return WITH(keyboard(), shift_flags)(); }
 int plat_input_ended() { return plat_stop_signal() ? 1 : WITH(keyboard(), input_ended)(); }
 void plat_idle() {
     if (!plat_stop_signal()) WITH(keyboard(), idle)();
+}
+
+static int64_t monotonic_ns() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+int plat_idle_polls(int polls) {
+    const plat_backend* b = keyboard();
+    if (!b->idle_polls) {
+        plat_idle();
+        return 1;
+    }
+    return b->idle_polls(polls < 1 ? 1 : polls);
+}
+
+int plat_timed_idle_polls(void (*wait)(int ms), int polls) {
+    const int64_t start = monotonic_ns();
+    wait(polls * PLAT_POLL_MS);
+    const int64_t passed = 1 + (monotonic_ns() - start) / (PLAT_POLL_MS * 1000000LL);
+    return passed < polls ? (int)passed : polls;
 }
 
 int plat_wait_key() {

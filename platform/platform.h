@@ -67,6 +67,18 @@ int plat_read4(plat_file f, unsigned char out[4]);
 // position (valid until the next call on f or its close) and advances
 // past them.  Returns the count; 0 at the end of the file.
 size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
+// Returns the whole of a file open for reading as bytes in memory, for
+// readers that jump about in it: *size gets its length.  The bytes are
+// what the file held when it was mapped, and stay valid until the next
+// call on f.  A file that shrank since reads as zero bytes past its new
+// end; plat_file_bytes_intact then says so, and the reader must take the
+// bytes again or use the calls above.  Returns nullptr when the file is
+// not held in memory (a pipe or device, an empty file) or while a read
+// fault is armed.  Moves no position and counts as no read.
+const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
+// Returns nonzero while the bytes plat_file_bytes gave for f are the
+// file's: no read of them has found the file shorter.  Changes nothing.
+int plat_file_bytes_intact(plat_file f);
 // Returns 0 when all n bytes were written (perhaps only into the file's
 // buffer), else -1; after a failure every later write fails too.
 int plat_write(plat_file f, const void* buf, size_t n);
@@ -112,6 +124,12 @@ int plat_input_ended();
 // Waits for one empty poll: a few ms, or less when input arrives (which
 // is then queued).  The frontends bring their screen up to date here.
 void plat_idle();
+// Waits for up to `polls` empty polls in a row (at least one), over as
+// soon as input arrives or ends: the caller knows that none of them needs
+// anything but the look for a key.  Returns how many polls passed, 1 to
+// polls; a backend without idle_polls waits one (plat_idle) and says 1.
+int plat_idle_polls(int polls);
+const int PLAT_POLL_MS = 5;         // one empty poll of the window and the terminal
 // Returns one key byte as plat_read_key_byte does, idling while none is
 // waiting; -1 at once at the end of input.
 int plat_wait_key();
@@ -140,6 +158,11 @@ unsigned char* plat_video_memory();
 void plat_set_video_mode(int mode);
 // Returns the mode set last (3 at start); changes nothing.
 int plat_video_mode();
+// Writers of the buffer call plat_video_written after a store that
+// changed a byte; plat_video_version returns the count of those calls and
+// of mode switches, so a frontend tells an unchanged screen by one compare.
+void plat_video_written();
+unsigned long plat_video_version();
 
 // --------------------------------------------------------------- clock
 // Fills in the local time of day, 24-hour; a null pointer is skipped.

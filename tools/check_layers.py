@@ -23,7 +23,8 @@ LAYERS = {
     "haninput":  ["platform", "hancodes", "hanscreen"],
     "dict":      ["platform", "hancodes"],
     "viewer":    ["platform", "hancodes", "hanscreen", "haninput", "dict"],
-    "frontends": ["platform", "hanscreen", "haninput", "viewer"],
+    # The browser page also runs kalmidx's and kalmprep's code.
+    "frontends": ["platform", "hanscreen", "haninput", "viewer", "indexer", "kalmprep"],
     "indexer":   ["platform", "dict"],
     "kalmprep":  ["platform", "hancodes", "dict"],
 }

@@ -61,3 +61,7 @@ BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libsdl2-dev libncurses-de
 # What the tests take beyond that: the terminal and window end-to-end
 # tests, the sanitizers and the fuzzers.
 TEST_PACKAGES=(python3 tmux xvfb xauth xdotool imagemagick x11-utils clang libclang-rt-14-dev)
+# What building the browser page takes (web/build.sh), and what its test
+# in headless Chromium takes beyond that.
+WEB_BUILD_PACKAGES=(g++ cmake make python3 emscripten node-acorn)
+WEB_TEST_PACKAGES=(chromium)

@@ -8,11 +8,14 @@
 // look-up with a cold headword cache (emptied before each look-up) and a
 // warm one (left as earlier look-ups filled it), beside std::lower_bound
 // over the same keys held in memory, in the same run.  Prints the medians,
-// their ratio to the in-memory search, and the file system calls and
-// cache misses per look-up.  Exits 1 when a look-up goes wrong.
+// their ratio to the in-memory search, the time per probe (the median
+// look-up over the probes it makes, the final read of the entry left
+// included), and the file system calls and cache misses per look-up.
+// Exits 1 when a look-up goes wrong.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -254,16 +257,19 @@ int main(int argc, char** argv) {
     std::printf("dictionary: %zu entries, text %.1f MiB, index %.1f MiB (generated in %.1f s under %s)\n",
                 count, text_bytes / 1048576.0, count * 4 / 1048576.0, gen_s, dir.c_str());
     std::printf("queries: %zu look-ups of existing headwords, medians per look-up\n", query_count);
-    std::printf("  in-memory std::lower_bound  %9.0f ns\n", mem);
-    std::printf("  find_entry, cold cache      %9.0f ns  %5.1fx in-memory  %5.2f syscalls  %4.1f probes, %4.1f entries read\n",
-                cold.median_ns, cold.median_ns / mem, cold.syscalls_per_lookup, cold.probes_per_lookup,
-                cold.misses_per_lookup);
-    std::printf("  find_entry, warm cache      %9.0f ns  %5.1fx in-memory  %5.2f syscalls  %4.1f probes, %4.1f entries read\n",
-                warm.median_ns, warm.median_ns / mem, warm.syscalls_per_lookup, warm.probes_per_lookup,
-                warm.misses_per_lookup);
+    // std::lower_bound halves the range with each comparison.
+    const double mem_probes = std::floor(std::log2(double(count))) + 1;
+    std::printf("  in-memory std::lower_bound  %9.0f ns  %5.1f ns a probe (%.1f probes)\n", mem, mem / mem_probes,
+                mem_probes);
+    std::printf("  find_entry, cold cache      %9.0f ns  %5.1f ns a probe  %5.1fx in-memory  %5.2f syscalls  %4.1f probes, %4.1f entries read\n",
+                cold.median_ns, cold.median_ns / cold.probes_per_lookup, cold.median_ns / mem,
+                cold.syscalls_per_lookup, cold.probes_per_lookup, cold.misses_per_lookup);
+    std::printf("  find_entry, warm cache      %9.0f ns  %5.1f ns a probe  %5.1fx in-memory  %5.2f syscalls  %4.1f probes, %4.1f entries read\n",
+                warm.median_ns, warm.median_ns / warm.probes_per_lookup, warm.median_ns / mem,
+                warm.syscalls_per_lookup, warm.probes_per_lookup, warm.misses_per_lookup);
     std::printf("  (per look-up; entries read: probes that missed the cache, and the final read)\n");
-    std::printf("target: cold and warm within 5x of in-memory: %s; at most one syscall per probe read: %s\n",
-                warm.median_ns <= 5 * mem && cold.median_ns <= 5 * mem ? "met" : "MISSED",
+    std::printf("target: cold and warm within 3x of in-memory: %s; at most one syscall per probe read: %s\n",
+                warm.median_ns <= 3 * mem && cold.median_ns <= 3 * mem ? "met" : "MISSED",
                 warm.syscalls_per_lookup <= warm.misses_per_lookup && cold.syscalls_per_lookup <= cold.misses_per_lookup
                     ? "met" : "MISSED");
 

@@ -330,15 +330,11 @@ TEST_F(Lookup, BisectionStaysInRangeForTheLargestCount) {
     EXPECT_EQ(headword(), "");
 }
 
-// The probes of the search fill the cache from the start of each line only;
-// what they store must be exactly the headword read_entry makes, whatever
-// the line holds: control bytes between a lead and its trail, a separator
-// that only a converted byte matches, codes without a table entry, a lone
-// lead at the end, headwords cut at 79 bytes.
-TEST_F(Lookup, SearchProbesCacheWhatReadEntryReads) {
+// 300 lines of the bytes that make reading a headword awkward (see below),
+// from a seed; open_lines ends each with CR LF.
+std::vector<std::string> awkward_lines(unsigned seed) {
     const unsigned char bytes[] = {0, 1, 9, 10, 12, 14, ' ', '/', '1', 'a', 'Z', 0x7F, 0x80, 0xA0, 0xA1, 0xA2,
                                    0xB0, 0xC9, 0xCA, 0xD9, 0xFD, 0xFE, 0xFF, 0x41, 0x61};
-    unsigned seed = 99;
     auto next = [&seed]() { return (seed = seed * 1103515245 + 12345) >> 16; };
     std::vector<std::string> lines;
     for (int i = 0; i < 300; ++i) {
@@ -346,27 +342,43 @@ TEST_F(Lookup, SearchProbesCacheWhatReadEntryReads) {
         const int len = (next() % 4 == 0) ? 70 + next() % 40 : 1 + next() % 12;
         for (int k = 0; k < len; ++k) line += (char)bytes[next() % sizeof bytes];
         if (next() % 3 == 0) line += "/tail";
-        lines.push_back(line);   // open_lines ends it with CR LF
+        lines.push_back(line);
     }
-    // Sorted by key and searched for every key, so the probes reach them all.
-    auto key = [](const std::string& line) {
-        std::string kept;
-        for (char c : line)
-            if ((unsigned char)c > 13) kept += c;
-        char k[HEADWORD_SIZE];
-        comparison_key(kept.c_str(), k);
-        return std::string(k);
-    };
+    return lines;
+}
+
+// The headword find_entry compares for a line of awkward_lines.
+std::string line_key(const std::string& line) {
+    std::string kept;
+    for (char c : line)
+        if ((unsigned char)c > 13) kept += c;
+    char k[HEADWORD_SIZE];
+    comparison_key(kept.c_str(), k);
+    return std::string(k);
+}
+
+// Sorted by key, so that a search for every key reaches every line.
+void sort_by_key(std::vector<std::string>& lines) {
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& x, const std::string& y) {
+        return compare_keys(line_key(x).c_str(), line_key(y).c_str()) < 0;
+    });
+}
+
+// The probes of the search fill the cache from the start of each line only;
+// what they store must be exactly the headword read_entry makes, whatever
+// the line holds: control bytes between a lead and its trail, a separator
+// that only a converted byte matches, codes without a table entry, a lone
+// lead at the end, headwords cut at 79 bytes.
+TEST_F(Lookup, SearchProbesCacheWhatReadEntryReads) {
+    std::vector<std::string> lines = awkward_lines(99);
     for (char separator : {'/', '1', 'a'}) {
         settings.separator = (unsigned char)separator;
-        std::stable_sort(lines.begin(), lines.end(), [&](const std::string& x, const std::string& y) {
-            return compare_keys(key(x).c_str(), key(y).c_str()) < 0;
-        });
+        sort_by_key(lines);
         open_lines(lines);
         std::vector<bool> checked(lines.size());
         for (const std::string& line : lines) {
             char word[HEADWORD_SIZE];
-            strcpy(word, key(line).c_str());
+            strcpy(word, line_key(line).c_str());
             find_entry(word);
             for (const headword_cache_slot& slot : lookup.headword_cache) {
                 if (slot.entry < 0 || checked[slot.entry]) continue;
@@ -377,6 +389,53 @@ TEST_F(Lookup, SearchProbesCacheWhatReadEntryReads) {
             }
         }
         EXPECT_GT(std::count(checked.begin(), checked.end(), true), 200);
+    }
+}
+
+// The probes take the files' bytes straight from memory when they can and
+// go through the file calls when they cannot (here: while a read limit is
+// armed, one too large to be reached).  Both ways must find the same
+// entries and leave the same cache and buffers, words found or not.
+TEST_F(Lookup, ProbesFromMemoryAndThroughFileCallsAgree) {
+    std::vector<std::string> lines = awkward_lines(7);
+    for (char separator : {'/', '1', 'a'}) {
+        settings.separator = (unsigned char)separator;
+        sort_by_key(lines);
+        open_lines(lines);
+        struct outcome {
+            int result;
+            int32_t entry;
+            std::string headword, definition, cache;
+        };
+        auto search = [](const std::string& w, bool through_calls) {
+            char word[HEADWORD_SIZE + 2];
+            snprintf(word, sizeof word, "%s", w.c_str());
+            if (through_calls) plat_fail_read_after(LONG_MAX);
+            outcome o;
+            o.result = find_entry(word);
+            plat_reset_faults();
+            o.entry = lookup.current_entry;
+            o.headword = lookup.headword;
+            o.definition = lookup.definition;
+            for (const headword_cache_slot& slot : lookup.headword_cache)
+                o.cache += std::to_string(slot.entry) + ":" + hex(slot.headword) + ";";
+            return o;
+        };
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string k = line_key(lines[i]);
+            for (const std::string& w : {k, k + "!", k.substr(0, k.size() / 2), std::string(" ") + k + " "}) {
+                init_headword_cache();
+                const outcome memory = search(w, false);
+                init_headword_cache();
+                const outcome calls = search(w, true);
+                const std::string where = "separator " + std::string(1, separator) + ", word " + hex(w);
+                EXPECT_EQ(memory.result, calls.result) << where;
+                EXPECT_EQ(memory.entry, calls.entry) << where;
+                EXPECT_EQ(hex(memory.headword), hex(calls.headword)) << where;
+                EXPECT_EQ(hex(memory.definition), hex(calls.definition)) << where;
+                EXPECT_EQ(memory.cache, calls.cache) << where;
+            }
+        }
     }
 }
 

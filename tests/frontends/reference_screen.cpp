@@ -110,7 +110,7 @@ void ref_before_exit(int) {}
 
 const plat_backend reference_backend = {
     "reference",   ref_set_video_mode, nullptr, ref_key_waiting,   ref_read_key_byte,  ref_shift_flags, ref_input_ended,
-    ref_idle,      ref_time_of_day,    ref_console_write, ref_console_clear,  ref_before_exit,
+    ref_idle,      ref_time_of_day,    ref_console_write, ref_console_clear,  ref_before_exit, nullptr,
 };
 
 }  // namespace

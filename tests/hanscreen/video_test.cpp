@@ -3,6 +3,8 @@
 #include "platform/test_hooks.h"
 #include "screen_test_support.h"
 
+#include "hanscreen/drawn_codes.h"
+
 namespace {
 
 unsigned char numbered_glyph[32];   // byte k holds k + 1: every byte is told apart
@@ -95,6 +97,54 @@ TEST_F(VideoTest, GlyphsOffTheScreenAreClippedByteByByte) {
             EXPECT_EQ(back[16], 0xEE);   // a half-width read fills 16 bytes only
         }
     }
+}
+
+// The frontends redraw only when the version moved: every store that
+// changes a byte moves it, a store of what is already there does not.
+TEST_F(VideoTest, VersionMovesOnlyWhenAByteChanges) {
+    unsigned char one_bit[32] = {};
+    one_bit[5] = 0x10;
+    const unsigned char blank[32] = {};
+    struct {
+        const char* what;
+        int16_t x, y, width;
+        const unsigned char* glyph;
+        bool moves;
+    } steps[] = {
+        {"a new glyph", 16, 32, 1, numbered_glyph, true},
+        {"the same glyph again", 16, 32, 1, numbered_glyph, false},
+        {"the same bytes at full width", 16, 32, 2, numbered_glyph, true},
+        {"again at full width", 16, 32, 2, numbered_glyph, false},
+        {"one byte differs", 16, 32, 2, one_bit, true},
+        {"wholly off the screen", 640, 200, 2, numbered_glyph, false},
+        {"blank cells over blank memory", 0, 160, 2, blank, false},
+    };
+    for (const auto& s : steps) {
+        const unsigned long before = plat_video_version();
+        put_glyph(s.x, s.y, s.glyph, s.width);
+        EXPECT_EQ(plat_video_version() != before, s.moves) << s.what;
+    }
+    // The drawn codes tell the frontends which of two codes sharing a glyph
+    // a cell shows: a change of code alone moves the version too.
+    struct {
+        const char* what;
+        uint16_t code;
+        int16_t width;
+        bool moves;
+    } codes[] = {
+        {"a code noted", 'A', 1, true},
+        {"the same code again", 'A', 1, false},
+        {"another code, same cell", 0xA5C1, 2, true},
+        {"that code again", 0xA5C1, 2, false},
+    };
+    for (const auto& c : codes) {
+        const unsigned long before = plat_video_version();
+        note_drawn_code(16, 32, c.code, c.width);
+        EXPECT_EQ(plat_video_version() != before, c.moves) << c.what;
+    }
+    const unsigned long before = plat_video_version();
+    set_graphics_mode();
+    EXPECT_NE(plat_video_version(), before) << "a mode switch clears the screen";
 }
 
 TEST_F(VideoTest, ModeSwitchesReachThePlatform) {

@@ -121,7 +121,7 @@ void leave(int status) {
 // Only the keyboard and the exit: the console does the rest.
 const plat_backend keys_only = {
     "keys only", nullptr, takes, waiting, read_byte, shift, ended, idle,
-    nullptr, nullptr, nullptr, leave,
+    nullptr, nullptr, nullptr, leave, nullptr,
 };
 
 TEST(Backend, EmptyFieldsAndTheConsolesKeyboardAreTheConsoles) {

@@ -454,7 +454,9 @@ TEST_P(ChangingFiles, ReadsPastTheNewEndFindTheEnd) {
         EXPECT_LE(got.size(), std::max(zeros_up_to, (size_t)keep));
         EXPECT_EQ(got.substr(0, (size_t)keep), was.substr(0, (size_t)keep));
         EXPECT_EQ(got.find_first_not_of('\0', (size_t)keep), std::string::npos);
-        if (kind != 1) EXPECT_GE(got.size(), (size_t)keep);
+        if (kind != 1) {
+            EXPECT_GE(got.size(), (size_t)keep);
+        }
     }
     EXPECT_EQ(plat_seek(f, (int64_t)BIG - 1), 0);
     EXPECT_EQ(plat_read_byte(f), keep == (int64_t)BIG ? (unsigned char)was.back() : -1);

@@ -34,6 +34,30 @@ TEST(Headless, KeysComeAsBytesWithTheirShiftFlags) {
     EXPECT_EQ(plat_wait_key(), -1);
 }
 
+// A wait through several polls takes the scripted empty polls as the same
+// number of looks would, and never a key's place.
+TEST(Headless, WaitsThroughPollsTakeTheScriptedGaps) {
+    headless_install();
+    headless_push_idle(10);
+    headless_push_key('a');
+    headless_push_idle(2);
+    headless_push_idle(2);
+
+    EXPECT_FALSE(plat_key_waiting());
+    EXPECT_EQ(plat_idle_polls(4), 4) << "the poll reported and three more";
+    EXPECT_EQ(headless_empty_polls(), 4);
+    EXPECT_FALSE(plat_key_waiting());
+    EXPECT_EQ(plat_idle_polls(100), 6) << "the key ends the wait";
+    EXPECT_EQ(headless_empty_polls(), 10);
+    ASSERT_TRUE(plat_key_waiting());
+    EXPECT_EQ(plat_read_key_byte(), 'a');
+    EXPECT_FALSE(plat_key_waiting());
+    EXPECT_EQ(plat_idle_polls(0), 1) << "one poll at least";
+    EXPECT_EQ(plat_idle_polls(100), 4) << "gaps in a row are one wait";
+    EXPECT_EQ(headless_empty_polls(), 14);
+    EXPECT_TRUE(plat_input_ended());
+}
+
 TEST(Headless, IdleGapsAreEmptyPollsBeforeTheNextKey) {
     headless_install();
     headless_push_key('a');

@@ -235,7 +235,9 @@ TEST_P(HostileFiles, CountAsMissingWithoutWaiting) {
     const std::string& console = headless_console();
     ASSERT_GE(console.size(), c.console_end.size());
     EXPECT_EQ(console.substr(console.size() - c.console_end.size()), c.console_end);
-    if (c.status == 0) EXPECT_EQ(row(0, 3), "찾은 단어 : BOOK");   // the defaults: "/" splits
+    if (c.status == 0) {
+        EXPECT_EQ(row(0, 3), "찾은 단어 : BOOK");   // the defaults: "/" splits
+    }
 }
 
 std::string hostile_name(const ::testing::TestParamInfo<std::tuple<hostile_case, hostile_kind>>& i) {

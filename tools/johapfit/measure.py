@@ -2,7 +2,7 @@
 jamo that touch, and the jamo the line editor shows alone."""
 from johab_sets import INITIALS, MEDIALS, FINALS, glyph_sets, initial_row, medial_row, final_row
 
-from .pixels import popcount, dilate
+from .pixels import popcount, dilate, parts
 
 
 def distances(font, cases):
@@ -63,17 +63,7 @@ def lone_check(font):
     which would be a piece of a stroke that belongs to a neighbour."""
     faults = []
     for label, g, _ in lone_forms(font):
-        small = 0
-        rest = g
-        while rest:
-            part = rest & -rest
-            while True:
-                grown = dilate(part) & g
-                if grown == part:
-                    break
-                part = grown
-            rest &= ~part
-            small += popcount(part) < 3
+        small = sum(popcount(part) < 3 for part in parts(g))
         if small:
             faults.append(label)
     return faults

@@ -1,0 +1,279 @@
+// The browser page's backend.
+//
+// The viewer's loop stays as it is: its blocking waits (an empty poll, a
+// key read) return to the browser through Asyncify and resume when a key
+// arrives or the poll's time is up, so the tab is idle between polls.
+// A frame is drawn only when the video memory changed since the last one;
+// the page scales it (page.js).  Keys are queued by the page as
+// KeyboardEvent.code values and turned into key codes here, when the
+// viewer polls, so nothing calls into the program while it waits.
+#include "frontends/web/web_frontend.h"
+
+#include "frontends/lcd_colours.h"
+#include "frontends/web/web_keys.h"
+#include "platform/backend.h"
+#include "platform/key_queue.h"
+#include "platform/platform.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+
+// ------------------------------------------------------ the page's side
+// Each runs in the page's script; `Module` is this run's module object,
+// whose kalmor* members page.js sets before the run starts.
+
+// Takes the oldest queued key event: its code into code (NUL-terminated),
+// the WEB_MOD_* bits and the shift flags (bit 0 right, bit 1 left).
+// Returns 0 when none is queued.
+EM_JS(int, page_take_key, (char* code, int code_size, int* modifiers, int* shift), {
+    var queue = Module.kalmorKeys;
+    if (!queue || queue.length == 0) return 0;
+    var k = queue.shift();
+    stringToUTF8(k.code, code, code_size);
+    HEAP32[modifiers >> 2] = k.modifiers;
+    HEAP32[shift >> 2] = k.shift;
+    return 1;
+});
+
+EM_JS(int, page_keys_queued, (), {
+    return Module.kalmorKeys ? Module.kalmorKeys.length : 0;
+});
+
+// Returns to the browser until a key is queued or ms have passed.
+EM_ASYNC_JS(void, page_wait, (int ms), {
+    await new Promise(function(resolve) {
+        var timer = 0;
+        function wake() {
+            clearTimeout(timer);
+            Module.kalmorWake = null;
+            resolve();
+        }
+        timer = setTimeout(wake, ms);
+        Module.kalmorWake = wake;
+    });
+});
+
+// Hands the page a frame whose lines first..last (0-199) changed; rgba
+// holds the whole frame, 640 x 200 RGBA.
+EM_JS(void, page_present, (const unsigned char* rgba, int size, int first, int last), {
+    if (Module.kalmorPresent) Module.kalmorPresent(HEAPU8.subarray(rgba, rgba + size), first, last);
+});
+
+EM_JS(void, page_video_mode, (int mode), {
+    if (Module.kalmorVideoMode) Module.kalmorVideoMode(mode);
+});
+
+EM_JS(void, page_console_write, (const char* bytes, int n), {
+    if (Module.kalmorConsole) Module.kalmorConsole(HEAPU8.slice(bytes, bytes + n));
+});
+
+EM_JS(void, page_console_clear, (), {
+    if (Module.kalmorConsoleClear) Module.kalmorConsoleClear();
+});
+
+EM_JS(void, page_ended, (int status), {
+    if (Module.kalmorEnded) Module.kalmorEnded(status);
+});
+
+// Never returns: a viewer that has ended stays parked until the page
+// drops its module, so that no exit unwinds through the page's script.
+EM_ASYNC_JS(void, page_park, (), {
+    await new Promise(function() {});
+});
+
+EM_JS(void, page_time_of_day, (int* h, int* m, int* s), {
+    var now = new Date();
+    HEAP32[h >> 2] = now.getHours();
+    HEAP32[m >> 2] = now.getMinutes();
+    HEAP32[s >> 2] = now.getSeconds();
+});
+
+// ------------------------------------------------------------ backend
+namespace {
+
+const int SCREEN_W = 640;
+const int SCREEN_H = VIDEO_SCAN_LINES;
+// One empty poll stands for this long, as the window's wait does: the
+// status line's clock is redrawn every 201 of them, about once a second.
+const double IDLE_WAIT_MS = 5;
+// The polls may run this far ahead of the clock before the page yields
+// to the browser until the clock has caught up (or a key comes).  A
+// yield costs the browser a timer and the program an unwind and rewind;
+// one a second, with the polls between it in one quick burst, leaves an
+// idle tab at the browser's own cost, and the clock is still redrawn
+// every second.
+const double POLLS_AHEAD_MS = 1000;
+// A key read waits in pieces this long, drawing between them.
+const int READ_WAIT_MS = 100;
+const int CODE_SIZE = 32;     // longer than any KeyboardEvent.code the table knows
+
+// The LCD's colours (frontends/lcd_colours.h) as the canvas's RGBA bytes.
+const uint8_t LCD_INK[4] = {LCD_INK_RGB >> 16, (LCD_INK_RGB >> 8) & 0xFF, LCD_INK_RGB & 0xFF, 0xFF};
+const uint8_t LCD_GLASS[4] = {LCD_GLASS_RGB >> 16, (LCD_GLASS_RGB >> 8) & 0xFF, LCD_GLASS_RGB & 0xFF, 0xFF};
+
+struct page_rec {
+    int tool;                  // a tool run: input has ended from the start
+    int graphics;              // video mode 6: the canvas is the screen
+    int presented_valid;
+    unsigned char presented[VIDEO_MEMORY_SIZE];   // the video memory of the last frame
+    uint8_t rgba[SCREEN_W * SCREEN_H * 4];
+    key_queue keys;            // the keys pressed, as the bytes the viewer reads
+    double polls_ms;           // the time the empty polls so far stand for
+};
+page_rec page;
+
+// Moves the page's queued key events into the byte queue, while there
+// is room for a whole key.
+void take_keys()
+{
+    char code[CODE_SIZE];
+    int modifiers = 0, shift = 0;
+    while (page.keys.count + 2 <= key_queue::SIZE && page_take_key(code, CODE_SIZE, &modifiers, &shift))
+        key_queue_push(&page.keys, web_key_code(code, modifiers), shift);
+}
+
+const unsigned char* line_of(const unsigned char* mem, int y)
+{
+    return mem + video_line_offset(y);
+}
+
+// Draws the lines that changed since the last frame (all of them when
+// there was none); the clock's second, the usual change of an idle
+// viewer, is 16 lines of 200.
+void present()
+{
+    const unsigned char* mem = plat_video_memory();
+    int first = 0, last = SCREEN_H - 1;
+    if (page.presented_valid) {
+        while (first < SCREEN_H && std::memcmp(line_of(mem, first), line_of(page.presented, first), VIDEO_LINE_BYTES) == 0)
+            first++;
+        if (first == SCREEN_H)
+            return;
+        while (std::memcmp(line_of(mem, last), line_of(page.presented, last), VIDEO_LINE_BYTES) == 0)
+            last--;
+    }
+    for (int y = first; y <= last; y++) {
+        const unsigned char* line = line_of(mem, y);
+        uint8_t* out = page.rgba + y * SCREEN_W * 4;
+        for (int b = 0; b < VIDEO_LINE_BYTES; b++) {
+            unsigned v = line[b];
+            for (int bit = 0; bit < 8; bit++, out += 4)
+                std::memcpy(out, (v & (0x80u >> bit)) ? LCD_INK : LCD_GLASS, 4);
+        }
+    }
+    page_present(page.rgba, (int)sizeof page.rgba, first, last);
+    std::memcpy(page.presented, mem, VIDEO_MEMORY_SIZE);
+    page.presented_valid = 1;
+}
+
+// Draws a frame when the screen changed since the last one.
+void refresh_screen()
+{
+    if (!page.graphics)
+        return;
+    if (!page.presented_valid || std::memcmp(page.presented, plat_video_memory(), VIDEO_MEMORY_SIZE) != 0)
+        present();
+}
+
+void web_set_video_mode(int mode)
+{
+    page.graphics = mode == 6;
+    page.presented_valid = 0;
+    page_video_mode(mode);
+    refresh_screen();
+}
+
+int web_key_waiting()
+{
+    if (page.tool)
+        return 0;
+    take_keys();
+    refresh_screen();
+    return page.keys.count > 0;
+}
+
+void web_idle()
+{
+    if (page.tool)
+        return;
+    refresh_screen();
+    take_keys();
+    if (page.keys.count > 0)
+        return;
+    double now = emscripten_get_now();
+    if (page.polls_ms < now)
+        page.polls_ms = now;   // polls never catch up on time spent elsewhere
+    page.polls_ms += IDLE_WAIT_MS;
+    if (page.polls_ms - now >= POLLS_AHEAD_MS)
+        page_wait((int)(page.polls_ms - now));
+}
+
+int web_read_key_byte()
+{
+    if (page.tool)
+        return -1;
+    for (;;) {
+        take_keys();
+        if (page.keys.count > 0)
+            break;
+        refresh_screen();
+        if (page_keys_queued() == 0)
+            page_wait(READ_WAIT_MS);
+    }
+    return key_queue_pop(&page.keys);
+}
+
+// The Shift keys as they were when the key last read was pressed.
+int web_shift_flags() { return page.keys.last_shift; }
+
+// The page never takes the keyboard away; only a tool run has no input.
+int web_input_ended() { return page.tool; }
+
+void web_time_of_day(int* h, int* m, int* s) { page_time_of_day(h, m, s); }
+
+void web_console_write(const char* bytes, size_t n) { page_console_write(bytes, (int)n); }
+
+void web_console_clear() { page_console_clear(); }
+
+void web_before_exit(int status)
+{
+    refresh_screen();
+    page_ended(status);
+    // A tool run returns to its caller through the exit, as a program does.
+    if (!page.tool)
+        page_park();
+}
+
+const plat_backend web_backend = {
+    "browser",
+    web_set_video_mode,
+    nullptr,   // takes_keys: the page's keys in text mode too
+    web_key_waiting,
+    web_read_key_byte,
+    web_shift_flags,
+    web_input_ended,
+    web_idle,
+    web_time_of_day,
+    web_console_write,
+    web_console_clear,
+    web_before_exit,
+};
+
+}  // namespace
+
+void web_use_viewer_backend()
+{
+    std::memset(&page, 0, sizeof page);
+    key_queue_reset(&page.keys);
+    plat_use_backend(&web_backend);
+}
+
+void web_use_tool_backend()
+{
+    std::memset(&page, 0, sizeof page);
+    key_queue_reset(&page.keys);
+    page.tool = 1;
+    plat_use_backend(&web_backend);
+}

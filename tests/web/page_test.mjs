@@ -1,0 +1,316 @@
+// The browser page in headless Chromium: keys typed on the physical keys
+// (KeyboardEvent.code values) through the DevTools protocol, and after
+// every step the canvas compared pixel for pixel with the screen the
+// viewer draws for the same keys on a scripted keyboard
+// (frontend_reference_screen); then dictionaries opened through the
+// page's file input, a word list and a ready kalmor.txt.
+//
+//     node page_test.mjs DIST WORK CHROMIUM REFERENCE KALMIDX KALMPREP FIXTURE_MAKER
+//
+// DIST is the built page (web/build.sh), WORK an empty folder of this
+// test's own.  Exits 0 when every check passed, 1 when one failed.
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { launchChromium } from './cdp.mjs';
+
+const [dist, work, chromium, reference, kalmidx, kalmprep, fixtureMaker] = process.argv.slice(2);
+const STEP_DEADLINE_MS = 15000;   // a step's screen must match within this
+const POLL_MS = 50;
+
+let failures = 0;
+function ok(name) { console.log('ok: ' + name); }
+function fail(name, detail) {
+  failures++;
+  console.log('FAIL: ' + name + (detail ? '\n    ' + String(detail).replace(/\n/g, '\n    ') : ''));
+}
+
+// ------------------------------------------------------------ the server
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+                '.wasm': 'application/wasm', '.txt': 'application/octet-stream', '.md': 'text/plain; charset=utf-8' };
+
+// Serves DIST on a free port of the loopback interface.
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(root, rel);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// ------------------------------------------------------------ keys
+// The keys by the names the reference program takes (xdotool's): how
+// each is typed in the page, as KeyboardEvent code, key and key code.
+const NAMED = {
+  Return: ['Enter', 'Enter', 13], Escape: ['Escape', 'Escape', 27], BackSpace: ['Backspace', 'Backspace', 8],
+  space: ['Space', ' ', 32], Up: ['ArrowUp', 'ArrowUp', 38], Down: ['ArrowDown', 'ArrowDown', 40],
+  Left: ['ArrowLeft', 'ArrowLeft', 37], Right: ['ArrowRight', 'ArrowRight', 39],
+  Home: ['Home', 'Home', 36], End: ['End', 'End', 35],
+};
+for (let i = 1; i <= 10; i++) NAMED['F' + i] = ['F' + i, 'F' + i, 111 + i];
+const SHIFT = 8;   // the protocol's modifier bit for Shift
+
+function keyEvent(name) {
+  let shifted = false;
+  if (name.startsWith('shift+')) { shifted = true; name = name.slice(6); }
+  let code, key, vk;
+  if (/^[a-z]$/.test(name)) [code, key, vk] = ['Key' + name.toUpperCase(), shifted ? name.toUpperCase() : name, name.toUpperCase().charCodeAt(0)];
+  else if (/^[0-9]$/.test(name)) [code, key, vk] = ['Digit' + name, name, name.charCodeAt(0)];
+  else if (NAMED[name]) [code, key, vk] = NAMED[name];
+  else throw new Error('no key named ' + name);
+  return { shifted, code, key, vk };
+}
+
+async function typeKeys(page, names) {
+  for (const name of names) {
+    const k = keyEvent(name);
+    const modifiers = k.shifted ? SHIFT : 0;
+    if (k.shifted)
+      await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 16, modifiers, location: 1 });
+    await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', code: k.code, key: k.key, windowsVirtualKeyCode: k.vk, modifiers });
+    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', code: k.code, key: k.key, windowsVirtualKeyCode: k.vk, modifiers });
+    if (k.shifted)
+      await page.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 16, location: 1 });
+  }
+}
+
+// ------------------------------------------------------------ screens
+// The screen the viewer shows after the keys, run in folder (its
+// dictionary under kalmor/): the raster of a 640x200 P4 image and what
+// it printed in text mode.
+let pictures = 0;
+function referenceScreen(folder, keys) {
+  const out = path.join(work, 'reference' + ++pictures + '.pbm');
+  const printed = execFileSync(reference, [out, ...keys], { cwd: folder, timeout: 30000 });
+  // Keys that end the viewer leave no picture, only what it printed.
+  if (!fs.existsSync(out)) return { raster: null, printed };
+  const data = fs.readFileSync(out);
+  const header = '' + data.subarray(0, 20);
+  const m = /^P4\s+640\s+200\s/.exec(header);
+  if (!m) throw new Error(out + ' is no 640x200 P4 image');
+  return { raster: data.subarray(m[0].length), printed };
+}
+
+// Runs in the page: the canvas against the reference raster.  Every
+// canvas pixel of a screen pixel must be the LCD's ink (lit) or glass
+// colour exactly.  The clock (columns 71-78 of row 11) shows the real
+// time and is left out.
+const COMPARE_IN_PAGE = `(function (b64) {
+  const INK = [0x23, 0x2A, 0x24], GLASS = [0xB3, 0xC0, 0xA2];
+  const ref = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  const canvas = document.getElementById('screen');
+  const scale = canvas.width / 640;
+  if (!Number.isInteger(scale) || scale < 1 || canvas.height !== 200 * scale)
+    return { same: false, why: 'the canvas is ' + canvas.width + 'x' + canvas.height + ', no whole multiple of 640x200' };
+  const px = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let wrong = 0;
+  const first = [];
+  for (let y = 0; y < 200; y++)
+    for (let x = 0; x < 640; x++) {
+      if (y >= 176 && x >= 568 && x < 632) continue;
+      const want = (ref[y * 80 + (x >> 3)] & (0x80 >> (x & 7))) ? INK : GLASS;
+      let bad = false;
+      for (let dy = 0; dy < scale && !bad; dy++)
+        for (let dx = 0; dx < scale && !bad; dx++) {
+          const i = ((y * scale + dy) * canvas.width + x * scale + dx) * 4;
+          bad = px[i] !== want[0] || px[i + 1] !== want[1] || px[i + 2] !== want[2];
+        }
+      if (bad && wrong++ < 8) first.push('(' + x + ',' + y + ') should be ' + (want === INK ? 'ink' : 'glass'));
+    }
+  return { same: wrong === 0, why: wrong + ' screen pixels differ: ' + first.join(', ') };
+})`;
+
+async function until(page, expression, deadlineMs) {
+  const end = Date.now() + deadlineMs;
+  for (;;) {
+    const value = await page.evaluate(expression);
+    if (value || Date.now() > end) return value;
+    await new Promise((r) => setTimeout(r, POLL_MS));
+  }
+}
+
+// Waits, up to the step deadline, for the canvas to show the reference.
+async function expectScreen(page, name, folder, keys) {
+  const ref = referenceScreen(folder, keys);
+  const b64 = Buffer.from(ref.raster).toString('base64');
+  const end = Date.now() + STEP_DEADLINE_MS;
+  let result;
+  for (;;) {
+    result = await page.evaluate(COMPARE_IN_PAGE + '("' + b64 + '")');
+    if (result.same || Date.now() > end) break;
+    await new Promise((r) => setTimeout(r, POLL_MS));
+  }
+  if (result.same) ok(name);
+  else fail(name, result.why);
+  return ref;
+}
+
+// ------------------------------------------------------------ fixtures
+function folderWith(name, text, index) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(path.join(dir, 'kalmor'), { recursive: true });
+  if (text) fs.copyFileSync(text, path.join(dir, 'kalmor', 'kalmor.txt'));
+  if (index) fs.copyFileSync(index, path.join(dir, 'kalmor', 'kalmor.idx'));
+  return dir;
+}
+
+// The sample as the page shows it, indexed by the native kalmidx.
+const sampleDir = folderWith('sample', path.join(dist, 'kalmor', 'kalmor.txt'));
+execFileSync(kalmidx, [], { cwd: sampleDir, stdio: ['ignore', 'ignore', 'inherit'], timeout: 30000 });
+
+// Word lists, and the dictionaries and reports the native kalmprep
+// makes of them: UTF-8 with mixed line ends, a character KS X 1001 lacks
+// and a line without a headword; EUC-KR with CR LF.
+const WORD_LISTS = [
+  { name: 'utf8.txt', encoding: 'utf-8',
+    text: '하늘\tthe sky\r\n바다\tthe sea\n웃음\ta smile \u{1F600}\n나무/a tree\r\n\t(no headword)\n' },
+  { name: 'euckr.txt', encoding: 'euc-kr', text: '하늘\tthe sky\r\n바다/the sea\r\n나무\ta tree\r\n' },
+];
+const wordLists = WORD_LISTS.map((w) => {
+  const file = path.join(work, w.name);
+  execFileSync('python3', ['-c', 'import sys; open(sys.argv[1], "wb").write(sys.argv[2].encode(sys.argv[3]))',
+    file, w.text, w.encoding], { timeout: 30000 });
+  const dir = folderWith(w.name + '.d');
+  // What the page's report must say: kalmprep's report, line by line.
+  let report = [];
+  try {
+    const r = spawnSync(kalmprep, [file, '-o', path.join(dir, 'kalmor', 'kalmor.txt'),
+      '-i', path.join(dir, 'kalmor', 'kalmor.idx'), '--accept-dropped'], { timeout: 30000 });
+    if (r.status !== 0) throw new Error('status ' + r.status + ': ' + r.stderr);
+    // Its lines: "FILE:N: problem" for each problem, "kalmprep: FILE read
+    // as ENCODING: why", "kalmprep: N entries written to ..., M lines left out".
+    for (const l of ('' + r.stderr).split('\n')) {
+      let m;
+      if ((m = /^kalmprep: .* read as ([^:]+):/.exec(l))) report.push('read as ' + m[1]);
+      else if ((m = /^kalmprep: (\d+ entr\S+) written to .*, (\d+ lines? left out)$/.exec(l))) report.push(m[1] + ' written, ' + m[2]);
+      else if ((m = /^[^:]*:(\d+): (.*)$/.exec(l))) report.push('line ' + m[1] + ': ' + m[2]);
+      else if (l) throw new Error('a report line this test does not know: ' + l);
+    }
+  } catch (e) { fail('the native kalmprep prepares ' + w.name, e.message); }
+  return { ...w, file, dir, report };
+});
+
+const unusable = path.join(work, 'unusable.txt');
+fs.writeFileSync(unusable, '\tno headword\n\n');
+
+// A ready kalmor.txt with its index, as the window test uses.
+const readyDir = path.join(work, 'ready');
+execFileSync('python3', [fixtureMaker, readyDir], { timeout: 30000 });
+const readyText = path.join(work, 'upload', 'kalmor.txt');
+fs.mkdirSync(path.dirname(readyText));
+fs.copyFileSync(path.join(readyDir, 'kalmor', 'kalmor.txt'), readyText);
+
+// ------------------------------------------------------------ the run
+const server = await serve(path.resolve(dist));
+const profile = path.join(work, 'profile');
+fs.mkdirSync(profile);
+const browser = await launchChromium(chromium, profile);
+const page = await browser.openPage();
+const pageErrors = [];
+browser.on('Runtime.exceptionThrown', (p) => pageErrors.push(p.exceptionDetails.exception?.description || p.exceptionDetails.text));
+
+async function runningViewer(runs, name) {
+  const started = await until(page, `typeof kalmorPage === 'object' && kalmorPage.phase === 'running' && kalmorPage.runs === ${runs} && kalmorPage.frames > 0`, STEP_DEADLINE_MS);
+  if (started) ok(name);
+  else fail(name, 'the page is ' + JSON.stringify(await page.evaluate('kalmorPage')) + '; ' + (await page.evaluate("document.getElementById('report').textContent")));
+  await page.evaluate("document.getElementById('screen').focus()");
+  return started;
+}
+
+try {
+  const url = 'http://127.0.0.1:' + server.address().port + '/';
+  await page.send('Page.navigate', { url });
+  if (await runningViewer(1, 'the page starts the viewer on the sample')) {
+    console.log('info: first screen ' + Math.round(await page.evaluate('kalmorPage.firstScreenMs')) + ' ms after the page started');
+    let keys = [];
+    const step = async (name, more) => {
+      await typeKeys(page, more);
+      keys = keys.concat(more);
+      return expectScreen(page, name, sampleDir, keys);
+    };
+    await step('start-up screen', []);
+    await step('a look-up', ['a', 'p', 'p', 'l', 'e', 'Return']);
+    await step('Down, Right', ['Down', 'l', 'o', 'n', 'g', 'Return', 'Right']);
+    await step('the help window', ['F1']);
+    await step('the help window closed', ['x']);
+    await step('Hangul mode and a Hangul look-up', ['F2', 't', 'k', 'w', 'j', 's', 'Return']);
+    await step('a Shift key: shift+r is ㄲ', ['shift+r', 'k', 'c', 'l', 'Return']);
+    await step('the history', ['F3', 'Down']);
+    await step('BackSpace and Left in the line', ['Escape', 'BackSpace', 'Left', 'Return']);
+
+    // Esc ends the viewer; the page shows what it printed, as the
+    // reference printed it, and a key starts it again.
+    await typeKeys(page, ['Escape']);
+    if (await until(page, "kalmorPage.phase === 'ended'", STEP_DEADLINE_MS)) {
+      const shown = await page.evaluate("document.getElementById('text-mode').textContent");
+      const printed = new TextDecoder('euc-kr').decode(referenceScreen(sampleDir, keys.concat(['Escape'])).printed).trim();
+      const banner = printed.split('\n').pop().trim();
+      if (banner && shown.includes(banner)) ok('Esc: the page shows the exit line ' + JSON.stringify(banner));
+      else fail('Esc: the exit line', 'the reference printed ' + JSON.stringify(printed) + ', the page shows ' + JSON.stringify(shown));
+    } else {
+      fail('Esc ends the viewer', JSON.stringify(await page.evaluate('kalmorPage')));
+    }
+    await typeKeys(page, ['Return']);
+    if (await runningViewer(2, 'a key after the end starts the viewer again'))
+      await expectScreen(page, 'the restarted viewer shows the start-up screen', sampleDir, []);
+  }
+
+  // Word lists through the file input: prepared in the page.
+  const input = await page.send('Runtime.evaluate', { expression: "document.getElementById('open-file')" });
+  await page.send('DOM.enable');
+  let runs = 2;
+  for (const w of wordLists) {
+    await page.send('DOM.setFileInputFiles', { files: [w.file], objectId: input.result.objectId });
+    if (!await runningViewer(++runs, w.name + ' opened through the file input restarts the viewer on it')) continue;
+    const said = await page.evaluate("document.getElementById('report').textContent");
+    const missing = w.report.filter((l) => !said.includes(l));
+    if (w.report.length >= 2 && missing.length === 0)
+      ok(w.name + ': the preparation report is shown beside the screen, as kalmprep gives it');
+    else fail(w.name + ': the preparation report', 'kalmprep said ' + JSON.stringify(w.report) + ', the page ' + JSON.stringify(said));
+    const keys = ['F2', 'q', 'k', 'e', 'k', 'Return'];
+    await typeKeys(page, keys);
+    await expectScreen(page, w.name + ': a word of the list is found', w.dir, keys);
+  }
+
+  // A word list without one usable line changes nothing.
+  await page.send('DOM.setFileInputFiles', { files: [unusable], objectId: input.result.objectId });
+  const kept = wordLists[wordLists.length - 1];
+  const refused = await until(page, `document.getElementById('report').textContent.includes('gave no dictionary; kalmor goes on with ${kept.name}')`, STEP_DEADLINE_MS);
+  const after = await page.evaluate('kalmorPage');
+  if (refused && after.phase === 'running' && after.runs === runs)
+    ok('a word list that gives no dictionary is refused and the viewer goes on');
+  else fail('a word list that gives no dictionary', JSON.stringify(after) + ' ' + await page.evaluate("document.getElementById('report').textContent"));
+  await page.evaluate("document.getElementById('screen').focus()");
+  await typeKeys(page, ['Return']);
+  await expectScreen(page, 'the viewer goes on with its dictionary', kept.dir,
+    ['F2', 'q', 'k', 'e', 'k', 'Return', 'Return']);
+
+  // A ready kalmor.txt: indexed in the page by kalmidx's code.
+  await page.send('DOM.setFileInputFiles', { files: [readyText], objectId: input.result.objectId });
+  if (await runningViewer(++runs, 'a ready kalmor.txt restarts the viewer on it')) {
+    await typeKeys(page, ['l', 'o', 'n', 'g', 'Return', 'Right']);
+    await expectScreen(page, 'its entries are found through the index made in the page', readyDir,
+      ['l', 'o', 'n', 'g', 'Return', 'Right']);
+  }
+  if (pageErrors.length) fail('no script errors in the page', pageErrors.join('\n'));
+  else ok('no script errors in the page');
+} catch (e) {
+  fail('the run', e.stack || e);
+} finally {
+  await browser.close();
+  server.close();
+}
+
+if (failures) {
+  console.log(failures + ' check(s) failed');
+  process.exit(1);
+}
+console.log('all page checks passed');
