@@ -318,7 +318,12 @@ static void* writer_main(void*) {
             p += w;
             n -= (size_t)w;
         }
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
         if (ok && at >= 0) sync_file_range(fd, at, (off_t)len, SYNC_FILE_RANGE_WRITE);
+#else
+        (void)at;
+        (void)len;
+#endif
         pthread_mutex_lock(&writer.lock);
         writer.ok = ok;
         writer.busy = false;
