@@ -271,6 +271,7 @@ struct writer_rec {
     pthread_cond_t changed;     // a buffer was handed over, or written
     bool started;
     bool busy;                  // a buffer is with the writer
+    bool taken;                 // and the writer has begun on it
     bool ok;                    // the last buffer was written whole
     int fd;
     const unsigned char* buf;
@@ -281,7 +282,7 @@ struct writer_rec {
     size_t populate_len;
 };
 
-static writer_rec writer = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, true,
+static writer_rec writer = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, false, true,
                             -1, nullptr, 0, nullptr, false, nullptr, 0};
 
 #ifndef MADV_POPULATE_READ
@@ -304,6 +305,7 @@ static void* writer_main(void*) {
         const int fd = writer.fd;
         const unsigned char* p = writer.buf;
         size_t n = writer.len;
+        writer.taken = true;
         pthread_mutex_unlock(&writer.lock);
         const off_t at = lseek(fd, 0, SEEK_CUR);
         const size_t len = n;
@@ -377,9 +379,22 @@ static void populate_behind(unsigned char* at, size_t len) {
 }
 
 // Waits until the writer has no buffer of of; a failed write marks of.
+// A buffer the writer has not begun on (its thread has had no processor
+// yet, on a busy machine) is taken back and written here instead, so
+// that writing behind never costs more than writing at once.
 static void finish_write_behind(open_file* of) {
     if (!of->in_flight) return;
     pthread_mutex_lock(&writer.lock);
+    if (writer.busy && !writer.taken && writer.owner == of) {
+        const unsigned char* p = writer.buf;
+        const size_t n = writer.len;
+        writer.busy = false;
+        writer.owner = nullptr;
+        pthread_mutex_unlock(&writer.lock);
+        of->in_flight = false;
+        if (!write_all(of->fd, p, n)) of->failed = true;
+        return;
+    }
     while (writer.busy) pthread_cond_wait(&writer.changed, &writer.lock);
     if (writer.owner == of && !writer.ok) of->failed = true;
     writer.owner = nullptr;
@@ -410,6 +425,7 @@ static bool write_behind(open_file* of) {
     writer.len = of->buf_len;
     writer.owner = of;
     writer.ok = true;
+    writer.taken = false;
     writer.busy = true;
     pthread_cond_broadcast(&writer.changed);
     pthread_mutex_unlock(&writer.lock);
