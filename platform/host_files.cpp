@@ -12,7 +12,9 @@
 // opened for one pass (plat_open_pass), or one that cannot be mapped, is
 // read through a buffer with read(2), which never faults.  Writes collect
 // in a buffer and go out with write(2) when it is full, on a seek and on
-// close.  A failed write is remembered, so that close reports it.
+// close.  A failed write is remembered, so that close reports it.  A
+// replacement (plat_create_replacement) is written behind its caller: a
+// full buffer goes to a writer thread while the caller fills another.
 #include "platform/faults.h"
 #include "platform/host_files.h"
 #include "platform/host_signals.h"
@@ -28,6 +30,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +156,11 @@ int plat_resolve_path(const char* dos_path, int creating, char* out, size_t out_
 
 const int MAX_OPEN_FILES = 16;
 const size_t WRITE_BUFFER_SIZE = 64 * 1024;   // one write(2) per 64 KiB of output
+// A replacement is written in pieces of this size, two buffers of it: the
+// host's page cache takes one large write at a fraction of the cost of
+// many small ones (measured with a 52 MiB index: a quarter of kalmidx's
+// time at 64 KiB), and 2 MiB is still little memory.
+const size_t REPLACEMENT_BUFFER_SIZE = 1024 * 1024;
 // Files read by one pass, or that cannot be mapped, go through a buffer of
 // this size: big enough that read(2) costs little beside the copy, small
 // enough to stay in the processor's cache while it is scanned.
@@ -173,12 +181,23 @@ struct open_file {
     int64_t buf_start;
     size_t buf_len;
     // Write: data is the write buffer holding buf_len bytes not yet
-    // written; failed is set once a write could not be completed.
+    // written, buf_cap bytes long; failed is set once a write could not be
+    // completed.  A replacement also has spare, a second buffer of the same
+    // size, and in_flight while the writer thread has a buffer of it.
     bool failed;
+    size_t buf_cap;
+    unsigned char* spare;
+    bool in_flight;
     // Mapped: bytes from the start whose pages plat_read_view has given
     // back, so that a pass over a large file keeps only a window resident.
     int64_t released;
     int64_t mapped;
+    // Mapped: where the last view ended, where the run of views that each
+    // began where the one before ended started, and how far the helper
+    // thread was asked to bring the pages in ahead of that run.
+    int64_t view_end;
+    int64_t run_start;
+    int64_t populated;
     // Mapped: set by the fault handler when a page of the mapping was past
     // the file's end; the next read maps the file again at its new size.
     volatile sig_atomic_t shrunk;
@@ -191,7 +210,16 @@ struct open_file {
 // A pass through plat_read_view gives back the pages behind it in steps
 // of this size: large enough that the madvise calls cost nothing beside
 // the scan, small enough that the resident set stays a few MiB.
-const int64_t RELEASE_STEP = 4 * 1024 * 1024;
+const int64_t RELEASE_STEP = 2 * 1024 * 1024;
+// After this many bytes of views that follow each other, a pass has
+// plainly begun, and the helper thread brings the pages of the next
+// POPULATE_STEP in ahead of it, never more than POPULATE_AHEAD past the
+// position: most of the pass's page faults are then taken off it (they
+// were a fifth of kalmidx's time), the resident window grows by
+// POPULATE_AHEAD and a step only, and a look-up's short views never start it.
+const int64_t SEQUENTIAL_RUN = 1024 * 1024;
+const int64_t POPULATE_STEP = 2 * 1024 * 1024;
+const int64_t POPULATE_AHEAD = 4 * 1024 * 1024;
 
 static open_file files[MAX_OPEN_FILES];
 
@@ -229,11 +257,184 @@ static bool write_all(int fd, const unsigned char* p, size_t n) {
     return true;
 }
 
+// ------------------------------------------------ the helper thread
+// One helper thread for the process.  It writes behind: with one buffer
+// at a time, it writes the buffer at the file's position and starts the
+// host's write-back of it, so that neither the copy into the page cache
+// nor the write-back that a replacing rename forces is left for the
+// caller, who touches the file's descriptor only when no buffer of it is
+// with the helper.  And it reads ahead: it brings the pages of a range of
+// a mapping in, a hint that it may drop or find unmapped by then (a range
+// past a file's end is refused, never faults).
+struct writer_rec {
+    pthread_mutex_t lock;
+    pthread_cond_t changed;     // a buffer was handed over, or written
+    bool started;
+    bool busy;                  // a buffer is with the writer
+    bool taken;                 // and the writer has begun on it
+    bool ok;                    // the last buffer was written whole
+    int fd;
+    const unsigned char* buf;
+    size_t len;
+    open_file* owner;
+    bool populate;              // a range is waiting to be brought in
+    unsigned char* populate_at;
+    size_t populate_len;
+};
+
+static writer_rec writer = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, false, true,
+                            -1, nullptr, 0, nullptr, false, nullptr, 0};
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22   // Linux 5.14; older hosts refuse it, and nothing is lost
+#endif
+
+static void* writer_main(void*) {
+    pthread_mutex_lock(&writer.lock);
+    for (;;) {
+        while (!writer.busy && !writer.populate) pthread_cond_wait(&writer.changed, &writer.lock);
+        if (!writer.busy) {
+            unsigned char* at = writer.populate_at;
+            const size_t len = writer.populate_len;
+            writer.populate = false;
+            pthread_mutex_unlock(&writer.lock);
+            madvise(at, len, MADV_POPULATE_READ);
+            pthread_mutex_lock(&writer.lock);
+            continue;
+        }
+        const int fd = writer.fd;
+        const unsigned char* p = writer.buf;
+        size_t n = writer.len;
+        writer.taken = true;
+        pthread_mutex_unlock(&writer.lock);
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        const size_t len = n;
+        bool ok = true;
+        while (n > 0) {
+            ssize_t w = write(fd, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            p += w;
+            n -= (size_t)w;
+        }
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        if (ok && at >= 0) sync_file_range(fd, at, (off_t)len, SYNC_FILE_RANGE_WRITE);
+#else
+        (void)at;
+        (void)len;
+#endif
+        pthread_mutex_lock(&writer.lock);
+        writer.ok = ok;
+        writer.busy = false;
+        pthread_cond_broadcast(&writer.changed);
+    }
+    return nullptr;
+}
+
+// A child of fork has no writer thread; it starts its own when it needs one.
+static void writer_after_fork() {
+    pthread_mutex_init(&writer.lock, nullptr);
+    pthread_cond_init(&writer.changed, nullptr);
+    writer.started = false;
+    writer.busy = false;
+    writer.owner = nullptr;
+    writer.populate = false;
+}
+
+// Starts the writer thread once, with every signal blocked in it, so that
+// the program's signal handlers run in the caller's thread only.
+static bool writer_running() {
+    if (writer.started) return true;
+    static bool at_fork_set = false;
+    if (!at_fork_set) {
+        pthread_atfork(nullptr, nullptr, writer_after_fork);
+        at_fork_set = true;
+    }
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_t t;
+    bool ok = pthread_create(&t, nullptr, writer_main, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!ok) return false;
+    pthread_detach(t);
+    writer.started = true;
+    return true;
+}
+
+// Asks the helper to bring in the pages of [at, at + len), in place of a
+// range it has not started on; nothing when it cannot run.
+static void populate_behind(unsigned char* at, size_t len) {
+    if (!writer_running()) return;
+    file_syscalls++;
+    pthread_mutex_lock(&writer.lock);
+    writer.populate_at = at;
+    writer.populate_len = len;
+    writer.populate = true;
+    pthread_cond_broadcast(&writer.changed);
+    pthread_mutex_unlock(&writer.lock);
+}
+
+// Waits until the writer has no buffer of of; a failed write marks of.
+// A buffer the writer has not begun on (its thread has had no processor
+// yet, on a busy machine) is taken back and written here instead, so
+// that writing behind never costs more than writing at once.
+static void finish_write_behind(open_file* of) {
+    if (!of->in_flight) return;
+    pthread_mutex_lock(&writer.lock);
+    if (writer.busy && !writer.taken && writer.owner == of) {
+        const unsigned char* p = writer.buf;
+        const size_t n = writer.len;
+        writer.busy = false;
+        writer.owner = nullptr;
+        pthread_mutex_unlock(&writer.lock);
+        of->in_flight = false;
+        if (!write_all(of->fd, p, n)) of->failed = true;
+        return;
+    }
+    while (writer.busy) pthread_cond_wait(&writer.changed, &writer.lock);
+    if (writer.owner == of && !writer.ok) of->failed = true;
+    writer.owner = nullptr;
+    pthread_mutex_unlock(&writer.lock);
+    of->in_flight = false;
+}
+
 static bool flush_writes(open_file* of) {
-    if (of->kind != FILE_WRITE || of->buf_len == 0) return !of->failed;
+    if (of->kind != FILE_WRITE) return !of->failed;
+    finish_write_behind(of);
+    if (of->buf_len == 0) return !of->failed;
     if (!of->failed && !write_all(of->fd, of->data, of->buf_len)) of->failed = true;
     of->buf_len = 0;
     return !of->failed;
+}
+
+// Hands of's full buffer to the writer and goes on with the spare one;
+// written at once where the thread cannot run.  False once a write of of
+// has failed.
+static bool write_behind(open_file* of) {
+    for (int i = 0; i < MAX_OPEN_FILES; i++) finish_write_behind(&files[i]);
+    if (of->failed) return false;
+    if (!writer_running()) return flush_writes(of);
+    file_syscalls++;
+    pthread_mutex_lock(&writer.lock);
+    writer.fd = of->fd;
+    writer.buf = of->data;
+    writer.len = of->buf_len;
+    writer.owner = of;
+    writer.ok = true;
+    writer.taken = false;
+    writer.busy = true;
+    pthread_cond_broadcast(&writer.changed);
+    pthread_mutex_unlock(&writer.lock);
+    of->in_flight = true;
+    unsigned char* next = of->spare;
+    of->spare = of->data;
+    of->data = next;
+    of->buf_len = 0;
+    return true;
 }
 
 // At the end of the program: what was written to files left open is kept;
@@ -288,6 +489,9 @@ static bool map_file(open_file* of) {
     of->size = 0;
     of->mapped = 0;
     of->released = 0;
+    of->view_end = 0;
+    of->run_start = 0;
+    of->populated = 0;
     of->shrunk = 0;
     if (st.st_size <= 0) return true;
     file_syscalls++;
@@ -413,6 +617,7 @@ plat_file plat_create(const char* dos_path) {
     of->kind = FILE_WRITE;
     of->fd = fd;
     of->data = buf;
+    of->buf_cap = WRITE_BUFFER_SIZE;
     return slot;
 }
 
@@ -470,8 +675,11 @@ plat_file plat_create_replacement(const char* dos_path) {
         return PLAT_NO_FILE;
     }
     flush_at_exit_once();
-    unsigned char* buf = page_aligned_buffer(WRITE_BUFFER_SIZE);
-    if (!buf) {
+    unsigned char* buf = page_aligned_buffer(REPLACEMENT_BUFFER_SIZE);
+    unsigned char* spare = page_aligned_buffer(REPLACEMENT_BUFFER_SIZE);
+    if (!buf || !spare) {
+        free(buf);
+        free(spare);
         errno = ENOMEM;
         return PLAT_NO_FILE;
     }
@@ -493,6 +701,7 @@ plat_file plat_create_replacement(const char* dos_path) {
     if (fd < 0) {
         int e = errno;
         free(buf);
+        free(spare);
         memset(of, 0, sizeof *of);
         errno = e;
         return PLAT_NO_FILE;
@@ -500,6 +709,8 @@ plat_file plat_create_replacement(const char* dos_path) {
     strcpy(of->target_path, target);
     of->fd = fd;
     of->data = buf;
+    of->spare = spare;
+    of->buf_cap = REPLACEMENT_BUFFER_SIZE;
     of->kind = FILE_WRITE;   // last: the signal handler looks at kind first
     return slot;
 }
@@ -507,7 +718,9 @@ plat_file plat_create_replacement(const char* dos_path) {
 // Closes a replacement and removes its temporary file; the target is left
 // as it was.
 static void discard_replacement(open_file* of) {
+    finish_write_behind(of);
     free(of->data);
+    free(of->spare);
     if (of->fd >= 0) {
         file_syscalls++;
         close(of->fd);
@@ -539,6 +752,7 @@ int plat_install(plat_file f) {
         return -1;
     }
     free(of->data);
+    free(of->spare);
     memset(of, 0, sizeof *of);
     of->kind = FILE_FREE;
     return 0;
@@ -643,9 +857,21 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
             madvise(of->data + of->released, (size_t)(upto - of->released), MADV_DONTNEED);
             of->released = upto;
         }
+        if (of->pos != of->view_end) {
+            of->run_start = of->pos;
+            of->populated = upto;
+        }
+        if (of->pos - of->run_start >= SEQUENTIAL_RUN && of->populated < of->size &&
+            of->populated - of->pos < POPULATE_AHEAD) {
+            const int64_t from = of->populated > upto ? of->populated : upto;
+            const int64_t to = from + POPULATE_STEP < of->size ? from + POPULATE_STEP : of->size;
+            populate_behind(of->data + from, (size_t)(to - from));
+            of->populated = to;
+        }
     }
     size_t n = readable_at(of, data, max);
     of->pos += (int64_t)n;
+    of->view_end = of->pos;
     spend_reads(n);
     return n;
 }
@@ -720,6 +946,18 @@ int plat_write(plat_file f, const void* buf, size_t n) {
     if (n == 0) return 0;
     if (!buf) return -1;
     const unsigned char* p = (const unsigned char*)buf;
+    if (of->spare) {
+        while (n > 0) {
+            size_t room = of->buf_cap - of->buf_len;
+            size_t take = n < room ? n : room;
+            memcpy(of->data + of->buf_len, p, take);
+            of->buf_len += take;
+            p += take;
+            n -= take;
+            if (of->buf_len == of->buf_cap && !write_behind(of)) return -1;
+        }
+        return 0;
+    }
     if (of->buf_len + n <= WRITE_BUFFER_SIZE) {
         memcpy(of->data + of->buf_len, p, n);
         of->buf_len += n;

@@ -59,6 +59,7 @@ for kind in short long; do
         wc_times+=("$(wall wc -l kalmor/kalmor.txt)")
         idx_times+=("$(wall "$kalmidx")")
     done
+    load=$(cut -d' ' -f1-3 /proc/loadavg)
     wc_median=$(printf '%s\n' "${wc_times[@]}" | median)
     idx_median=$(printf '%s\n' "${idx_times[@]}" | median)
 
@@ -82,6 +83,7 @@ for kind in short long; do
     rm -f "$fifo" "$work/out.txt"
 
     echo "== $kind lines: text $size bytes, $lines lines ($(( size / (lines > 0 ? lines : 1) )) bytes a line); index: $entries entries"
+    echo "machine load after the runs: $load ($(nproc) processors)"
     echo "wc -l   wall (s): ${wc_times[*]}"
     echo "kalmidx wall (s): ${idx_times[*]}"
     echo "median: wc -l $wc_median s, kalmidx $idx_median s, ratio $(ratio "$idx_median" "$wc_median")"

@@ -460,6 +460,45 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangingFiles,
                                            change_case{"replaced_by_rename", replace_by_rename, (int64_t)BIG}),
                          [](const ::testing::TestParamInfo<change_case>& i) { return std::string(i.param.name); });
 
+// A pass through views over a file of several MiB, whose pages are brought
+// in ahead of it: every byte reads as it is, and a file cut short mid-pass
+// reads as it is now up to its new end, then ends (the pages brought in
+// past the new end are not read).
+class Passes : public FixtureDir {};
+
+TEST_F(Passes, ViewsReadEveryByteAndEndWhereAShrunkFileEnds) {
+    const size_t size = 6u << 20;
+    const size_t cut_at = (3u << 20) + 100;
+    const std::string was = big_bytes(size);
+    make_dir("kalmor");
+    for (int shrink = 0; shrink < 2; shrink++) {
+        SCOPED_TRACE(shrink);
+        write_host("kalmor/big.txt", was);
+        plat_file f = plat_open_read("a:\\kalmor\\big.txt");
+        ASSERT_NE(f, PLAT_NO_FILE);
+        std::string got;
+        const unsigned char* view;
+        size_t n;
+        while ((n = plat_read_view(f, &view, 256 * 1024)) > 0) {
+            got.append((const char*)view, n);
+            if (shrink && got.size() == 3u << 20) {
+                ASSERT_EQ(truncate("kalmor/big.txt", (off_t)cut_at), 0);
+            }
+        }
+        EXPECT_EQ(plat_close(f), 0);
+        if (!shrink) {
+            EXPECT_TRUE(got == was);
+            continue;
+        }
+        // The view handed out next still spans the old length: its bytes
+        // past the new end read as zero, and the view after it is the end.
+        EXPECT_GE(got.size(), cut_at);
+        EXPECT_LE(got.size(), (3u << 20) + 256 * 1024);
+        EXPECT_TRUE(got.compare(0, cut_at, was, 0, cut_at) == 0);
+        EXPECT_EQ(got.find_first_not_of('\0', cut_at), std::string::npos);
+    }
+}
+
 // A replacement leaves the file as it was until it is installed, replaces
 // the target of a symbolic link rather than the link, and leaves no
 // temporary file behind whichever way it ends.
@@ -539,6 +578,53 @@ TEST_F(Replacements, LinkedFileIsReplacedNotTheLink) {
     ASSERT_NE(g, PLAT_NO_FILE);
     ASSERT_EQ(plat_install(g), 0);
     EXPECT_EQ(read_file("store/later.idx"), "");
+}
+
+// A replacement of several MiB goes out in pieces behind the caller: it
+// comes out whole and in order whatever the size of the writes, a failed
+// write while a piece is still being written leaves the old file, and a
+// child forked after the pieces began can write its own.
+TEST_F(Replacements, LargeReplacementComesOutWholeInOrder) {
+    const std::string data = big_bytes((3u << 20) + 12345, 'A');
+    const size_t pieces[] = {1, 4093, 64 * 1024, 1u << 20, (3u << 20) + 7};
+    for (size_t piece : pieces) {
+        SCOPED_TRACE(piece);
+        plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+        ASSERT_NE(f, PLAT_NO_FILE);
+        for (size_t at = 0; at < data.size(); at += piece)
+            ASSERT_EQ(plat_write(f, data.data() + at, std::min(piece, data.size() - at)), 0);
+        ASSERT_EQ(plat_install(f), 0);
+        EXPECT_TRUE(read_host("kalmor/kalmor.idx") == data);
+        EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
+    }
+
+    // The 40th write of 64 KiB fails, with 2.5 MiB handed over before it.
+    plat_file g = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    ASSERT_NE(g, PLAT_NO_FILE);
+    plat_fail_write_at(40);
+    int failed_at = 0;
+    for (int call = 1; call <= 48 && !failed_at; call++)
+        if (plat_write(g, data.data() + (call - 1) * 65536, 65536) != 0) failed_at = call;
+    EXPECT_EQ(failed_at, 40);
+    EXPECT_EQ(plat_install(g), -1);
+    plat_reset_faults();
+    EXPECT_TRUE(read_host("kalmor/kalmor.idx") == data);
+    EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        plat_file h = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+        if (h == PLAT_NO_FILE) _exit(2);
+        const std::string mine = big_bytes(3u << 20, 'a');
+        if (plat_write(h, mine.data(), mine.size()) != 0 || plat_install(h) != 0) _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(read_host("kalmor/kalmor.idx") == big_bytes(3u << 20, 'a'));
 }
 
 TEST_F(Replacements, ProgramThatEndsWithoutInstallingLeavesNoTrace) {
