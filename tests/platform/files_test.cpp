@@ -464,16 +464,15 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangingFiles,
 // in ahead of it: every byte reads as it is, and a file cut short mid-pass
 // reads as it is now up to its new end, then ends (the pages brought in
 // past the new end are not read).
-class Passes : public FixtureDir {};
+class Passes : public FolderTest {};
 
 TEST_F(Passes, ViewsReadEveryByteAndEndWhereAShrunkFileEnds) {
     const size_t size = 6u << 20;
     const size_t cut_at = (3u << 20) + 100;
     const std::string was = big_bytes(size);
-    make_dir("kalmor");
     for (int shrink = 0; shrink < 2; shrink++) {
         SCOPED_TRACE(shrink);
-        write_host("kalmor/big.txt", was);
+        write_file("kalmor/big.txt", was);
         plat_file f = plat_open_read("a:\\kalmor\\big.txt");
         ASSERT_NE(f, PLAT_NO_FILE);
         std::string got;
@@ -594,7 +593,7 @@ TEST_F(Replacements, LargeReplacementComesOutWholeInOrder) {
         for (size_t at = 0; at < data.size(); at += piece)
             ASSERT_EQ(plat_write(f, data.data() + at, std::min(piece, data.size() - at)), 0);
         ASSERT_EQ(plat_install(f), 0);
-        EXPECT_TRUE(read_host("kalmor/kalmor.idx") == data);
+        EXPECT_TRUE(read_file("kalmor/kalmor.idx") == data);
         EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
     }
 
@@ -608,7 +607,7 @@ TEST_F(Replacements, LargeReplacementComesOutWholeInOrder) {
     EXPECT_EQ(failed_at, 40);
     EXPECT_EQ(plat_install(g), -1);
     plat_reset_faults();
-    EXPECT_TRUE(read_host("kalmor/kalmor.idx") == data);
+    EXPECT_TRUE(read_file("kalmor/kalmor.idx") == data);
     EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
 
     pid_t child = fork();
@@ -624,7 +623,7 @@ TEST_F(Replacements, LargeReplacementComesOutWholeInOrder) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(read_host("kalmor/kalmor.idx") == big_bytes(3u << 20, 'a'));
+    EXPECT_TRUE(read_file("kalmor/kalmor.idx") == big_bytes(3u << 20, 'a'));
 }
 
 TEST_F(Replacements, ProgramThatEndsWithoutInstallingLeavesNoTrace) {

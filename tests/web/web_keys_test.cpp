@@ -16,6 +16,8 @@ struct same_key {
     const char* code;
     SDL_Scancode scancode;
 };
+// A case prints as the browser's key code.
+void PrintTo(const same_key& k, std::ostream* os) { *os << k.code; }
 const same_key same_keys[] = {
     {"KeyA", SDL_SCANCODE_A}, {"KeyH", SDL_SCANCODE_H}, {"KeyR", SDL_SCANCODE_R}, {"KeyZ", SDL_SCANCODE_Z},
     {"Digit1", SDL_SCANCODE_1}, {"Digit0", SDL_SCANCODE_0}, {"Digit6", SDL_SCANCODE_6},
