@@ -3,6 +3,11 @@
 // each a JSON text ended by a NUL byte), enough to drive one page.
 import { spawn } from 'node:child_process';
 
+// A command the browser has not answered in this time fails: a page stuck
+// in a loop answers nothing, and the test must fail rather than wait for
+// its own timeout.
+const REPLY_DEADLINE_MS = 60000;
+
 // Starts headless Chromium with a profile in profileDir.  Resolves to a
 // browser with send(method, params, sessionId), on(method, handler),
 // openPage() and close().
@@ -35,6 +40,7 @@ export async function launchChromium(executable, profileDir) {
         const p = pending.get(message.id);
         pending.delete(message.id);
         if (!p) continue;
+        clearTimeout(p.timer);
         if (message.error) p.reject(new Error(p.method + ': ' + message.error.message));
         else p.resolve(message.result);
       } else {
@@ -44,7 +50,10 @@ export async function launchChromium(executable, profileDir) {
   });
   child.on('exit', (code, signal) => {
     exited = 'Chromium exited (' + (signal || code) + '): ' + stderr;
-    for (const p of pending.values()) p.reject(new Error(exited));
+    for (const p of pending.values()) {
+      clearTimeout(p.timer);
+      p.reject(new Error(exited));
+    }
     pending.clear();
   });
   commands.on('error', () => {});
@@ -55,7 +64,11 @@ export async function launchChromium(executable, profileDir) {
     const message = { id, method, params };
     if (sessionId) message.sessionId = sessionId;
     return new Promise((resolve, reject) => {
-      pending.set(id, { resolve, reject, method });
+      const timer = setTimeout(() => {
+        pending.delete(id);
+        reject(new Error(method + ': no reply within ' + REPLY_DEADLINE_MS / 1000 + ' s (is the page stuck?)'));
+      }, REPLY_DEADLINE_MS);
+      pending.set(id, { resolve, reject, method, timer });
       commands.write(JSON.stringify(message) + '\0');
     });
   }

@@ -26,6 +26,10 @@ function fail(name, detail) {
   console.log('FAIL: ' + name + (detail ? '\n    ' + String(detail).replace(/\n/g, '\n    ') : ''));
 }
 
+class StoppedEarly extends Error {
+  constructor(step) { super('stopped after "' + step + '": the later steps start from its screen'); }
+}
+
 // ------------------------------------------------------------ the server
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
                 '.wasm': 'application/wasm', '.txt': 'application/octet-stream', '.md': 'text/plain; charset=utf-8' };
@@ -148,8 +152,13 @@ async function expectScreen(page, name, folder, keys) {
     if (result.same || Date.now() > end) break;
     await new Promise((r) => setTimeout(r, POLL_MS));
   }
-  if (result.same) ok(name);
-  else fail(name, result.why);
+  if (!result.same) {
+    // Every later step starts from this screen, so each would only wait
+    // out its deadline: the run stops here.
+    fail(name, result.why);
+    throw new StoppedEarly(name);
+  }
+  ok(name);
   return ref;
 }
 
@@ -303,7 +312,8 @@ try {
   if (pageErrors.length) fail('no script errors in the page', pageErrors.join('\n'));
   else ok('no script errors in the page');
 } catch (e) {
-  fail('the run', e.stack || e);
+  if (e instanceof StoppedEarly) console.log(e.message);
+  else fail('the run', e.stack || e);
 } finally {
   await browser.close();
   server.close();
