@@ -15,8 +15,7 @@
 
 // One store on a little-endian host, where the index's byte order is the
 // host's own; byte by byte elsewhere.
-static inline void store_le32(unsigned char* out, uint32_t v)
-{
+static inline void store_le32(unsigned char* out, uint32_t v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     memcpy(out, &v, 4);
 #else
@@ -27,28 +26,24 @@ static inline void store_le32(unsigned char* out, uint32_t v)
 #endif
 }
 
-void put_index_offset(unsigned char* out, int32_t offset)
-{
+void put_index_offset(unsigned char* out, int32_t offset) {
     store_le32(out, uint32_t(offset));
 }
 
-void reset_offset_scanner(offset_scanner* s)
-{
+void reset_offset_scanner(offset_scanner* s) {
     s->position = 0;
     s->line_length = 0;
     s->last_byte = -1;
 }
 
-static inline void emit(unsigned char*& out, int64_t position)
-{
+static inline void emit(unsigned char*& out, int64_t position) {
     store_le32(out, uint32_t(uint64_t(position)));
     out += INDEX_ENTRY_SIZE;
 }
 
 static inline bool is_break(unsigned char c) { return c == 10 || c == 13; }
 
-size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out)
-{
+size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out) {
     unsigned char* const first = out;
     int64_t p = s->position;
     int32_t l = s->line_length;
@@ -67,16 +62,14 @@ size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_
     return size_t(out - first) / INDEX_ENTRY_SIZE;
 }
 
-bool is_end_entry(const unsigned char* rest, size_t n)
-{
+bool is_end_entry(const unsigned char* rest, size_t n) {
     if (n > END_ENTRY_MAX_BYTES) return false;
     for (size_t i = 0; i < n; i++)
         if (rest[i] > 13) return false;
     return true;
 }
 
-size_t finish_offset_scan(const offset_scanner* s, unsigned char* out)
-{
+size_t finish_offset_scan(const offset_scanner* s, unsigned char* out) {
     // A line break that ends the file starts no line: no offset.
     (void)s;
     (void)out;
@@ -94,8 +87,7 @@ size_t finish_offset_scan(const offset_scanner* s, unsigned char* out)
 
 #ifdef __SSE2__
 
-static inline int32_t saturated_add(int32_t l, int64_t more)
-{
+static inline int32_t saturated_add(int32_t l, int64_t more) {
     int64_t sum = int64_t(l) + more;
     return sum > INT32_MAX ? INT32_MAX : int32_t(sum);
 }
@@ -107,18 +99,17 @@ static inline int highest_bit(uint64_t m) { return 63 - __builtin_clzll(m); }
 // lower significant bit (H or B) is a break, or that have none and the
 // block began at a line start.  Used when the block holds bytes that the
 // rule ignores, which the shift formula cannot step over.
-static inline uint64_t line_starts_stepping(uint64_t h, uint64_t b, bool at_start)
-{
+static inline uint64_t line_starts_stepping(uint64_t h, uint64_t b, bool at_start) {
     // Below the first H bit there are only breaks and ignored bytes, so
     // after a line start it always starts a line.
     uint64_t starts = at_start ? h & (0 - h) : 0;
     while (b) {
         uint64_t lowest_b = b & (0 - b);
-        uint64_t above = h & ~((lowest_b << 1) - 1);   // lowest_b at bit 63: nothing above
+        uint64_t above = h & ~((lowest_b << 1) - 1);  // lowest_b at bit 63: nothing above
         if (!above) break;
         uint64_t first_h = above & (0 - above);
         starts |= first_h;
-        b &= ~(first_h - 1);    // the breaks before that start are used up
+        b &= ~(first_h - 1);  // the breaks before that start are used up
     }
     return starts;
 }
@@ -129,9 +120,8 @@ static inline uint64_t line_starts_stepping(uint64_t h, uint64_t b, bool at_star
 // entries past the last one counted.  HAVE_POPCNT: the caller's target
 // has a popcount instruction (else the builtin is a library call).
 template <bool HAVE_POPCNT>
-static inline unsigned char* emit_starts(unsigned char* out, int64_t base, uint64_t starts)
-{
-    const uint64_t top = uint64_t(1) << 63;    // keeps ctz defined for an empty mask
+static inline unsigned char* emit_starts(unsigned char* out, int64_t base, uint64_t starts) {
+    const uint64_t top = uint64_t(1) << 63;  // keeps ctz defined for an empty mask
     uint64_t s1 = starts & (starts - 1);
     uint64_t s2 = s1 & (s1 - 1);
     uint32_t b = uint32_t(uint64_t(base));
@@ -154,8 +144,7 @@ static inline unsigned char* emit_starts(unsigned char* out, int64_t base, uint6
 // l and returns out past the offsets written.
 template <bool HAVE_POPCNT>
 static inline unsigned char* block_step(uint64_t brk, uint64_t ignored, int64_t p, int32_t* l,
-                                        unsigned char* out)
-{
+                                        unsigned char* out) {
     uint64_t starts;
     if (ignored == 0) {
         // Every byte is a break or counts: a byte starts a line when the
@@ -176,30 +165,27 @@ static inline unsigned char* block_step(uint64_t brk, uint64_t ignored, int64_t 
 }
 
 // The break mask of 16 bytes, and their ignored bytes as a byte mask.
-static inline unsigned sse2_masks(const unsigned char* d, __m128i* ignored)
-{
+static inline unsigned sse2_masks(const unsigned char* d, __m128i* ignored) {
     const __m128i ten = _mm_set1_epi8(10);
     const __m128i thirteen = _mm_set1_epi8(13);
     const __m128i fourteen = _mm_set1_epi8(14);
     __m128i x = _mm_loadu_si128((const __m128i*)d);
     __m128i br = _mm_or_si128(_mm_cmpeq_epi8(x, ten), _mm_cmpeq_epi8(x, thirteen));
-    __m128i below14 = _mm_subs_epu8(fourteen, x);    // nonzero exactly for bytes 0-13
+    __m128i below14 = _mm_subs_epu8(fourteen, x);  // nonzero exactly for bytes 0-13
     *ignored = _mm_andnot_si128(br, below14);
     return unsigned(_mm_movemask_epi8(br));
 }
 
-static inline uint64_t sse2_ignored_mask(__m128i ig, int shift)
-{
+static inline uint64_t sse2_ignored_mask(__m128i ig, int shift) {
     __m128i is_ignored = _mm_xor_si128(_mm_cmpeq_epi8(ig, _mm_setzero_si128()), _mm_set1_epi8(-1));
     return uint64_t(unsigned(_mm_movemask_epi8(is_ignored))) << shift;
 }
 
 // Scans the whole 64-byte blocks of data[0..n); returns the bytes done.
-static size_t scan_blocks_sse2(const unsigned char* data, size_t n, int64_t p, int32_t* l, unsigned char** out)
-{
+static size_t scan_blocks_sse2(const unsigned char* data, size_t n, int64_t p, int32_t* l, unsigned char** out) {
     size_t i = 0;
     unsigned char* o = *out;
-    int32_t length = *l;    // a local: the offsets stored through o could alias *l
+    int32_t length = *l;  // a local: the offsets stored through o could alias *l
     for (; i + 64 <= n; i += 64) {
         const unsigned char* d = data + i;
         __m128i ig0, ig1, ig2, ig3;
@@ -229,15 +215,14 @@ const size_t PREFETCH_AHEAD = 1024;
 // The same with 32-byte vectors; only called when the CPU has AVX2, BMI1
 // and POPCNT.
 __attribute__((target("avx2,bmi,popcnt"))) static size_t scan_blocks_avx2(const unsigned char* data, size_t n,
-                                                                         int64_t p, int32_t* l,
-                                                                         unsigned char** out)
-{
+                                                                          int64_t p, int32_t* l,
+                                                                          unsigned char** out) {
     const __m256i ten = _mm256_set1_epi8(10);
     const __m256i thirteen = _mm256_set1_epi8(13);
     const __m256i fourteen = _mm256_set1_epi8(14);
     size_t i = 0;
     unsigned char* o = *out;
-    int32_t length = *l;    // a local: the offsets stored through o could alias *l
+    int32_t length = *l;  // a local: the offsets stored through o could alias *l
     for (; i + 64 <= n; i += 64) {
         // (an address, never read: past the end of the text it is dropped)
         _mm_prefetch((const char*)(uintptr_t(data + i) + PREFETCH_AHEAD), _MM_HINT_T0);
@@ -245,7 +230,7 @@ __attribute__((target("avx2,bmi,popcnt"))) static size_t scan_blocks_avx2(const 
         __m256i x1 = _mm256_loadu_si256((const __m256i*)(data + i + 32));
         __m256i br0 = _mm256_or_si256(_mm256_cmpeq_epi8(x0, ten), _mm256_cmpeq_epi8(x0, thirteen));
         __m256i br1 = _mm256_or_si256(_mm256_cmpeq_epi8(x1, ten), _mm256_cmpeq_epi8(x1, thirteen));
-        __m256i ig0 = _mm256_andnot_si256(br0, _mm256_subs_epu8(fourteen, x0));   // nonzero: ignored
+        __m256i ig0 = _mm256_andnot_si256(br0, _mm256_subs_epu8(fourteen, x0));  // nonzero: ignored
         __m256i ig1 = _mm256_andnot_si256(br1, _mm256_subs_epu8(fourteen, x1));
         uint64_t brk = uint64_t(unsigned(_mm256_movemask_epi8(br0))) |
                        uint64_t(unsigned(_mm256_movemask_epi8(br1))) << 32;
@@ -268,10 +253,9 @@ __attribute__((target("avx2,bmi,popcnt"))) static size_t scan_blocks_avx2(const 
 
 // ------------------------------------------------------ choice of scan
 
-static int scan_kind = -1;      // -1: not chosen yet
+static int scan_kind = -1;  // -1: not chosen yet
 
-int best_scan_kind()
-{
+int best_scan_kind() {
 #ifdef HAVE_AVX2_SCAN
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                              __builtin_cpu_supports("popcnt");
@@ -284,22 +268,20 @@ int best_scan_kind()
 #endif
 }
 
-void use_scan_kind(int kind)
-{
+void use_scan_kind(int kind) {
     int best = best_scan_kind();
-    scan_kind = kind < SCAN_BYTEWISE ? SCAN_BYTEWISE : kind > best ? best : kind;
+    scan_kind = kind < SCAN_BYTEWISE ? SCAN_BYTEWISE : kind > best ? best
+                                                                   : kind;
 }
 
 void reset_scan_kind() { scan_kind = best_scan_kind(); }
 
-int scan_kind_in_use()
-{
+int scan_kind_in_use() {
     if (scan_kind < 0) reset_scan_kind();
     return scan_kind;
 }
 
-size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out)
-{
+size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsigned char* out) {
     unsigned char* o = out;
     int32_t l = s->line_length;
     size_t done = 0;

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-const int INDEX_ENTRY_SIZE = 4;     // bytes of one index integer
+const int INDEX_ENTRY_SIZE = 4;  // bytes of one index integer
 
 // A text file must be smaller than this for every offset to fit a signed
 // 32-bit integer: 2 GiB, the first position that does not fit.
@@ -27,8 +27,7 @@ const int64_t MAX_TEXT_FILE_SIZE = int64_t(1) << 31;
 void put_index_offset(unsigned char* out, int32_t offset);
 // The offset stored at in[0..3].  Inline: the search reads one for every
 // probe straight from the index.
-inline int32_t get_index_offset(const unsigned char* in)
-{
+inline int32_t get_index_offset(const unsigned char* in) {
     uint32_t v = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
     return int32_t(v);
 }
@@ -36,12 +35,12 @@ inline int32_t get_index_offset(const unsigned char* in)
 // The state of one pass of the offset rule.  Plain data: copy it to fork a
 // scan, zero it (reset_offset_scanner) to start one.
 struct offset_scanner {
-    int64_t position;       // p: position of the next byte to be fed
-    int32_t line_length;    // l: bytes > 13 since the last line break (saturates at INT32_MAX)
-    int last_byte;          // the last byte fed, -1 before the first
+    int64_t position;     // p: position of the next byte to be fed
+    int32_t line_length;  // l: bytes > 13 since the last line break (saturates at INT32_MAX)
+    int last_byte;        // the last byte fed, -1 before the first
 };
 
-void reset_offset_scanner(offset_scanner* s);   // p = 0, l = 0, no byte seen
+void reset_offset_scanner(offset_scanner* s);  // p = 0, l = 0, no byte seen
 
 // Entries of out that one scan call for n bytes needs: at most n / 2 + 1
 // offsets (a line start needs a break before it, except possibly at the
@@ -62,10 +61,10 @@ size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsi
 const int SCAN_BYTEWISE = 0;
 const int SCAN_SSE2 = 1;
 const int SCAN_AVX2 = 2;
-int best_scan_kind();           // the widest kind this build and CPU can run; changes nothing
-void use_scan_kind(int kind);   // kept within SCAN_BYTEWISE..best_scan_kind()
-void reset_scan_kind();         // back to the best
-int scan_kind_in_use();         // the kind scan_offsets uses now; changes nothing
+int best_scan_kind();          // the widest kind this build and CPU can run; changes nothing
+void use_scan_kind(int kind);  // kept within SCAN_BYTEWISE..best_scan_kind()
+void reset_scan_kind();        // back to the best
+int scan_kind_in_use();        // the kind scan_offsets uses now; changes nothing
 
 // The same, one byte at a time: the rule as stated above.  Gives exactly
 // the results of scan_offsets; kept as its reference and for tests.

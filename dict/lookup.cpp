@@ -142,8 +142,8 @@ static void split_line_at(char* headword_out, char* definition_out, const char* 
     const unsigned char* s = reinterpret_cast<const unsigned char*>(line);
     headword_out[0] = 0;
     definition_out[0] = 0;
-    int i = 0;                  // headword bytes, the separator counted once seen
-    size_t d = 0;               // definition bytes
+    int i = 0;     // headword bytes, the separator counted once seen
+    size_t d = 0;  // definition bytes
     bool in_headword = true;
     for (; *s != 0; ++s) {
         const unsigned char b = *s;
@@ -171,7 +171,7 @@ void split_line(char* headword_out, char* definition_out, const char* line) {
 }
 
 void fetch_headword(int32_t n) {
-    if (n < 0) {                // no entry has this number; nothing to cache
+    if (n < 0) {  // no entry has this number; nothing to cache
         read_entry(n);
         return;
     }
@@ -189,7 +189,7 @@ void fetch_headword(int32_t n) {
 // does; true once the headword is complete (the separator, or no room left).
 static bool put_headword_byte(char* out, int& i, unsigned char b, unsigned char separator) {
     if (b >= 1 && b <= 13) return false;
-    if (b == separator) return true;    // out[i] is already the NUL
+    if (b == separator) return true;  // out[i] is already the NUL
     out[i++] = static_cast<char>(b);
     out[i] = 0;
     return headword_full(i);
@@ -208,9 +208,9 @@ static void make_headword(char* out, NextBytes next_bytes) {
     const unsigned char separator = settings.separator;
     out[0] = 0;
     int i = 0;
-    int lead = -1;              // a lead byte waiting for its trail
-    bool complete = false;      // the headword needs no more bytes
-    bool line_ended = false;    // CR seen
+    int lead = -1;            // a lead byte waiting for its trail
+    bool complete = false;    // the headword needs no more bytes
+    bool line_ended = false;  // CR seen
     const unsigned char* data;
     size_t got;
     while (!complete && !line_ended && (got = next_bytes(&data)) > 0) {

@@ -31,18 +31,18 @@ const int HEADWORD_CUT = HEADWORD_MAX_BYTES - 1;
 inline int headword_full(int count) { return count >= HEADWORD_MAX_BYTES; }
 
 struct headword_cache_slot {
-    int32_t entry;                  // entry whose headword the slot holds; -1 = empty
-    char headword[HEADWORD_SIZE];   // as split_line left it
+    int32_t entry;                 // entry whose headword the slot holds; -1 = empty
+    char headword[HEADWORD_SIZE];  // as split_line left it
 };
 
 struct lookup_rec {
-    char line_buffer[LINE_BUFFER_SIZE];   // kept bytes of the line last read, converted
-    char headword[HEADWORD_SIZE];         // at most 79 bytes and a NUL
-    char definition[DEFINITION_SIZE];     // at most 2998 bytes and a NUL
-    int32_t entry_count;                  // index size / 4
-    int32_t current_entry;                // entry last probed or read
-    plat_file text_file;                  // the dictionary text file
-    plat_file index_file;                 // the index file
+    char line_buffer[LINE_BUFFER_SIZE];  // kept bytes of the line last read, converted
+    char headword[HEADWORD_SIZE];        // at most 79 bytes and a NUL
+    char definition[DEFINITION_SIZE];    // at most 2998 bytes and a NUL
+    int32_t entry_count;                 // index size / 4
+    int32_t current_entry;               // entry last probed or read
+    plat_file text_file;                 // the dictionary text file
+    plat_file index_file;                // the index file
     headword_cache_slot headword_cache[HEADWORD_CACHE_SLOTS];
 };
 
@@ -53,9 +53,9 @@ void reset_lookup();
 
 // What open_dictionary found.
 enum dictionary_open_result {
-    DICTIONARY_OPEN = 0,        // both files open, entries counted, cache emptied
-    DICTIONARY_NO_TEXT = 1,     // the text file did not open; the index was not tried
-    DICTIONARY_NO_INDEX = 2,    // the index file did not open; the text file stays open
+    DICTIONARY_OPEN = 0,      // both files open, entries counted, cache emptied
+    DICTIONARY_NO_TEXT = 1,   // the text file did not open; the index was not tried
+    DICTIONARY_NO_INDEX = 2,  // the index file did not open; the text file stays open
 };
 // Forgets the record's files (without closing them), then opens the
 // dictionary text file and then the index file for reading into it; once both are open, sets entry_count

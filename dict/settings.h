@@ -2,8 +2,8 @@
 #pragma once
 
 struct settings_rec {
-    unsigned char separator;   // ends the headword of a dictionary line; default '/'
-    int english_only;          // definitions drawn byte by byte in the half-width font
+    unsigned char separator;  // ends the headword of a dictionary line; default '/'
+    int english_only;         // definitions drawn byte by byte in the half-width font
 };
 
 extern settings_rec settings;

@@ -11,23 +11,20 @@
 
 namespace {
 
-int has_display()
-{
+int has_display() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
 }
 
-void say(char* why, size_t why_size, const char* text)
-{
+void say(char* why, size_t why_size, const char* text) {
     if (why && why_size > 0)
         std::snprintf(why, why_size, "%s", text);
 }
 
 }  // namespace
 
-int use_best_frontend(char* why, size_t why_size)
-{
+int use_best_frontend(char* why, size_t why_size) {
     const plat_backend* b = nullptr;
 #ifdef KALMOR_HAVE_SDL2
     // Without a display SDL would try the console framebuffer drivers,

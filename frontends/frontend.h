@@ -15,8 +15,8 @@ int use_best_frontend(char* why, size_t why_size);
 // ready to install, or nullptr (with nothing left open) when it cannot
 // run here; they exist only when built in (KALMOR_HAVE_SDL2,
 // KALMOR_HAVE_NCURSESW).
-const plat_backend* sdl_window_backend();     // needs a display that SDL can open
-const plat_backend* terminal_backend();       // needs a known terminal type
+const plat_backend* sdl_window_backend();  // needs a display that SDL can open
+const plat_backend* terminal_backend();    // needs a known terminal type
 
 // The key codes (platform/key_codes.h) the frontends make of the keys
 // they get (0: the key gives the viewer nothing), for tests.  Both change

@@ -4,6 +4,6 @@
 #pragma once
 #include <cstdint>
 
-const uint32_t LCD_INK_RGB = 0x232A24;     // a lit pixel
-const uint32_t LCD_GLASS_RGB = 0xB3C0A2;   // an unlit pixel
+const uint32_t LCD_INK_RGB = 0x232A24;    // a lit pixel
+const uint32_t LCD_GLASS_RGB = 0xB3C0A2;  // an unlit pixel
 const uint32_t LCD_BEZEL_RGB = 0x2B2F2A;

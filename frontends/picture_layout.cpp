@@ -5,7 +5,7 @@ namespace {
 
 const int SCREEN_W = 640;
 const int SCREEN_H = 200;
-const int CRT_H = 480;   // the 4:3 shape of 640 columns
+const int CRT_H = 480;  // the 4:3 shape of 640 columns
 
 // The largest rectangle of shape sw x sh inside w x h, centred.
 void fit_shape(int w, int h, int sw, int sh, picture_layout* p) {

@@ -2,9 +2,9 @@
 #pragma once
 
 struct picture_layout {
-    int x, y, w, h;         // the picture's rectangle in the window
-    int scale_x, scale_y;   // whole-number scales the screen is first drawn at
-    int smooth;             // 1: that picture is then scaled smoothly to w x h
+    int x, y, w, h;        // the picture's rectangle in the window
+    int scale_x, scale_y;  // whole-number scales the screen is first drawn at
+    int smooth;            // 1: that picture is then scaled smoothly to w x h
 };
 
 // The layout of the screen in a window of out_w x out_h pixels.  With

@@ -28,8 +28,8 @@ namespace {
 
 const int SCREEN_W = 640;
 const int SCREEN_H = 200;
-const int IDLE_WAIT_MS = PLAT_POLL_MS;   // one empty poll; the status line redraws every 201 of them
-const int DEFAULT_SCALE = 2;     // window pixels per screen pixel when the desktop has room
+const int IDLE_WAIT_MS = PLAT_POLL_MS;  // one empty poll; the status line redraws every 201 of them
+const int DEFAULT_SCALE = 2;            // window pixels per screen pixel when the desktop has room
 // SDL looks for events at least this often while waiting: the status
 // line's heartbeat, so a long wait for a key wakes no more often.
 const Uint64 LOOK_MS = 1000;
@@ -46,28 +46,45 @@ struct extended_key {
     uint8_t scan;
 };
 const extended_key extended_keys[] = {
-    {SDL_SCANCODE_F1, SCAN_F1}, {SDL_SCANCODE_F2, SCAN_F2}, {SDL_SCANCODE_F3, SCAN_F3},
-    {SDL_SCANCODE_F4, SCAN_F4}, {SDL_SCANCODE_F5, SCAN_F5}, {SDL_SCANCODE_F6, SCAN_F6},
-    {SDL_SCANCODE_F7, SCAN_F7}, {SDL_SCANCODE_F8, SCAN_F8}, {SDL_SCANCODE_F9, SCAN_F9},
+    {SDL_SCANCODE_F1, SCAN_F1},
+    {SDL_SCANCODE_F2, SCAN_F2},
+    {SDL_SCANCODE_F3, SCAN_F3},
+    {SDL_SCANCODE_F4, SCAN_F4},
+    {SDL_SCANCODE_F5, SCAN_F5},
+    {SDL_SCANCODE_F6, SCAN_F6},
+    {SDL_SCANCODE_F7, SCAN_F7},
+    {SDL_SCANCODE_F8, SCAN_F8},
+    {SDL_SCANCODE_F9, SCAN_F9},
     {SDL_SCANCODE_F10, SCAN_F10},
-    {SDL_SCANCODE_HOME, SCAN_HOME}, {SDL_SCANCODE_UP, SCAN_UP}, {SDL_SCANCODE_PAGEUP, SCAN_PGUP},
-    {SDL_SCANCODE_LEFT, SCAN_LEFT}, {SDL_SCANCODE_RIGHT, SCAN_RIGHT}, {SDL_SCANCODE_END, SCAN_END},
-    {SDL_SCANCODE_DOWN, SCAN_DOWN}, {SDL_SCANCODE_PAGEDOWN, SCAN_PGDN},
-    {SDL_SCANCODE_INSERT, SCAN_INSERT}, {SDL_SCANCODE_DELETE, SCAN_DELETE},
+    {SDL_SCANCODE_HOME, SCAN_HOME},
+    {SDL_SCANCODE_UP, SCAN_UP},
+    {SDL_SCANCODE_PAGEUP, SCAN_PGUP},
+    {SDL_SCANCODE_LEFT, SCAN_LEFT},
+    {SDL_SCANCODE_RIGHT, SCAN_RIGHT},
+    {SDL_SCANCODE_END, SCAN_END},
+    {SDL_SCANCODE_DOWN, SCAN_DOWN},
+    {SDL_SCANCODE_PAGEDOWN, SCAN_PGDN},
+    {SDL_SCANCODE_INSERT, SCAN_INSERT},
+    {SDL_SCANCODE_DELETE, SCAN_DELETE},
 };
 
 // The keypad without Num Lock: the navigation key printed under each digit.
 struct keypad_key {
     SDL_Scancode sdl;
-    char digit;       // with Num Lock
-    uint8_t scan;     // without Num Lock; 0: the key gives nothing
+    char digit;    // with Num Lock
+    uint8_t scan;  // without Num Lock; 0: the key gives nothing
 };
 const keypad_key keypad_keys[] = {
-    {SDL_SCANCODE_KP_0, '0', SCAN_INSERT}, {SDL_SCANCODE_KP_1, '1', SCAN_END},
-    {SDL_SCANCODE_KP_2, '2', SCAN_DOWN},   {SDL_SCANCODE_KP_3, '3', SCAN_PGDN},
-    {SDL_SCANCODE_KP_4, '4', SCAN_LEFT},   {SDL_SCANCODE_KP_5, '5', 0},
-    {SDL_SCANCODE_KP_6, '6', SCAN_RIGHT},  {SDL_SCANCODE_KP_7, '7', SCAN_HOME},
-    {SDL_SCANCODE_KP_8, '8', SCAN_UP},     {SDL_SCANCODE_KP_9, '9', SCAN_PGUP},
+    {SDL_SCANCODE_KP_0, '0', SCAN_INSERT},
+    {SDL_SCANCODE_KP_1, '1', SCAN_END},
+    {SDL_SCANCODE_KP_2, '2', SCAN_DOWN},
+    {SDL_SCANCODE_KP_3, '3', SCAN_PGDN},
+    {SDL_SCANCODE_KP_4, '4', SCAN_LEFT},
+    {SDL_SCANCODE_KP_5, '5', 0},
+    {SDL_SCANCODE_KP_6, '6', SCAN_RIGHT},
+    {SDL_SCANCODE_KP_7, '7', SCAN_HOME},
+    {SDL_SCANCODE_KP_8, '8', SCAN_UP},
+    {SDL_SCANCODE_KP_9, '9', SCAN_PGUP},
     {SDL_SCANCODE_KP_PERIOD, '.', SCAN_DELETE},
 };
 
@@ -78,55 +95,66 @@ struct printable_key {
     char shifted;
 };
 const printable_key printable_keys[] = {
-    {SDL_SCANCODE_1, '1', '!'}, {SDL_SCANCODE_2, '2', '@'}, {SDL_SCANCODE_3, '3', '#'},
-    {SDL_SCANCODE_4, '4', '$'}, {SDL_SCANCODE_5, '5', '%'}, {SDL_SCANCODE_6, '6', '^'},
-    {SDL_SCANCODE_7, '7', '&'}, {SDL_SCANCODE_8, '8', '*'}, {SDL_SCANCODE_9, '9', '('},
+    {SDL_SCANCODE_1, '1', '!'},
+    {SDL_SCANCODE_2, '2', '@'},
+    {SDL_SCANCODE_3, '3', '#'},
+    {SDL_SCANCODE_4, '4', '$'},
+    {SDL_SCANCODE_5, '5', '%'},
+    {SDL_SCANCODE_6, '6', '^'},
+    {SDL_SCANCODE_7, '7', '&'},
+    {SDL_SCANCODE_8, '8', '*'},
+    {SDL_SCANCODE_9, '9', '('},
     {SDL_SCANCODE_0, '0', ')'},
     {SDL_SCANCODE_SPACE, ' ', ' '},
-    {SDL_SCANCODE_MINUS, '-', '_'}, {SDL_SCANCODE_EQUALS, '=', '+'},
-    {SDL_SCANCODE_LEFTBRACKET, '[', '{'}, {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
-    {SDL_SCANCODE_BACKSLASH, '\\', '|'}, {SDL_SCANCODE_SEMICOLON, ';', ':'},
-    {SDL_SCANCODE_APOSTROPHE, '\'', '"'}, {SDL_SCANCODE_GRAVE, '`', '~'},
-    {SDL_SCANCODE_COMMA, ',', '<'}, {SDL_SCANCODE_PERIOD, '.', '>'},
+    {SDL_SCANCODE_MINUS, '-', '_'},
+    {SDL_SCANCODE_EQUALS, '=', '+'},
+    {SDL_SCANCODE_LEFTBRACKET, '[', '{'},
+    {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
+    {SDL_SCANCODE_BACKSLASH, '\\', '|'},
+    {SDL_SCANCODE_SEMICOLON, ';', ':'},
+    {SDL_SCANCODE_APOSTROPHE, '\'', '"'},
+    {SDL_SCANCODE_GRAVE, '`', '~'},
+    {SDL_SCANCODE_COMMA, ',', '<'},
+    {SDL_SCANCODE_PERIOD, '.', '>'},
     {SDL_SCANCODE_SLASH, '/', '?'},
-    {SDL_SCANCODE_KP_DIVIDE, '/', '/'}, {SDL_SCANCODE_KP_MULTIPLY, '*', '*'},
-    {SDL_SCANCODE_KP_MINUS, '-', '-'}, {SDL_SCANCODE_KP_PLUS, '+', '+'},
+    {SDL_SCANCODE_KP_DIVIDE, '/', '/'},
+    {SDL_SCANCODE_KP_MULTIPLY, '*', '*'},
+    {SDL_SCANCODE_KP_MINUS, '-', '-'},
+    {SDL_SCANCODE_KP_PLUS, '+', '+'},
 };
 
 struct window_rec {
     SDL_Window* window;
     SDL_Renderer* renderer;
     SDL_Texture* texture;
-    int shown;              // graphics mode: the window is the screen
-    SDL_Texture* sharp;     // the screen at whole scales, smoothed from there (render target)
+    int shown;           // graphics mode: the window is the screen
+    SDL_Texture* sharp;  // the screen at whole scales, smoothed from there (render target)
     int sharp_w, sharp_h;
     int fullscreen;
-    int windowed_w, windowed_h;   // the window's size before it went full screen
-    int crt_shape;          // 0: square pixels (the LCD), 1: stretched to 4:3
-    int shape_w[2], shape_h[2];   // the window's size when it last left each shape (0: never)
-    int closed;             // the user closed the window: Esc from now on
-    int need_present;       // the window lost its picture (exposed, resized)
+    int windowed_w, windowed_h;  // the window's size before it went full screen
+    int crt_shape;               // 0: square pixels (the LCD), 1: stretched to 4:3
+    int shape_w[2], shape_h[2];  // the window's size when it last left each shape (0: never)
+    int closed;                  // the user closed the window: Esc from now on
+    int need_present;            // the window lost its picture (exposed, resized)
     int presented_valid;
-    unsigned long presented_version;              // plat_video_version() of the last frame
+    unsigned long presented_version;  // plat_video_version() of the last frame
     uint32_t pixels[SCREEN_W * SCREEN_H];
-    key_queue keys;         // the keys pressed, as the bytes the viewer reads
-    int display_fd;         // the X11 connection, or -1: wait through SDL
-    int look_soon;          // SDL may hold unread events: look at the next poll
+    key_queue keys;  // the keys pressed, as the bytes the viewer reads
+    int display_fd;  // the X11 connection, or -1: wait through SDL
+    int look_soon;   // SDL may hold unread events: look at the next poll
     Uint64 last_look;
-    int quiet;              // a wait just ended with nothing from the display
+    int quiet;  // a wait just ended with nothing from the display
 };
 window_rec win = {};
 
-void shape_size(int* w, int* h)
-{
+void shape_size(int* w, int* h) {
     *w = SCREEN_W;
     *h = win.crt_shape ? SCREEN_W * 3 / 4 : SCREEN_H;
 }
 
 // Window size for the current shape at up to `scale`, kept inside the
 // desktop's usable area (down to 1x).
-void window_size_for(int scale, int* w, int* h)
-{
+void window_size_for(int scale, int* w, int* h) {
     int sw, sh;
     shape_size(&sw, &sh);
     SDL_Rect usable;
@@ -141,8 +169,7 @@ void window_size_for(int scale, int* w, int* h)
     *h = sh * scale;
 }
 
-void unpack_video_memory(const unsigned char* mem)
-{
+void unpack_video_memory(const unsigned char* mem) {
     for (int y = 0; y < SCREEN_H; y++) {
         const unsigned char* line = mem + video_line_offset(y);
         uint32_t* out = win.pixels + y * SCREEN_W;
@@ -157,8 +184,7 @@ void unpack_video_memory(const unsigned char* mem)
 // The texture takes the window's own format when that is RGB888 (the
 // same pixel values, alpha unused), so that scaling it to the window is a
 // plain copy of pixels rather than a conversion of each one.
-int create_texture()
-{
+int create_texture() {
     Uint32 format = SDL_GetWindowPixelFormat(win.window);
     if (format != SDL_PIXELFORMAT_RGB888)
         format = SDL_PIXELFORMAT_ARGB8888;
@@ -169,8 +195,7 @@ int create_texture()
     return win.texture ? 0 : -1;
 }
 
-void destroy_sharp()
-{
+void destroy_sharp() {
     if (win.sharp)
         SDL_DestroyTexture(win.sharp);
     win.sharp = nullptr;
@@ -180,8 +205,7 @@ void destroy_sharp()
 // The screen drawn pixel for pixel at the layout's whole scales into a
 // target texture that is then scaled smoothly; false (draw it directly,
 // unsmoothed) when the renderer cannot.
-bool draw_sharp(const picture_layout& p)
-{
+bool draw_sharp(const picture_layout& p) {
     int w = SCREEN_W * p.scale_x, h = SCREEN_H * p.scale_y;
     if (!win.sharp || win.sharp_w != w || win.sharp_h != h) {
         destroy_sharp();
@@ -200,8 +224,7 @@ bool draw_sharp(const picture_layout& p)
     return SDL_RenderCopy(win.renderer, win.sharp, nullptr, &dst) == 0;
 }
 
-void present()
-{
+void present() {
     const unsigned char* mem = plat_video_memory();
     if (!win.texture && create_texture() != 0)
         return;
@@ -220,15 +243,14 @@ void present()
         SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
     }
     SDL_RenderPresent(win.renderer);
-    win.look_soon = 1;   // a present talks to the display, which may queue events with its replies
+    win.look_soon = 1;  // a present talks to the display, which may queue events with its replies
     win.presented_version = plat_video_version();
     win.presented_valid = 1;
     win.need_present = 0;
 }
 
 // Presents a frame when the screen changed or the window needs one.
-void refresh_screen()
-{
+void refresh_screen() {
     if (!win.shown)
         return;
     if (win.need_present || !win.presented_valid || win.presented_version != plat_video_version())
@@ -237,8 +259,7 @@ void refresh_screen()
 
 // The key code a DOS machine with a US keyboard gives for this key, or 0
 // for keys that give nothing (modifiers, Alt combinations, unknown keys).
-int dos_key_code(const SDL_Keysym& k)
-{
+int dos_key_code(const SDL_Keysym& k) {
     SDL_Scancode sc = k.scancode;
     Uint16 mod = k.mod;
     int shift = (mod & KMOD_SHIFT) != 0;
@@ -276,8 +297,7 @@ int dos_key_code(const SDL_Keysym& k)
     return 0;
 }
 
-int shift_of(Uint16 mod)
-{
+int shift_of(Uint16 mod) {
     return ((mod & KMOD_RSHIFT) ? 1 : 0) | ((mod & KMOD_LSHIFT) ? 2 : 0);
 }
 
@@ -286,8 +306,7 @@ int shift_of(Uint16 mod)
 // yet gets the whole scale the window had, as far as the desktop allows.
 // In full screen the picture changes shape at once, and the window gets
 // the size of the new shape when it leaves full screen.
-void toggle_shape()
-{
+void toggle_shape() {
     int old_crt = win.crt_shape;
     win.crt_shape = !win.crt_shape;
     if (!win.window)
@@ -328,8 +347,7 @@ void toggle_shape()
 // Full screen and back.  The window gets its own size back explicitly:
 // without a window manager (or with a lax one) SDL would otherwise keep
 // the desktop's size as the window's and draw outside the real window.
-void toggle_fullscreen()
-{
+void toggle_fullscreen() {
     win.fullscreen = !win.fullscreen;
     if (win.fullscreen) {
         SDL_GetWindowSize(win.window, &win.windowed_w, &win.windowed_h);
@@ -343,16 +361,14 @@ void toggle_fullscreen()
     win.look_soon = 1;
 }
 
-void close_window_by_user()
-{
+void close_window_by_user() {
     win.closed = 1;
     if (win.window)
         SDL_HideWindow(win.window);
     win.shown = 0;
 }
 
-void handle_event(const SDL_Event& e)
-{
+void handle_event(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
         close_window_by_user();
@@ -394,8 +410,7 @@ void handle_event(const SDL_Event& e)
 }
 
 // Handles the events already queued, without asking the display again.
-void drain_events()
-{
+void drain_events() {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle_event(e);
@@ -403,8 +418,7 @@ void drain_events()
 
 // One look at the display for new events (SDL_PollEvent would look again
 // for every event taken), then handles them.
-void pump_events()
-{
+void pump_events() {
     SDL_PumpEvents();
     win.look_soon = 0;
     win.last_look = SDL_GetTicks64();
@@ -421,8 +435,7 @@ void pump_events()
 // short (SDL turns SIGINT and SIGTERM into a quit event as it looks), and
 // at least every LOOK_MS whatever happens.  A wait that ends with nothing
 // sets quiet.
-void take_events(int wait_ms)
-{
+void take_events(int wait_ms) {
     win.quiet = 0;
     if (win.display_fd < 0) {
         SDL_Event e;
@@ -455,8 +468,7 @@ void take_events(int wait_ms)
         win.quiet = 1;
 }
 
-int open_window()
-{
+int open_window() {
     if (win.window)
         return 0;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -492,8 +504,7 @@ int open_window()
 
 // ------------------------------------------------------------ backend
 
-void sdl_set_video_mode(int mode)
-{
+void sdl_set_video_mode(int mode) {
     if (mode == 6) {
         if (open_window() != 0) {
             static const char msg[] = "\nkalmor: the window could not be opened.\n";
@@ -522,8 +533,7 @@ void sdl_set_video_mode(int mode)
 // closed it (Esc from then on); in text mode the console reads them.
 int sdl_takes_keys() { return win.shown || win.closed; }
 
-int sdl_key_waiting()
-{
+int sdl_key_waiting() {
     if (win.quiet) {
         // The wait before this look ended with nothing from the display;
         // whatever came since wakes the next wait at once.
@@ -535,8 +545,7 @@ int sdl_key_waiting()
     return win.closed || win.keys.count > 0;
 }
 
-void sdl_idle()
-{
+void sdl_idle() {
     refresh_screen();
     if (win.closed || win.keys.count > 0)
         return;
@@ -544,8 +553,7 @@ void sdl_idle()
 }
 
 // Up to ms asleep on the display connection, or less when an event comes.
-void sdl_wait_input(int ms)
-{
+void sdl_wait_input(int ms) {
     refresh_screen();
     if (win.closed || win.keys.count > 0)
         return;
@@ -554,8 +562,7 @@ void sdl_wait_input(int ms)
 
 int sdl_idle_polls(int polls) { return plat_timed_idle_polls(sdl_wait_input, polls); }
 
-int sdl_read_key_byte()
-{
+int sdl_read_key_byte() {
     while (!win.closed && win.keys.count == 0) {
         take_events(0);
         refresh_screen();
@@ -564,7 +571,7 @@ int sdl_read_key_byte()
         take_events(100);
     }
     if (win.keys.count == 0)
-        return KC_ESC;   // closed: Esc until the viewer has left
+        return KC_ESC;  // closed: Esc until the viewer has left
     return key_queue_pop(&win.keys);
 }
 
@@ -576,8 +583,7 @@ int sdl_shift_flags() { return win.keys.last_shift; }
 int sdl_input_ended() { return win.closed; }
 
 // The console's settings come back after this (plat_exit).
-void sdl_before_exit(int)
-{
+void sdl_before_exit(int) {
     destroy_sharp();
     if (win.texture) SDL_DestroyTexture(win.texture);
     if (win.renderer) SDL_DestroyRenderer(win.renderer);
@@ -599,17 +605,16 @@ const plat_backend sdl_backend = {
     sdl_shift_flags,
     sdl_input_ended,
     sdl_idle,
-    nullptr,   // time_of_day
-    nullptr,   // console_write
-    nullptr,   // console_clear
+    nullptr,  // time_of_day
+    nullptr,  // console_write
+    nullptr,  // console_clear
     sdl_before_exit,
     sdl_idle_polls,
 };
 
 }  // namespace
 
-int sdl_key_code(int scancode, int modifiers)
-{
+int sdl_key_code(int scancode, int modifiers) {
     SDL_Keysym k;
     std::memset(&k, 0, sizeof k);
     k.scancode = (SDL_Scancode)scancode;
@@ -621,8 +626,7 @@ int sdl_key_code(int scancode, int modifiers)
 // framebuffer, off-screen) would take over the terminal or show nothing.
 // The display the environment names is tried, and only it, so that an
 // unreachable X display does not send SDL on to other drivers.
-const plat_backend* sdl_window_backend()
-{
+const plat_backend* sdl_window_backend() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
     int have_wayland = wayland && *wayland, have_x11 = x11 && *x11;

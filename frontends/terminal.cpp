@@ -55,9 +55,9 @@ namespace {
 
 const int SCREEN_COLUMNS = 80;
 const int SCREEN_ROWS = 12;
-const int ROW_BYTES = 8 * VIDEO_LINE_BYTES;   // video bytes of one text row in each bank
-const int IDLE_WAIT_MS = PLAT_POLL_MS;   // one empty poll; the status line redraws every 201 of them
-const int ESCAPE_DELAY_MS = 25;   // a lone Esc is told from an escape sequence this fast
+const int ROW_BYTES = 8 * VIDEO_LINE_BYTES;  // video bytes of one text row in each bank
+const int IDLE_WAIT_MS = PLAT_POLL_MS;       // one empty poll; the status line redraws every 201 of them
+const int ESCAPE_DELAY_MS = 25;              // a lone Esc is told from an escape sequence this fast
 // A dead terminal (its input at end of file) makes every timed read fail
 // at once; after this many instant failures in a row the input has ended.
 const int DEAD_INPUT_READS = 200;
@@ -66,24 +66,24 @@ const char ENLARGE_REQUEST[] = "Please enlarge the terminal to at least 80x12.";
 const char NOT_UTF8_WARNING[] =
     "kalmor: this terminal's locale is not UTF-8, so Hangul and other signs show as '?'; "
     "run it under a UTF-8 locale, for example: LANG=C.UTF-8 kalmor";
-const uint32_t NO_CHARACTER = 0xFFFD;   // what the screen reader gives a cell of no glyph
+const uint32_t NO_CHARACTER = 0xFFFD;  // what the screen reader gives a cell of no glyph
 
 struct terminal_rec {
     SCREEN* screen;
-    int active;                 // curses is on: graphics mode
-    int too_small;              // the enlarge request is on the terminal
-    int need_full;              // redraw every cell (start, resize)
+    int active;     // curses is on: graphics mode
+    int too_small;  // the enlarge request is on the terminal
+    int need_full;  // redraw every cell (start, resize)
     int drawn_valid;
-    unsigned long drawn_version;                   // plat_video_version() as last drawn
-    unsigned char drawn[VIDEO_MEMORY_SIZE];        // video memory as last drawn
-    drawn_code drawn_as[SCREEN_ROWS][SCREEN_COLUMNS];   // and the codes it was drawn with
-    screen_cell shown[SCREEN_ROWS][SCREEN_COLUMNS];   // cells as last drawn
+    unsigned long drawn_version;                       // plat_video_version() as last drawn
+    unsigned char drawn[VIDEO_MEMORY_SIZE];            // video memory as last drawn
+    drawn_code drawn_as[SCREEN_ROWS][SCREEN_COLUMNS];  // and the codes it was drawn with
+    screen_cell shown[SCREEN_ROWS][SCREEN_COLUMNS];    // cells as last drawn
     wchar_t placeholder;
-    key_queue keys;             // the keys typed, as the bytes the viewer reads
+    key_queue keys;  // the keys typed, as the bytes the viewer reads
     int instant_failures;
     int input_lost;
-    int curses_may_hold;        // ncurses may hold read bytes that poll() cannot see
-    int quiet;                  // a wait just ended with no input: no key to look for
+    int curses_may_hold;  // ncurses may hold read bytes that poll() cannot see
+    int quiet;            // a wait just ended with no input: no key to look for
 };
 terminal_rec term;
 
@@ -104,8 +104,7 @@ signal_restore_rec restore_rec;
 
 // Appends a terminfo string without its padding ("$<5>"); nothing when
 // the terminal has no such capability or it would not fit.
-void add_restore_string(const char* name)
-{
+void add_restore_string(const char* name) {
     const char* cap = tigetstr(const_cast<char*>(name));
     if (cap == nullptr || cap == (const char*)-1) return;
     for (const char* p = cap; *p; p++) {
@@ -121,8 +120,7 @@ void add_restore_string(const char* name)
     }
 }
 
-extern "C" void restore_terminal_on_signal()
-{
+extern "C" void restore_terminal_on_signal() {
     if (!restore_rec.curses_on) return;
     size_t done = 0;
     while (done < restore_rec.length) {
@@ -135,8 +133,7 @@ extern "C" void restore_terminal_on_signal()
 
 int input_over() { return plat_stop_signal() || term.input_lost; }
 
-void end_curses()
-{
+void end_curses() {
     if (term.active) {
         endwin();
         term.active = 0;
@@ -151,8 +148,7 @@ extern "C" void end_curses_at_exit() { end_curses(); }
 
 // What the terminal shows for a cell's character: the character itself
 // when it is a printable glyph of the locale, else the placeholder.
-wchar_t printable(uint32_t ch, int want_width)
-{
+wchar_t printable(uint32_t ch, int want_width) {
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0xD800 && ch < 0xE000) || ch > 0x10FFFF)
         return term.placeholder;
     int w = wcwidth((wchar_t)ch);
@@ -161,8 +157,7 @@ wchar_t printable(uint32_t ch, int want_width)
     return (wchar_t)ch;
 }
 
-void put_char(int row, int column, wchar_t ch, attr_t attr)
-{
+void put_char(int row, int column, wchar_t ch, attr_t attr) {
     wchar_t text[2] = {ch, 0};
     cchar_t cc;
     setcchar(&cc, text, attr, 0, nullptr);
@@ -172,8 +167,7 @@ void put_char(int row, int column, wchar_t ch, attr_t attr)
 // Draws cell `column` of a decoded row; the second cell of a pair is
 // drawn with its first.  Columns stay aligned: a full-width character the
 // terminal shows one column wide is followed by a space.
-void draw_cell(int row, int column, const screen_cell* cells)
-{
+void draw_cell(int row, int column, const screen_cell* cells) {
     const screen_cell& cell = cells[column];
     if (cell.ch == NO_CHARACTER) {
         put_char(row, column, L' ', cell.reversed ? A_REVERSE : A_NORMAL);
@@ -192,21 +186,18 @@ void draw_cell(int row, int column, const screen_cell* cells)
     }
 }
 
-int same_cell(const screen_cell& a, const screen_cell& b)
-{
+int same_cell(const screen_cell& a, const screen_cell& b) {
     return a.ch == b.ch && a.width == b.width && a.reversed == b.reversed;
 }
 
-int row_changed(const unsigned char* mem, int row)
-{
+int row_changed(const unsigned char* mem, int row) {
     int even = video_line_offset(16 * row), odd = video_line_offset(16 * row + 1);
     return std::memcmp(term.drawn + even, mem + even, ROW_BYTES) != 0 ||
            std::memcmp(term.drawn + odd, mem + odd, ROW_BYTES) != 0 ||
            std::memcmp(term.drawn_as[row], drawn_codes[row], sizeof term.drawn_as[row]) != 0;
 }
 
-void draw_row(const unsigned char* mem, int row, int full)
-{
+void draw_row(const unsigned char* mem, int row, int full) {
     screen_cell cells[SCREEN_COLUMNS];
     read_screen_row_as_drawn(mem, drawn_codes[row], row, cells);
     screen_cell* old = term.shown[row];
@@ -228,8 +219,7 @@ void draw_row(const unsigned char* mem, int row, int full)
     std::memcpy(old, cells, sizeof cells);
 }
 
-void show_enlarge_request()
-{
+void show_enlarge_request() {
     erase();
     int n = (int)sizeof ENLARGE_REQUEST - 1;
     mvaddnstr(0, 0, ENLARGE_REQUEST, COLS < n ? COLS : n);
@@ -237,8 +227,7 @@ void show_enlarge_request()
 }
 
 // Brings the terminal up to date with the video memory.
-void refresh_screen()
-{
+void refresh_screen() {
     if (!term.active)
         return;
     if (LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS) {
@@ -277,16 +266,27 @@ struct function_key {
     int code;
 };
 const function_key function_keys[] = {
-    {KEY_UP, KC_UP}, {KEY_DOWN, KC_DOWN}, {KEY_LEFT, KC_LEFT}, {KEY_RIGHT, KC_RIGHT},
-    {KEY_HOME, KC_HOME}, {KEY_END, KC_END}, {KEY_PPAGE, KC_PGUP}, {KEY_NPAGE, KC_PGDN},
-    {KEY_IC, KC_INSERT}, {KEY_DC, KC_DELETE},
-    {KEY_A1, KC_HOME}, {KEY_A3, KC_PGUP}, {KEY_C1, KC_END}, {KEY_C3, KC_PGDN},  // keypad corners
-    {KEY_F(11), KC_F11}, {KEY_F(12), KC_F12},
-    {KEY_BACKSPACE, KC_BACKSPACE}, {KEY_ENTER, KC_ENTER},
+    {KEY_UP, KC_UP},
+    {KEY_DOWN, KC_DOWN},
+    {KEY_LEFT, KC_LEFT},
+    {KEY_RIGHT, KC_RIGHT},
+    {KEY_HOME, KC_HOME},
+    {KEY_END, KC_END},
+    {KEY_PPAGE, KC_PGUP},
+    {KEY_NPAGE, KC_PGDN},
+    {KEY_IC, KC_INSERT},
+    {KEY_DC, KC_DELETE},
+    {KEY_A1, KC_HOME},
+    {KEY_A3, KC_PGUP},
+    {KEY_C1, KC_END},
+    {KEY_C3, KC_PGDN},  // keypad corners
+    {KEY_F(11), KC_F11},
+    {KEY_F(12), KC_F12},
+    {KEY_BACKSPACE, KC_BACKSPACE},
+    {KEY_ENTER, KC_ENTER},
 };
 
-int curses_key_code(int key)
-{
+int curses_key_code(int key) {
     if (key >= KEY_F(1) && key <= KEY_F(10))
         return KC_F1 + (key - KEY_F(1));
     for (const function_key& f : function_keys)
@@ -295,8 +295,7 @@ int curses_key_code(int key)
     return 0;
 }
 
-int char_key_code(wint_t ch)
-{
+int char_key_code(wint_t ch) {
     switch (ch) {
     case 10:
     case 13: return KC_ENTER;
@@ -305,16 +304,15 @@ int char_key_code(wint_t ch)
     default: break;
     }
     if (ch < 127)
-        return (int)ch;   // printable ASCII, Esc, Tab and the control letters
-    return 0;             // characters of an input method: the viewer composes its own
+        return (int)ch;  // printable ASCII, Esc, Tab and the control letters
+    return 0;            // characters of an input method: the viewer composes its own
 }
 
 // After an Esc: whether it came together with a printable character, as
 // a terminal sends Alt (Meta) and a key.  The PC keyboard gives such a
 // key as an extended key the viewer ignores, never as Esc, so both bytes
 // are dropped; anything else that followed is put back to be read next.
-int alt_combination()
-{
+int alt_combination() {
     timeout(0);
     wint_t next = 0;
     int r = get_wch(&next);
@@ -329,8 +327,7 @@ int alt_combination()
 
 // One read from the terminal, waiting up to wait_ms; queues the key.
 // Returns 0 when nothing was read.
-int read_terminal(int wait_ms)
-{
+int read_terminal(int wait_ms) {
     timeout(wait_ms);
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
@@ -344,7 +341,7 @@ int read_terminal(int wait_ms)
             if (++term.instant_failures >= DEAD_INPUT_READS)
                 term.input_lost = 1;
         } else if (wait_ms > 0) {
-            term.instant_failures = 0;   // it waited its time (a read of 0 ms tells nothing)
+            term.instant_failures = 0;  // it waited its time (a read of 0 ms tells nothing)
         }
         return 0;
     }
@@ -371,8 +368,7 @@ int read_terminal(int wait_ms)
 
 // --------------------------------------------------------------- modes
 
-void start_curses()
-{
+void start_curses() {
     std::fflush(stdout);
     if (!term.screen) {
         std::setlocale(LC_ALL, "");
@@ -411,8 +407,7 @@ void start_curses()
 
 // Text mode is the terminal as the program found it, cleared as the
 // BIOS clears the screen when it sets a mode.
-void term_set_video_mode(int mode)
-{
+void term_set_video_mode(int mode) {
     if (mode == 6) {
         start_curses();
     } else {
@@ -426,8 +421,7 @@ void term_set_video_mode(int mode)
 // the console's keyboard.
 int term_takes_keys() { return term.active || input_over(); }
 
-int term_key_waiting()
-{
+int term_key_waiting() {
     if (input_over())
         return 1;
     if (term.keys.count > 0)
@@ -449,8 +443,7 @@ int term_key_waiting()
 // signal (a resize, a stop) cuts the wait short; the next look handles
 // it.  Input at its end makes poll() return at once and the read find
 // nothing: that counts toward the dead input as in read_terminal.
-void term_wait_input(int ms)
-{
+void term_wait_input(int ms) {
     term.quiet = 0;
     if (input_over())
         return;
@@ -474,8 +467,7 @@ void term_wait_input(int ms)
 
 int term_idle_polls(int polls) { return plat_timed_idle_polls(term_wait_input, polls); }
 
-void term_idle()
-{
+void term_idle() {
     if (input_over())
         return;
     refresh_screen();
@@ -483,11 +475,10 @@ void term_idle()
         read_terminal(IDLE_WAIT_MS);
 }
 
-int term_read_key_byte()
-{
+int term_read_key_byte() {
     for (;;) {
         if (input_over())
-            return KC_ESC;   // Esc until the viewer has left
+            return KC_ESC;  // Esc until the viewer has left
         if (term.keys.count > 0)
             break;
         refresh_screen();
@@ -515,17 +506,16 @@ const plat_backend terminal_rec_backend = {
     term_shift_flags,
     term_input_ended,
     term_idle,
-    nullptr,   // time_of_day
-    nullptr,   // console_write
-    nullptr,   // console_clear
+    nullptr,  // time_of_day
+    nullptr,  // console_write
+    nullptr,  // console_clear
     term_before_exit,
     term_idle_polls,
 };
 
 }  // namespace
 
-int terminal_key_code(int is_key, unsigned value, int* shift)
-{
+int terminal_key_code(int is_key, unsigned value, int* shift) {
     *shift = 0;
     if (is_key)
         return curses_key_code((int)value);
@@ -537,8 +527,7 @@ int terminal_key_code(int is_key, unsigned value, int* shift)
     return code;
 }
 
-const plat_backend* terminal_backend()
-{
+const plat_backend* terminal_backend() {
     int err = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &err) != OK)
         return nullptr;

@@ -42,7 +42,27 @@ namespace {
 // Johab medial codes of the vowels ㅏ..ㅣ in Unicode order (the standard
 // leaves 8-9, 16-17 and 24-25 unassigned).
 const uint8_t medial_code_of_vowel[21] = {
-    3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29,
+    3,
+    4,
+    5,
+    6,
+    7,
+    10,
+    11,
+    12,
+    13,
+    14,
+    15,
+    18,
+    19,
+    20,
+    21,
+    22,
+    23,
+    26,
+    27,
+    28,
+    29,
 };
 
 }  // namespace

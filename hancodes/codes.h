@@ -29,7 +29,7 @@ inline int is_folding_lead(unsigned char b) { return b > 0x80; }
 inline int code_bytes(const unsigned char* p) { return (is_wide_lead(p[0]) && p[1] != 0) ? 2 : 1; }
 
 // Row ranges of the two tables (lead bytes) and the trail range of a KS code.
-const unsigned KS_TABLE_FIRST_LEAD = 0xA1;      // symbols 0xA1-0xAF, Hangul 0xB0-0xC8
+const unsigned KS_TABLE_FIRST_LEAD = 0xA1;  // symbols 0xA1-0xAF, Hangul 0xB0-0xC8
 const unsigned KS_TABLE_LAST_LEAD = 0xC8;
 const unsigned HANJA_FIRST_LEAD = 0xCA;
 const unsigned HANJA_LAST_LEAD = 0xFD;

@@ -13,15 +13,14 @@
 // Program start: English, nothing under composition.
 automaton_rec automaton = {0, 0, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT, EMPTY_SLOT};
 
-
 // States: what is under composition.
 enum : uint8_t {
-    ST_EMPTY = 0,           // nothing
-    ST_INITIAL = 1,         // a lone initial consonant
-    ST_VOWEL = 2,           // a simple vowel, with or without initial
-    ST_COMPOUND_VOWEL = 21, // a compound vowel, with or without initial
-    ST_FINAL = 22,          // a vowel and one final consonant
-    ST_COMPOUND_FINAL = 23, // a vowel and a compound final
+    ST_EMPTY = 0,            // nothing
+    ST_INITIAL = 1,          // a lone initial consonant
+    ST_VOWEL = 2,            // a simple vowel, with or without initial
+    ST_COMPOUND_VOWEL = 21,  // a compound vowel, with or without initial
+    ST_FINAL = 22,           // a vowel and one final consonant
+    ST_COMPOUND_FINAL = 23,  // a vowel and a compound final
 };
 
 static void empty_slots() {
@@ -103,7 +102,13 @@ static uint16_t normalise_key(uint16_t key, int shift) {
     uint16_t k = key_to_upper(key);
     if (shift != 0) {
         switch (k) {
-        case 'E': case 'O': case 'P': case 'Q': case 'R': case 'T': case 'W':
+        case 'E':
+        case 'O':
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'T':
+        case 'W':
             k = key_to_lower(k);
             break;
         default:
@@ -157,7 +162,7 @@ uint32_t hangul_automaton(uint16_t key, int shift) {
             automaton.automaton_state = ST_FINAL;
             return result(0, assemble());
         }
-        if (is_initial_key(k)) return new_syllable_with_initial(k);   // ㄸ ㅃ ㅉ
+        if (is_initial_key(k)) return new_syllable_with_initial(k);  // ㄸ ㅃ ㅉ
         if (is_medial_key(k)) {
             if (compound_medial(automaton.medial_key, k) != 0) {
                 automaton.first_medial_key = automaton.medial_key;
@@ -175,8 +180,8 @@ uint32_t hangul_automaton(uint16_t key, int shift) {
             automaton.automaton_state = ST_FINAL;
             return result(0, assemble());
         }
-        if (is_initial_key(k)) return new_syllable_with_initial(k);   // ㄸ ㅃ ㅉ
-        if (is_medial_key(k)) return new_syllable_with_vowel(k);      // no triple vowels
+        if (is_initial_key(k)) return new_syllable_with_initial(k);  // ㄸ ㅃ ㅉ
+        if (is_medial_key(k)) return new_syllable_with_vowel(k);     // no triple vowels
         return flush(k);
 
     case ST_FINAL:
@@ -190,12 +195,12 @@ uint32_t hangul_automaton(uint16_t key, int shift) {
             return new_syllable_with_initial(k);
         }
         if (is_medial_key(k)) return move_final_to_next(EMPTY_SLOT, k);
-        if (is_initial_key(k)) return new_syllable_with_initial(k);   // ㄸ ㅃ ㅉ
+        if (is_initial_key(k)) return new_syllable_with_initial(k);  // ㄸ ㅃ ㅉ
         return flush(k);
 
     case ST_COMPOUND_FINAL:
         if (is_medial_key(k)) return move_final_to_next(automaton.first_final_key, k);
-        if (is_initial_key(k)) return new_syllable_with_initial(k);   // no compound of a compound
+        if (is_initial_key(k)) return new_syllable_with_initial(k);  // no compound of a compound
         return flush(k);
 
     default:

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 struct automaton_rec {
-    uint16_t hangul_mode;        // 1 Hangul, 0 English
-    uint8_t automaton_state;     // 0, 1, 2, 21, 22 or 23
-    uint16_t initial_key;        // composition slots; EMPTY_SLOT when empty
+    uint16_t hangul_mode;     // 1 Hangul, 0 English
+    uint8_t automaton_state;  // 0, 1, 2, 21, 22 or 23
+    uint16_t initial_key;     // composition slots; EMPTY_SLOT when empty
     uint16_t medial_key;
     uint16_t first_medial_key;
     uint16_t final_key;
@@ -13,7 +13,7 @@ struct automaton_rec {
 };
 
 extern automaton_rec automaton;
-void reset_automaton_rec();      // program start: English, state 0, slots empty
+void reset_automaton_rec();  // program start: English, state 0, slots empty
 
 // Feeds one key code with the Shift state (nonzero: a Shift key is down)
 // to the automaton and returns commit in the low 16 bits, pending in the

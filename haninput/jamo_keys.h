@@ -5,10 +5,10 @@
 const uint16_t EMPTY_SLOT = 32;
 
 struct jamo_key {
-    uint16_t key;            // key code (an ASCII letter)
-    uint16_t initial_bits;   // Johab initial code << 10, 0 if none
-    uint16_t medial_bits;    // Johab medial code << 5, 0 if none
-    uint16_t final_code;     // Johab final code, 0 if none
+    uint16_t key;           // key code (an ASCII letter)
+    uint16_t initial_bits;  // Johab initial code << 10, 0 if none
+    uint16_t medial_bits;   // Johab medial code << 5, 0 if none
+    uint16_t final_code;    // Johab final code, 0 if none
 };
 
 extern const jamo_key jamo_key_table[33];

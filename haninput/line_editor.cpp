@@ -21,7 +21,6 @@ void set_idle_redraw(idle_redraw_fn fn) { idle_redraw = fn; }
 // the platform's wait of a few ms a poll).
 static const uint16_t IDLE_REDRAW_AFTER = 200;
 
-
 // Blocks until a key arrives and returns its key code; calls idle_redraw
 // (the status line, in the viewer) while it waits.  On the host, input can end for good (end of a
 // script or of standard input, a closed window); read_key then answers
@@ -107,7 +106,7 @@ uint16_t edit_line(char* buffer, int16_t column, int16_t row, int16_t max_length
 
         uint16_t key;
         if (pending != 0 && !is_johab(pending)) {
-            key = pending;   // passed on by the automaton after its commit
+            key = pending;  // passed on by the automaton after its commit
             pending = 0;
         } else {
             key = read_key();

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-extern uint16_t idle_count;      // empty keyboard polls; redraw of the status line past 200
+extern uint16_t idle_count;  // empty keyboard polls; redraw of the status line past 200
 
 // What read_key calls while it waits, every 201 empty polls: the viewer
 // installs its status-line redraw here at start-up, so the clock stays

@@ -12,11 +12,11 @@ namespace {
 
 const uint32_t SYLLABLE_FIRST = 0xAC00;
 const uint32_t SYLLABLE_LAST = 0xD7A3;
-const uint32_t COMPAT_CONSONANT_FIRST = 0x3131;   // ㄱ
-const uint32_t COMPAT_VOWEL_FIRST = 0x314F;       // ㅏ
-const uint32_t COMPAT_VOWEL_LAST = 0x3163;        // ㅣ
-const uint32_t FINALS = 28;                       // syllables a vowel apart, "no final" first
-const int FINAL_NONE = 1;                         // the Johab fill code of the final
+const uint32_t COMPAT_CONSONANT_FIRST = 0x3131;  // ㄱ
+const uint32_t COMPAT_VOWEL_FIRST = 0x314F;      // ㅏ
+const uint32_t COMPAT_VOWEL_LAST = 0x3163;       // ㅣ
+const uint32_t FINALS = 28;                      // syllables a vowel apart, "no final" first
+const int FINAL_NONE = 1;                        // the Johab fill code of the final
 
 // The three field codes of a Johab code.
 int initial_field(uint16_t j) { return j >> 10 & 0x1F; }
@@ -28,36 +28,36 @@ int final_field(uint16_t j) { return j & 0x1F; }
 // initial code with INITIAL_ONLY set.
 const uint8_t INITIAL_ONLY = 0x80;
 const uint8_t compat_consonant_code[30] = {
-    2,                   // ㄱ
-    3,                   // ㄲ
-    4,                   // ㄳ
-    5,                   // ㄴ
-    6,                   // ㄵ
-    7,                   // ㄶ
-    8,                   // ㄷ
-    INITIAL_ONLY | 6,    // ㄸ
-    9,                   // ㄹ
-    10,                  // ㄺ
-    11,                  // ㄻ
-    12,                  // ㄼ
-    13,                  // ㄽ
-    14,                  // ㄾ
-    15,                  // ㄿ
-    16,                  // ㅀ
-    17,                  // ㅁ
-    19,                  // ㅂ
-    INITIAL_ONLY | 10,   // ㅃ
-    20,                  // ㅄ
-    21,                  // ㅅ
-    22,                  // ㅆ
-    23,                  // ㅇ
-    24,                  // ㅈ
-    INITIAL_ONLY | 15,   // ㅉ
-    25,                  // ㅊ
-    26,                  // ㅋ
-    27,                  // ㅌ
-    28,                  // ㅍ
-    29,                  // ㅎ
+    2,                  // ㄱ
+    3,                  // ㄲ
+    4,                  // ㄳ
+    5,                  // ㄴ
+    6,                  // ㄵ
+    7,                  // ㄶ
+    8,                  // ㄷ
+    INITIAL_ONLY | 6,   // ㄸ
+    9,                  // ㄹ
+    10,                 // ㄺ
+    11,                 // ㄻ
+    12,                 // ㄼ
+    13,                 // ㄽ
+    14,                 // ㄾ
+    15,                 // ㄿ
+    16,                 // ㅀ
+    17,                 // ㅁ
+    19,                 // ㅂ
+    INITIAL_ONLY | 10,  // ㅃ
+    20,                 // ㅄ
+    21,                 // ㅅ
+    22,                 // ㅆ
+    23,                 // ㅇ
+    24,                 // ㅈ
+    INITIAL_ONLY | 15,  // ㅉ
+    25,                 // ㅊ
+    26,                 // ㅋ
+    27,                 // ㅌ
+    28,                 // ㅍ
+    29,                 // ㅎ
 };
 
 uint16_t typed(uint16_t key) {

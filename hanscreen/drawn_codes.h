@@ -10,10 +10,10 @@ const int DRAWN_ROWS = 12;
 const int DRAWN_COLUMNS = 80;
 
 enum : uint8_t {
-    DRAWN_NONE = 0,    // nothing known: read the pixels
-    DRAWN_HALF = 1,    // code is the byte of a half-width engfont glyph
-    DRAWN_LEFT = 2,    // code is a two-byte code; this cell has its left half
-    DRAWN_RIGHT = 3,   // ... and this one its right half
+    DRAWN_NONE = 0,   // nothing known: read the pixels
+    DRAWN_HALF = 1,   // code is the byte of a half-width engfont glyph
+    DRAWN_LEFT = 2,   // code is a two-byte code; this cell has its left half
+    DRAWN_RIGHT = 3,  // ... and this one its right half
 };
 
 struct drawn_code {
@@ -22,7 +22,7 @@ struct drawn_code {
 };
 
 extern drawn_code drawn_codes[DRAWN_ROWS][DRAWN_COLUMNS];
-void reset_drawn_codes();    // every cell DRAWN_NONE (start, and a cleared screen); moves the video version
+void reset_drawn_codes();  // every cell DRAWN_NONE (start, and a cleared screen); moves the video version
 
 // Notes the code of a glyph just written by put_glyph at pixel (x, y)
 // with the given width (1 half, 2 full); the cells that lie off the

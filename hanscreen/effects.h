@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-const uint8_t reverse = 0x02;   // the reverse-video bit of text_state.attributes
+const uint8_t reverse = 0x02;  // the reverse-video bit of text_state.attributes
 
 // ORs the n bytes of source into destination; returns nothing, changes
 // only destination.

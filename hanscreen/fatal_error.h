@@ -8,13 +8,13 @@
 
 // Each code names the one thing that could not be had.
 enum fatal_code : int16_t {
-    FATAL_NO_TEXT_FILE = 1,           // the dictionary text file does not open
-    FATAL_NO_INDEX_FILE = 3,          // the index file does not open (its path is the text)
-    FATAL_NO_WINDOW = 90,             // no memory for a pop-up window's record
-    FATAL_NO_WINDOW_CELLS = 91,       // no memory for the pixels a pop-up window covers
-    FATAL_NO_HISTORY_SLOT = 98,       // no memory for a search-history slot
-    FATAL_NO_ASCII_COPY = 997,        // no memory for draw_ascii_text's working copy
-    FATAL_NO_TEXT_COPY = 998,         // no memory for draw_text's or show_text_page's copy
+    FATAL_NO_TEXT_FILE = 1,      // the dictionary text file does not open
+    FATAL_NO_INDEX_FILE = 3,     // the index file does not open (its path is the text)
+    FATAL_NO_WINDOW = 90,        // no memory for a pop-up window's record
+    FATAL_NO_WINDOW_CELLS = 91,  // no memory for the pixels a pop-up window covers
+    FATAL_NO_HISTORY_SLOT = 98,  // no memory for a search-history slot
+    FATAL_NO_ASCII_COPY = 997,   // no memory for draw_ascii_text's working copy
+    FATAL_NO_TEXT_COPY = 998,    // no memory for draw_text's or show_text_page's copy
 };
 
 // Switches the display back to text mode, prints

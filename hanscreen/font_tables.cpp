@@ -8,13 +8,13 @@
 // full-width space), which has no glyph.
 const symbol_block symbol_blocks[7] = {
     // lead  base  skip  offset  glyphs
-    {0xD4, 0x80, 1, 0, 125},        // trails 0x81-0xFD: full-width pictures, shades, box lines
-    {0xD9, 0x31, 1, 4000, 162},     // KS rows 0xA1 (from its 2nd code), 0xA2
-    {0xDA, 0x31, 0, 9184, 188},     // KS rows 0xA3, 0xA4
-    {0xDB, 0x31, 0, 15200, 162},    // KS rows 0xA5, 0xA6
-    {0xDC, 0x31, 0, 20384, 188},    // KS rows 0xA7, 0xA8
-    {0xDD, 0x31, 0, 26400, 177},    // KS rows 0xA9, 0xAA
-    {0xDE, 0x31, 0, 32064, 175},    // KS rows 0xAB, 0xAC
+    {0xD4, 0x80, 1, 0, 125},      // trails 0x81-0xFD: full-width pictures, shades, box lines
+    {0xD9, 0x31, 1, 4000, 162},   // KS rows 0xA1 (from its 2nd code), 0xA2
+    {0xDA, 0x31, 0, 9184, 188},   // KS rows 0xA3, 0xA4
+    {0xDB, 0x31, 0, 15200, 162},  // KS rows 0xA5, 0xA6
+    {0xDC, 0x31, 0, 20384, 188},  // KS rows 0xA7, 0xA8
+    {0xDD, 0x31, 0, 26400, 177},  // KS rows 0xA9, 0xAA
+    {0xDE, 0x31, 0, 32064, 175},  // KS rows 0xAB, 0xAC
 };
 
 int is_johab_trail(uint8_t t) {
@@ -33,10 +33,10 @@ int symbol_slot(const symbol_block& block, uint8_t trail) {
 // 5-bit Johab jamo code -> slot of johapfont; 0 for the fill code and
 // the codes the standard leaves unassigned.
 const uint8_t initial_index[32] = {
-    0, 0,                                              // 0 unused, 1 fill
-    1, 2, 3, 4, 5, 6, 7, 8, 9, 10,                     // 2-11: ㄱ ㄲ ㄴ ㄷ ㄸ ㄹ ㅁ ㅂ ㅃ ㅅ
-    11, 12, 13, 14, 15, 16, 17, 18, 19,                // 12-20: ㅆ ㅇ ㅈ ㅉ ㅊ ㅋ ㅌ ㅍ ㅎ
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                   // 21-31 unassigned
+    0, 0,                                // 0 unused, 1 fill
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10,       // 2-11: ㄱ ㄲ ㄴ ㄷ ㄸ ㄹ ㅁ ㅂ ㅃ ㅅ
+    11, 12, 13, 14, 15, 16, 17, 18, 19,  // 12-20: ㅆ ㅇ ㅈ ㅉ ㅊ ㅋ ㅌ ㅍ ㅎ
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     // 21-31 unassigned
 };
 
 const uint8_t medial_index[32] = {
@@ -52,9 +52,9 @@ const uint8_t medial_index[32] = {
 };
 
 const uint8_t final_index[32] = {
-    0, 0,                                                  // 0 unused, 1 fill
-    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, // 2-17: ㄱ ㄲ ㄳ ㄴ ㄵ ㄶ ㄷ ㄹ ㄺ ㄻ ㄼ ㄽ ㄾ ㄿ ㅀ ㅁ
-    0,                                                     // 18 unassigned
-    17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,            // 19-29: ㅂ ㅄ ㅅ ㅆ ㅇ ㅈ ㅊ ㅋ ㅌ ㅍ ㅎ
-    0, 0,                                                  // 30, 31 unassigned
+    0, 0,                                                   // 0 unused, 1 fill
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,  // 2-17: ㄱ ㄲ ㄳ ㄴ ㄵ ㄶ ㄷ ㄹ ㄺ ㄻ ㄼ ㄽ ㄾ ㄿ ㅀ ㅁ
+    0,                                                      // 18 unassigned
+    17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,             // 19-29: ㅂ ㅄ ㅅ ㅆ ㅇ ㅈ ㅊ ㅋ ㅌ ㅍ ㅎ
+    0, 0,                                                   // 30, 31 unassigned
 };

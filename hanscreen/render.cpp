@@ -26,9 +26,9 @@ unsigned char wide_buffer[32];
 
 // Start of set s in each block of johapfont (32 bytes a slot).
 const int initial_set_bytes = 20 * 32;
-const int medial_block = 8 * initial_set_bytes;          // 5,120
+const int medial_block = 8 * initial_set_bytes;  // 5,120
 const int medial_set_bytes = 22 * 32;
-const int final_block = medial_block + 4 * medial_set_bytes;   // 7,936
+const int final_block = medial_block + 4 * medial_set_bytes;  // 7,936
 const int final_set_bytes = 28 * 32;
 
 // Initial and final shape sets chosen by the medial slot M.
@@ -45,30 +45,30 @@ const vowel_sets sets_by_medial[22] = {
     // shapes of a syllable with ㅏ, so the two jamo sit apart as they do
     // in 각 and overlap nothing.
     {0, 5, 0},
-    {0, 5, 0},   // 1 ㅏ
-    {0, 5, 2},   // 2 ㅐ
-    {0, 5, 0},   // 3 ㅑ
-    {0, 5, 2},   // 4 ㅒ
-    {0, 5, 1},   // 5 ㅓ
-    {0, 5, 2},   // 6 ㅔ
-    {0, 5, 1},   // 7 ㅕ
-    {0, 5, 2},   // 8 ㅖ
-    {1, 6, 3},   // 9 ㅗ
-    {3, 7, 0},   // 10 ㅘ
-    {3, 7, 2},   // 11 ㅙ
-    {3, 7, 1},   // 12 ㅚ
-    {1, 6, 3},   // 13 ㅛ
-    {2, 6, 3},   // 14 ㅜ
-    {4, 7, 1},   // 15 ㅝ
-    {4, 7, 2},   // 16 ㅞ
-    {4, 7, 1},   // 17 ㅟ
-    {2, 6, 3},   // 18 ㅠ
-    {1, 6, 3},   // 19 ㅡ
-    {3, 7, 1},   // 20 ㅢ
-    {0, 5, 1},   // 21 ㅣ
+    {0, 5, 0},  // 1 ㅏ
+    {0, 5, 2},  // 2 ㅐ
+    {0, 5, 0},  // 3 ㅑ
+    {0, 5, 2},  // 4 ㅒ
+    {0, 5, 1},  // 5 ㅓ
+    {0, 5, 2},  // 6 ㅔ
+    {0, 5, 1},  // 7 ㅕ
+    {0, 5, 2},  // 8 ㅖ
+    {1, 6, 3},  // 9 ㅗ
+    {3, 7, 0},  // 10 ㅘ
+    {3, 7, 2},  // 11 ㅙ
+    {3, 7, 1},  // 12 ㅚ
+    {1, 6, 3},  // 13 ㅛ
+    {2, 6, 3},  // 14 ㅜ
+    {4, 7, 1},  // 15 ㅝ
+    {4, 7, 2},  // 16 ㅞ
+    {4, 7, 1},  // 17 ㅟ
+    {2, 6, 3},  // 18 ㅠ
+    {1, 6, 3},  // 19 ㅡ
+    {3, 7, 1},  // 20 ㅢ
+    {0, 5, 1},  // 21 ㅣ
 };
 
-const uint8_t initial_giyeok = 1;   // ㄱ and ㅋ take the short vowel shapes
+const uint8_t initial_giyeok = 1;  // ㄱ and ㅋ take the short vowel shapes
 const uint8_t initial_kieuk = 16;
 
 const symbol_block* find_symbol_block(uint8_t lead) {
@@ -157,7 +157,7 @@ int build_wide_glyph(uint8_t lead, uint8_t trail, unsigned char out[32]) {
         build_symbol_glyph(*block, trail, out);
         return 1;
     }
-    if (is_hanja_code(lead, trail)) return 2;   // no hanja font: a blank pair of cells
+    if (is_hanja_code(lead, trail)) return 2;  // no hanja font: a blank pair of cells
     compose_syllable(lead, trail, out);
     return 0;
 }
@@ -180,7 +180,7 @@ void draw_text(int16_t column, int16_t row, const char* text) {
             continue;
         }
         wrap_if_needed(true);
-        const uint8_t t = p[1];   // a lead byte at the end takes the NUL as its trail
+        const uint8_t t = p[1];  // a lead byte at the end takes the NUL as its trail
         // Symbols and hanja are never reversed; composed syllables are.
         if (build_wide_glyph(b, t, wide_buffer) == 0) apply_effects(wide_buffer, 32);
         put_glyph(text_state.pos_x, text_state.pos_y, wide_buffer, 2);

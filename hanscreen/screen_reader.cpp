@@ -37,14 +37,31 @@ const uint32_t NO_CHARACTER = 0xFFFD;
 
 std::unordered_map<std::string, uint32_t> half_glyphs;   // 16 bytes -> code point
 std::unordered_map<std::string, uint32_t> wide_glyphs;   // 32 bytes -> code point
-std::unordered_map<uint16_t, uint32_t> wide_characters;   // two-byte code -> code point, every code entered
+std::unordered_map<uint16_t, uint32_t> wide_characters;  // two-byte code -> code point, every code entered
 bool reader_ready = false;
 
 // Compatibility jamo of the Johab initial codes 2-20 and of the medial
 // vowel slots 1-21 (the vowels are contiguous from U+314F).
 const uint16_t initial_compat_jamo[19] = {
-    0x3131, 0x3132, 0x3134, 0x3137, 0x3138, 0x3139, 0x3141, 0x3142, 0x3143, 0x3145,
-    0x3146, 0x3147, 0x3148, 0x3149, 0x314A, 0x314B, 0x314C, 0x314D, 0x314E,
+    0x3131,
+    0x3132,
+    0x3134,
+    0x3137,
+    0x3138,
+    0x3139,
+    0x3141,
+    0x3142,
+    0x3143,
+    0x3145,
+    0x3146,
+    0x3147,
+    0x3148,
+    0x3149,
+    0x314A,
+    0x314B,
+    0x314C,
+    0x314D,
+    0x314E,
 };
 
 // The medial field (bits 9-5) of a Johab code.
@@ -93,12 +110,11 @@ uint16_t symbol_ks_code(uint8_t lead, uint8_t trail) {
     return 0;
 }
 
-
 struct cell_reading {
     uint32_t ch;
     uint8_t reversed;
-    bool found;     // a glyph (or blank) matched
-    bool blank;     // read as a space
+    bool found;  // a glyph (or blank) matched
+    bool blank;  // read as a space
 };
 
 cell_reading read_half(const unsigned char* g) {
@@ -172,7 +188,7 @@ void init_screen_reader() {
     for (int l = 0; l < 19; l++)
         add_wide((uint16_t)(0x8000 | ((l + 2) << 10) | (2 << 5) | 1), initial_compat_jamo[l]);
     for (int v = 0; v < 21; v++) {
-        uint16_t vowel = johab_of_syllable(0xAC00 + 28 * (uint32_t)v) & MEDIAL_BITS;   // 가, 개, ...
+        uint16_t vowel = johab_of_syllable(0xAC00 + 28 * (uint32_t)v) & MEDIAL_BITS;  // 가, 개, ...
         add_wide((uint16_t)(0x8000 | (1 << 10) | vowel | 1), 0x314F + (uint32_t)v);
     }
 
@@ -229,7 +245,7 @@ int read_as_drawn(const unsigned char* video, const drawn_code* codes, int row, 
     const drawn_code& r = codes[column + 1];
     if (r.part != DRAWN_RIGHT || r.code != d.code) return 0;
     auto it = wide_characters.find(d.code);
-    if (it == wide_characters.end()) return 0;   // blank glyphs read as spaces from the pixels
+    if (it == wide_characters.end()) return 0;  // blank glyphs read as spaces from the pixels
     unsigned char right[16], pair[32], glyph[32];
     cell_bits(video, column + 1, row, right);
     pair_bits(left, right, pair);

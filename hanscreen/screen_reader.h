@@ -6,14 +6,14 @@
 #include <cstdint>
 
 struct screen_cell {
-    uint32_t ch;        // Unicode code point; 0xFFFD when no glyph matches
-    uint8_t width;      // 1 half width, 2 first cell of a full-width pair, 0 its second cell
-    uint8_t reversed;   // 1 when the cell is the inverse of the glyph
+    uint32_t ch;       // Unicode code point; 0xFFFD when no glyph matches
+    uint8_t width;     // 1 half width, 2 first cell of a full-width pair, 0 its second cell
+    uint8_t reversed;  // 1 when the cell is the inverse of the glyph
 };
 
 struct drawn_code;
 
-void init_screen_reader();     // builds the glyph lookup from the fonts; idempotent
+void init_screen_reader();  // builds the glyph lookup from the fonts; idempotent
 // Reads the 80 cells of row (0-11) of the 16 KB video memory into out, a
 // pair of cells that is a full-width glyph as one character of width 2
 // and 0.  Builds the lookup on first use; changes nothing else.

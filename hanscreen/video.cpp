@@ -31,10 +31,10 @@ int video_offset(int scan_line, int column) {
 // order put_glyph stores them; offset is -1 for a clipped byte.
 template <typename Visit>
 void walk_glyph(int x, int y, int width, Visit visit) {
-    const int column = x / 8;      // truncates toward zero, like the hardware address
+    const int column = x / 8;  // truncates toward zero, like the hardware address
     const int first_line = y / 2;
     for (int i = 0; i < 8; ++i) {
-        const int even = 2 * (first_line + i);   // the pair's scan line in the first bank
+        const int even = 2 * (first_line + i);  // the pair's scan line in the first bank
         if (width == 1) {
             visit(video_offset(even, column), 2 * i);
             visit(video_offset(even + 1, column), 2 * i + 1);

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-void set_graphics_mode();   // video mode 6, 640x200, cleared
-void set_text_mode();       // video mode 3
+void set_graphics_mode();  // video mode 6, 640x200, cleared
+void set_text_mode();      // video mode 3
 // Stores (does not merge) the 16 (width 1) or 32 (any other width) bytes
 // of glyph with its top-left corner at pixel (x, y), the low three bits
 // of x ignored; a byte that falls off the screen is not written.  Always

@@ -18,15 +18,20 @@
 // CP437 box-drawing glyphs of engfont, one style a row.
 const uint8_t frame_styles[4][6] = {
     // top-left horizontal top-right vertical bottom-left bottom-right
-    {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9},   // 0 single
-    {0xD6, 0xC4, 0xB7, 0xBA, 0xD3, 0xBD},   // 1 double vertical, single horizontal (the viewer's)
-    {0xD5, 0xCD, 0xB8, 0xB3, 0xD4, 0xBE},   // 2 single vertical, double horizontal
-    {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC},   // 3 double
+    {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9},  // 0 single
+    {0xD6, 0xC4, 0xB7, 0xBA, 0xD3, 0xBD},  // 1 double vertical, single horizontal (the viewer's)
+    {0xD5, 0xCD, 0xB8, 0xB3, 0xD4, 0xBE},  // 2 single vertical, double horizontal
+    {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC},  // 3 double
 };
 
 namespace {
 
-enum { top_left, horizontal, top_right, vertical, bottom_left, bottom_right };
+enum { top_left,
+       horizontal,
+       top_right,
+       vertical,
+       bottom_left,
+       bottom_right };
 
 // The drawn codes of the cells, in the order of save_cells; cells off the
 // screen save as DRAWN_NONE and are not restored.
@@ -42,7 +47,7 @@ void restore_drawn_codes(int16_t left, int16_t top, int16_t right, int16_t botto
         for (int r = top; r <= bottom; ++r, ++in)
             if (on_screen(c, r) && (drawn_codes[r][c].code != in->code || drawn_codes[r][c].part != in->part)) {
                 drawn_codes[r][c] = *in;
-                plat_video_written();   // the frontends show cells by their codes too
+                plat_video_written();  // the frontends show cells by their codes too
             }
 }
 
@@ -68,7 +73,7 @@ popup_window* open_window(int16_t left, int16_t top, int16_t right, int16_t bott
     const size_t pixel_bytes = (size_t)(cells > 0 ? cells : 1) * 16;
     window->saved_cells = (unsigned char*)plat_alloc(pixel_bytes + (size_t)(cells > 0 ? cells : 1) * sizeof(drawn_code));
     if (!window->saved_cells) {
-        plat_free(window);   // no partial window is left behind
+        plat_free(window);  // no partial window is left behind
         fatal_error(FATAL_NO_WINDOW_CELLS, "");
     }
     // 16 is a multiple of drawn_code's alignment, so the codes after the
@@ -222,7 +227,7 @@ int16_t show_text_page(int16_t left, int16_t top, int16_t right, int16_t bottom,
             draw_ascii_text(left, top, work + start);
         } else {
             const uint16_t johab_input = text_state.johab_input;
-            text_state.johab_input = 1;   // the copy is Johab already
+            text_state.johab_input = 1;  // the copy is Johab already
             draw_text(left, top, work + start);
             text_state.johab_input = johab_input;
         }

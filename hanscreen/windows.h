@@ -5,10 +5,10 @@
 struct drawn_code;
 
 struct popup_window {
-    unsigned char* saved_cells;   // pixels of the covered cells, owned by the record
-    drawn_code* saved_codes;      // their drawn codes, in the same block after the pixels
-    int16_t style;                // frame style 0-3
-    int16_t left, top, right, bottom;   // rectangle, frame included
+    unsigned char* saved_cells;        // pixels of the covered cells, owned by the record
+    drawn_code* saved_codes;           // their drawn codes, in the same block after the pixels
+    int16_t style;                     // frame style 0-3
+    int16_t left, top, right, bottom;  // rectangle, frame included
 };
 
 extern const uint8_t frame_styles[4][6];

@@ -47,7 +47,7 @@ static const char TEXT_ADVICE[] =
     "kalmprep WORDS -o kalmor/kalmor.txt (which can write the index too, with -i kalmor/kalmor.idx)";
 static const char INDEX_ADVICE[] = "kalmidx writes the index beside the text, in kalmor/";
 
-const int EXIT_TEXT_NOT_FOUND = 1;          // also: text too large
+const int EXIT_TEXT_NOT_FOUND = 1;  // also: text too large
 const int EXIT_INDEX_NOT_CREATED = -1;
 const int EXIT_INDEX_WRITE_FAILED = 1;
 
@@ -67,16 +67,15 @@ struct kalmidx_rec {
     plat_file text_file;
     plat_file index_file;
     offset_scanner scan;
-    int keep_going;             // cleared when the user confirms a stop
+    int keep_going;  // cleared when the user confirms a stop
     int write_failed;
-    size_t index_used;          // bytes waiting in index_buffer
+    size_t index_used;  // bytes waiting in index_buffer
     unsigned char index_buffer[INDEX_BUFFER_SIZE];
 };
 
 static kalmidx_rec kalmidx;
 
-void reset_kalmidx()
-{
+void reset_kalmidx() {
     kalmidx.text_file = PLAT_NO_FILE;
     kalmidx.index_file = PLAT_NO_FILE;
     reset_offset_scanner(&kalmidx.scan);
@@ -87,8 +86,7 @@ void reset_kalmidx()
 
 // One key, an extended key (0 and its scan code) read whole so that its
 // scan code is never taken for a key of its own.  -1 at the end of input.
-static int read_key()
-{
+static int read_key() {
     int k = plat_read_key_byte();
     if (k == 0) plat_read_key_byte();
     return k;
@@ -96,8 +94,7 @@ static int read_key()
 
 // Handles every key waiting: Esc asks whether to stop and reads the answer,
 // y or Y confirms; any other key is read and ignored.
-static void check_keys()
-{
+static void check_keys() {
     while (kalmidx.keep_going && !plat_stop_signal() && plat_key_waiting()) {
         if (read_key() != KC_ESC) continue;
         plat_console_puts(MSG_ASK_STOP);
@@ -109,8 +106,7 @@ static void check_keys()
     }
 }
 
-static void flush_index()
-{
+static void flush_index() {
     if (kalmidx.index_used == 0 || kalmidx.write_failed) return;
     if (plat_write(kalmidx.index_file, kalmidx.index_buffer, kalmidx.index_used) != 0)
         kalmidx.write_failed = 1;
@@ -119,8 +115,7 @@ static void flush_index()
 
 // Runs the offset rule over the whole text file, or up to the byte at
 // which a stop took effect, or up to a failed write.
-static void index_pass()
-{
+static void index_pass() {
     // Never more than the text can hold: a file that grew past the limit
     // since its size was checked is cut there.
     int64_t room = MAX_TEXT_FILE_SIZE - 1;
@@ -128,7 +123,7 @@ static void index_pass()
         size_t want = room < int64_t(READ_VIEW_BYTES) ? size_t(room) : READ_VIEW_BYTES;
         const unsigned char* data = nullptr;
         size_t got = want > 0 ? plat_read_view(kalmidx.text_file, &data, want) : 0;
-        if (got == 0) break;            // end of the file, or a read error
+        if (got == 0) break;  // end of the file, or a read error
         room -= int64_t(got);
         for (size_t at = 0; at < got; at += KEY_CHECK_BYTES) {
             if (plat_stop_signal()) return;
@@ -146,8 +141,7 @@ static void index_pass()
     kalmidx.index_used += count * INDEX_ENTRY_SIZE;
 }
 
-void kalmidx_main()
-{
+void kalmidx_main() {
     reset_kalmidx();
     // Mapped rather than read through a buffer: the pass then costs about a
     // quarter less processor time (no copy), and a text cut short under the
@@ -196,8 +190,7 @@ void kalmidx_main()
     plat_exit(plat_exit_status(0));
 }
 
-const char* kalmidx_usage()
-{
+const char* kalmidx_usage() {
     static char text[2048];
     char path[1024];
     if (plat_host_path(INDEXER_TEXT_PATH, path, sizeof path) != 0)

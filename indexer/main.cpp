@@ -6,8 +6,7 @@
 #include "platform/host_messages.h"
 #include "platform/platform.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     plat_start();
     int status = plat_program_arguments(argc, argv, kalmidx_usage(), "kalmidx " KALMOR_VERSION);
     if (status >= 0) return status;

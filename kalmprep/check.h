@@ -7,17 +7,17 @@
 
 // What a file plainly is when it is no dictionary text at all.
 struct foreign_form {
-    bool utf8 = false;          // its non-ASCII lines are UTF-8, not EUC-KR
-    bool lf_only = false;       // its lines end with LF alone
+    bool utf8 = false;     // its non-ASCII lines are UTF-8, not EUC-KR
+    bool lf_only = false;  // its lines end with LF alone
     bool utf16 = false, utf32 = false, binary = false, utf8_bom = false;
     bool any() const { return utf8 || lf_only || utf16 || utf32 || binary || utf8_bom; }
 };
 
 struct check_result {
-    std::vector<problem> problems;      // in line order, the index's last
+    std::vector<problem> problems;  // in line order, the index's last
     long entries = 0;
     foreign_form foreign;
-    bool searchable() const;            // no fatal problem
+    bool searchable() const;  // no fatal problem
 };
 
 // Reads a dictionary text file as the viewer does and reports what would

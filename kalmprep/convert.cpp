@@ -56,8 +56,8 @@ bool valid_ks(const unsigned char* s, size_t n) {
 
 // What went wrong while decoding one line (the first of each kind).
 struct decode_faults {
-    int64_t bad = 0, bad_first = 0, bad_column = 0;     // invalid bytes or codes
-    int64_t unencodable = 0, unencodable_first = 0;     // characters KS X 1001 lacks
+    int64_t bad = 0, bad_first = 0, bad_column = 0;  // invalid bytes or codes
+    int64_t unencodable = 0, unencodable_first = 0;  // characters KS X 1001 lacks
 };
 
 // Decodes UTF-8 s[0..n) to KS code at ks (room for n bytes).  Returns the
@@ -268,8 +268,8 @@ void convert_chunk(chunk_job* job, const read_rules& rules, const prepare_option
             ks = room;
             if (f.bad) {
                 const problem_kind kind = rules.encoding == ENCODING_EUC_KR ? PROBLEM_NOT_KS
-                                          : rules.from_utf16              ? PROBLEM_NOT_UTF16
-                                                                          : PROBLEM_NOT_UTF8;
+                                          : rules.from_utf16                ? PROBLEM_NOT_UTF16
+                                                                            : PROBLEM_NOT_UTF8;
                 if (o.replace)
                     add(job->problems, lineno, kind, false, false, f.bad, 0, true);
                 else
@@ -313,7 +313,7 @@ void convert_chunk(chunk_job* job, const read_rules& rules, const prepare_option
                 out[w++] = (char)b;
         }
         const size_t def_len = w - start - head_len - 1;
-        if (head_len == 0 && def_len == 0) {    // a blank line is no entry
+        if (head_len == 0 && def_len == 0) {  // a blank line is no entry
             w = start;
             continue;
         }
@@ -346,7 +346,7 @@ void convert_chunk(chunk_job* job, const read_rules& rules, const prepare_option
         out[w++] = '\n';
         ++job->entries;
         if (rules.keep) job->records.push_back({key_prefix(key), index, uint32_t(start)});
-        else w = 0;     // only counting: the room is used again
+        else w = 0;  // only counting: the room is used again
         if (!rules.keep) job->out_size += line_len + 2;
     }
     if (rules.keep) {

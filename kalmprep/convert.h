@@ -18,10 +18,10 @@ const int KEY_SOURCE_BYTES = HEADWORD_MAX_BYTES + 2;
 struct chunk_job {
     const unsigned char* begin = nullptr;
     size_t size = 0;
-    char* out = nullptr;                // the converted lines, CR LF each (malloc'd)
+    char* out = nullptr;  // the converted lines, CR LF each (malloc'd)
     size_t out_size = 0;
-    std::vector<sort_record> records;   // line: from 0 in the chunk; offset: in out; sorted
-    std::vector<problem> problems;      // line: from 1 in the chunk
+    std::vector<sort_record> records;  // line: from 0 in the chunk; offset: in out; sorted
+    std::vector<problem> problems;     // line: from 1 in the chunk
     uint32_t lines = 0;
     int64_t entries = 0, left_out = 0;
     encoding_tally tally;
@@ -29,10 +29,10 @@ struct chunk_job {
 
 // How the chunk's bytes are read.
 struct read_rules {
-    input_encoding encoding;    // ENCODING_UTF8 or ENCODING_EUC_KR
-    bool from_utf16;            // UTF-8 made from UTF-16: bad bytes stand for lone surrogates
-    bool tally;                 // count the lines valid in either encoding
-    bool keep;                  // keep the text and records (else only count)
+    input_encoding encoding;  // ENCODING_UTF8 or ENCODING_EUC_KR
+    bool from_utf16;          // UTF-8 made from UTF-16: bad bytes stand for lone surrogates
+    bool tally;               // count the lines valid in either encoding
+    bool keep;                // keep the text and records (else only count)
 };
 
 // Converts job's lines; fills everything but begin and size.

@@ -12,11 +12,11 @@ namespace {
 // the canonical form of the angstrom sign that KS X 1001 lists.  One row a
 // line: code point, the code point whose KS code it takes.
 const uint32_t ks_aliases[][2] = {
-    {0x20A9, 0xFFE6},   // WON SIGN -> FULLWIDTH WON SIGN
-    {0x00C5, 0x212B},   // LATIN CAPITAL LETTER A WITH RING ABOVE -> ANGSTROM SIGN
+    {0x20A9, 0xFFE6},  // WON SIGN -> FULLWIDTH WON SIGN
+    {0x00C5, 0x212B},  // LATIN CAPITAL LETTER A WITH RING ABOVE -> ANGSTROM SIGN
 };
 
-uint16_t reverse_table[0x10000];    // BMP code point -> KS code; all of KS X 1001 is in the BMP
+uint16_t reverse_table[0x10000];  // BMP code point -> KS code; all of KS X 1001 is in the BMP
 std::once_flag reverse_built;
 
 void build_reverse() {

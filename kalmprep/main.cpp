@@ -260,12 +260,18 @@ int main(int argc, char** argv) {
     bool accept_dropped = false, quiet = false;
 
     static const struct option long_options[] = {
-        {"output", required_argument, nullptr, 'o'},   {"index", required_argument, nullptr, 'i'},
-        {"dict", required_argument, nullptr, 'd'},     {"separator", required_argument, nullptr, 's'},
-        {"encoding", required_argument, nullptr, 'e'}, {"replace", optional_argument, nullptr, 'r'},
-        {"accept-dropped", no_argument, nullptr, 'a'}, {"check", required_argument, nullptr, 'c'},
-        {"quiet", no_argument, nullptr, 'q'},          {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
+        {"output", required_argument, nullptr, 'o'},
+        {"index", required_argument, nullptr, 'i'},
+        {"dict", required_argument, nullptr, 'd'},
+        {"separator", required_argument, nullptr, 's'},
+        {"encoding", required_argument, nullptr, 'e'},
+        {"replace", optional_argument, nullptr, 'r'},
+        {"accept-dropped", no_argument, nullptr, 'a'},
+        {"check", required_argument, nullptr, 'c'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     int c;
@@ -412,7 +418,7 @@ int main(int argc, char** argv) {
     }
     const bool stop_for_test = std::getenv(STOP_WHILE_WRITING) != nullptr;
     std::atomic<bool> stopped{false};
-    std::atomic<int> write_error{0};     // errno of a failed write, from whichever thread
+    std::atomic<int> write_error{0};  // errno of a failed write, from whichever thread
     std::string idx;
     const int threads = text_out.seekable ? worker_count(options.threads, size_t(d.text_size)) : 1;
     const bool written = write_dictionary(

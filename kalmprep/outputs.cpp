@@ -263,7 +263,7 @@ bool install_outputs(output_file* text, output_file* index, std::string* error) 
         if (link(text->target.c_str(), backup.c_str()) == 0)
             register_temp(backup);
         else
-            backup.clear();     // a file system without links: no way back, but still both or none
+            backup.clear();  // a file system without links: no way back, but still both or none
     }
     if (!text->direct && rename(text->temp.c_str(), text->target.c_str()) != 0) {
         *error = "cannot replace " + text->path + ": " + std::strerror(errno);

@@ -9,19 +9,19 @@
 #include <string>
 
 struct output_file {
-    std::string path;           // as given
-    std::string target;         // what is replaced (the file a link points to)
-    std::string temp;           // the temporary file ("" when written directly)
+    std::string path;    // as given
+    std::string target;  // what is replaced (the file a link points to)
+    std::string temp;    // the temporary file ("" when written directly)
     int fd = -1;
-    bool direct = false;        // written directly
-    bool seekable = false;      // blocks may be written at any offset (pwrite)
+    bool direct = false;    // written directly
+    bool seekable = false;  // blocks may be written at any offset (pwrite)
 };
 
 // Resolves a path for the mix-up check: a file that exists is known by
 // its device and inode, one that does not by its absolute name.
 struct file_identity {
     bool exists = false;
-    bool regular = false;       // a regular file, or none yet
+    bool regular = false;  // a regular file, or none yet
     uint64_t dev = 0, ino = 0;
     std::string name;
 };

@@ -302,9 +302,18 @@ void prepare_word_list(const unsigned char* input, size_t n, const prepare_optio
         switch (form) {
         case FORM_UTF32: d->status = REFUSED_UTF32; return;
         case FORM_BINARY: d->status = REFUSED_BINARY; return;
-        case FORM_UTF16LE: e = ENCODING_UTF16LE; d->reason = REASON_BOM; break;
-        case FORM_UTF16BE: e = ENCODING_UTF16BE; d->reason = REASON_BOM; break;
-        case FORM_UTF8_BOM: e = ENCODING_UTF8; d->reason = REASON_BOM; break;
+        case FORM_UTF16LE:
+            e = ENCODING_UTF16LE;
+            d->reason = REASON_BOM;
+            break;
+        case FORM_UTF16BE:
+            e = ENCODING_UTF16BE;
+            d->reason = REASON_BOM;
+            break;
+        case FORM_UTF8_BOM:
+            e = ENCODING_UTF8;
+            d->reason = REASON_BOM;
+            break;
         case FORM_PLAIN: break;
         }
     }
@@ -315,7 +324,7 @@ void prepare_word_list(const unsigned char* input, size_t n, const prepare_optio
         const unsigned char* u = reinterpret_cast<const unsigned char*>(utf8.data());
         if (has_cr_line_ends(u, utf8.size())) utf8 = cr_to_lf(u, utf8.size());
         prepare_options own = o;
-        own.release_input = false;      // the UTF-8 copy is no file mapping
+        own.release_input = false;  // the UTF-8 copy is no file mapping
         prepare_lines(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), ENCODING_UTF8, true, own, d);
         d->encoding = e;
         return;
@@ -324,7 +333,7 @@ void prepare_word_list(const unsigned char* input, size_t n, const prepare_optio
     if (has_cr_line_ends(input + skip, n - skip)) {
         const std::string lf = cr_to_lf(input + skip, n - skip);
         prepare_options own = o;
-        own.release_input = false;      // the copy is no file mapping
+        own.release_input = false;  // the copy is no file mapping
         prepare_lines(reinterpret_cast<const unsigned char*>(lf.data()), lf.size(), e, false, own, d);
         return;
     }
@@ -343,12 +352,13 @@ prepare_result prepare_dictionary(const std::string& input, const prepare_option
     r.problems = d.problems;
     if (d.status != PREPARED) return r;
     r.output.resize(d.text_size);
-    write_dictionary(d, options.threads > 0 ? options.threads : 1,
-                     [&](uint64_t offset, const char* data, size_t n) {
-                         std::memcpy(&r.output[offset], data, n);
-                         return true;
-                     },
-                     &r.index);
+    write_dictionary(
+        d, options.threads > 0 ? options.threads : 1,
+        [&](uint64_t offset, const char* data, size_t n) {
+            std::memcpy(&r.output[offset], data, n);
+            return true;
+        },
+        &r.index);
     return r;
 }
 

@@ -22,24 +22,28 @@
 
 #include "kalmprep/problems.h"
 
-enum input_encoding { ENCODING_AUTO, ENCODING_UTF8, ENCODING_EUC_KR, ENCODING_UTF16LE, ENCODING_UTF16BE };
+enum input_encoding { ENCODING_AUTO,
+                      ENCODING_UTF8,
+                      ENCODING_EUC_KR,
+                      ENCODING_UTF16LE,
+                      ENCODING_UTF16BE };
 
 // Why the encoding was chosen.
 enum encoding_reason {
-    REASON_FORCED,      // --encoding
-    REASON_BOM,         // a byte-order mark
-    REASON_ASCII,       // no byte above 0x7F: both read the same
-    REASON_MAJORITY,    // more lines with non-ASCII bytes are valid in it than in the other
+    REASON_FORCED,    // --encoding
+    REASON_BOM,       // a byte-order mark
+    REASON_ASCII,     // no byte above 0x7F: both read the same
+    REASON_MAJORITY,  // more lines with non-ASCII bytes are valid in it than in the other
 };
 
 struct prepare_options {
-    unsigned char separator = '/';      // written between headword and definition
+    unsigned char separator = '/';  // written between headword and definition
     input_encoding encoding = ENCODING_AUTO;
-    bool replace = false;               // replace bad characters instead of leaving the line out
-    unsigned char replacement = '?';    // what they are replaced by
-    int threads = 0;                    // worker threads; 0: one for each core
-    size_t chunk_bytes = 0;             // input bytes a chunk aims at; 0: chosen from the size
-    bool release_input = false;         // input pages may be dropped once read (a file mapping)
+    bool replace = false;             // replace bad characters instead of leaving the line out
+    unsigned char replacement = '?';  // what they are replaced by
+    int threads = 0;                  // worker threads; 0: one for each core
+    size_t chunk_bytes = 0;           // input bytes a chunk aims at; 0: chosen from the size
+    bool release_input = false;       // input pages may be dropped once read (a file mapping)
     // Called now and then from a worker with the input bytes converted so far.
     std::function<void(size_t done, size_t total)> progress;
 };
@@ -51,10 +55,10 @@ struct encoding_tally {
 
 enum prepare_status {
     PREPARED,
-    REFUSED_BINARY,         // NUL bytes and no byte-order mark
+    REFUSED_BINARY,  // NUL bytes and no byte-order mark
     REFUSED_UTF32,
-    REFUSED_TOO_BIG,        // the text would reach MAX_TEXT_FILE_SIZE; text_size says how big
-    REFUSED_TOO_MANY_LINES, // more input lines than 32-bit line numbers count
+    REFUSED_TOO_BIG,         // the text would reach MAX_TEXT_FILE_SIZE; text_size says how big
+    REFUSED_TOO_MANY_LINES,  // more input lines than 32-bit line numbers count
 };
 
 // One entry in the viewer's order.  prefix: the first 8 bytes of its
@@ -72,25 +76,25 @@ struct sort_record {
 struct text_piece {
     char* data = nullptr;
     size_t size = 0;
-    uint64_t base = 0;          // its offset in the whole converted text
+    uint64_t base = 0;  // its offset in the whole converted text
 };
 
 struct prepared_dictionary {
     prepare_status status = PREPARED;
-    input_encoding encoding = ENCODING_AUTO;    // the encoding the lines were read in
+    input_encoding encoding = ENCODING_AUTO;  // the encoding the lines were read in
     encoding_reason reason = REASON_ASCII;
     encoding_tally tally;
     std::vector<text_piece> pieces;
-    std::vector<sort_record> order;             // the entries, sorted
-    std::vector<problem> problems;              // sorted by line
+    std::vector<sort_record> order;  // the entries, sorted
+    std::vector<problem> problems;   // sorted by line
     int64_t lines = 0, entries = 0, left_out = 0;
-    uint64_t text_size = 0;                     // bytes of the dictionary text
+    uint64_t text_size = 0;  // bytes of the dictionary text
 
     prepared_dictionary() = default;
     prepared_dictionary(const prepared_dictionary&) = delete;
     prepared_dictionary& operator=(const prepared_dictionary&) = delete;
     ~prepared_dictionary();
-    void release_text();                        // frees the pieces and the order
+    void release_text();  // frees the pieces and the order
 };
 
 // The line at offset of the converted text, and (when len is given) its
@@ -115,11 +119,11 @@ bool write_dictionary(const prepared_dictionary& d, int threads,
 
 // The whole conversion in memory, for tests and small lists.
 struct prepare_result {
-    std::string output;                  // the dictionary text, EUC-KR, CR LF
-    std::string index;                   // its index
-    std::vector<problem> problems;       // sorted by line
-    long entries = 0;                    // lines written
-    long left_out = 0;                   // lines reported and not written
+    std::string output;             // the dictionary text, EUC-KR, CR LF
+    std::string index;              // its index
+    std::vector<problem> problems;  // sorted by line
+    long entries = 0;               // lines written
+    long left_out = 0;              // lines reported and not written
     input_encoding detected = ENCODING_AUTO;
     encoding_reason reason = REASON_ASCII;
     prepare_status status = PREPARED;

@@ -4,7 +4,6 @@
 
 #include "dict/lookup.h"
 
-
 std::string count_of(int64_t n, const char* singular, const char* plural) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%lld", (long long)n);

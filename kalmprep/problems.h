@@ -6,11 +6,11 @@
 
 enum problem_kind {
     // Reading a word list.
-    PROBLEM_NOT_UTF8,               // a: first bad byte, b: its column; replaced: a = bytes replaced
-    PROBLEM_NOT_UTF16,              // a surrogate without its partner; replaced: a = count
-    PROBLEM_NOT_KS,                 // a: the byte or (CP949) two-byte code, b: column; replaced: a = count
-    PROBLEM_UNENCODABLE,            // a: first code point KS X 1001 lacks, b: how many more
-    PROBLEM_NO_SEPARATOR,           // the entry has no definition
+    PROBLEM_NOT_UTF8,      // a: first bad byte, b: its column; replaced: a = bytes replaced
+    PROBLEM_NOT_UTF16,     // a surrogate without its partner; replaced: a = count
+    PROBLEM_NOT_KS,        // a: the byte or (CP949) two-byte code, b: column; replaced: a = count
+    PROBLEM_UNENCODABLE,   // a: first code point KS X 1001 lacks, b: how many more
+    PROBLEM_NO_SEPARATOR,  // the entry has no definition
     PROBLEM_EMPTY_HEADWORD,
     PROBLEM_SEPARATOR_IN_HEADWORD,  // TAB-separated line whose headword holds the separator
     PROBLEM_LONG_HEADWORD,          // a: headword bytes
@@ -19,20 +19,20 @@ enum problem_kind {
     PROBLEM_DUPLICATE,              // a: the line of the same headword before it
     // Checking a dictionary text file and its index.
     PROBLEM_LF_ALONE,
-    PROBLEM_OUT_OF_ORDER,           // a: the line it should come before
-    PROBLEM_INDEX_SIZE,             // a: index bytes (not a multiple of 4)
-    PROBLEM_INDEX_PAST_END,         // a: entries, b: first entry, c: its offset
-    PROBLEM_INDEX_NOT_LINE_START,   // a: entries, b: first entry, c: its offset
-    PROBLEM_INDEX_MISSING_LINE,     // a: lines without an entry
-    PROBLEM_INDEX_ORDER,            // b: first entry out of file order
+    PROBLEM_OUT_OF_ORDER,          // a: the line it should come before
+    PROBLEM_INDEX_SIZE,            // a: index bytes (not a multiple of 4)
+    PROBLEM_INDEX_PAST_END,        // a: entries, b: first entry, c: its offset
+    PROBLEM_INDEX_NOT_LINE_START,  // a: entries, b: first entry, c: its offset
+    PROBLEM_INDEX_MISSING_LINE,    // a: lines without an entry
+    PROBLEM_INDEX_ORDER,           // b: first entry out of file order
 };
 
 struct problem {
-    long line;              // line of the file, from 1; 0 for the file as a whole
+    long line;  // line of the file, from 1; 0 for the file as a whole
     problem_kind kind;
-    bool left_out;          // the line is not written
-    bool replaced;          // its bad characters were replaced instead
-    bool fatal;             // the viewer would not search the file correctly, or cut the line
+    bool left_out;  // the line is not written
+    bool replaced;  // its bad characters were replaced instead
+    bool fatal;     // the viewer would not search the file correctly, or cut the line
     int64_t a, b, c;
 };
 

@@ -33,7 +33,7 @@ size_t split_point(const sort_record* x, size_t m, const sort_record* y, size_t 
 
 struct part {
     const sort_record *x, *y;
-    size_t xm, yn;      // the part's stretch of each run
+    size_t xm, yn;  // the part's stretch of each run
     sort_record* out;
 };
 

@@ -8,7 +8,7 @@ namespace {
 // NUL bytes this far into a file without a byte-order mark mean it is no
 // word list: text in UTF-8 or EUC-KR has none.
 const size_t BINARY_PROBE_BYTES = 1 << 16;
-}
+}  // namespace
 
 text_form detect_text_form(const unsigned char* d, size_t n) {
     if (n >= 4 && ((d[0] == 0xFF && d[1] == 0xFE && d[2] == 0 && d[3] == 0) ||

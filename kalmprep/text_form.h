@@ -5,7 +5,12 @@
 #include <cstddef>
 #include <string>
 
-enum text_form { FORM_PLAIN, FORM_UTF8_BOM, FORM_UTF16LE, FORM_UTF16BE, FORM_UTF32, FORM_BINARY };
+enum text_form { FORM_PLAIN,
+                 FORM_UTF8_BOM,
+                 FORM_UTF16LE,
+                 FORM_UTF16BE,
+                 FORM_UTF32,
+                 FORM_BINARY };
 
 // The form of the n bytes at d.  Changes nothing.
 text_form detect_text_form(const unsigned char* d, size_t n);

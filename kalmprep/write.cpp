@@ -34,7 +34,7 @@ bool write_dictionary(const prepared_dictionary& d, int threads,
         for (size_t i = range_begin(r); i < range_begin(r + 1); ++i) {
             size_t len;
             line_at(d, d.order[i].offset, &len);
-            const uint32_t len32 = uint32_t(len);     // the whole text is below 2 GiB
+            const uint32_t len32 = uint32_t(len);  // the whole text is below 2 GiB
             std::memcpy(idx + i * INDEX_ENTRY_SIZE, &len32, INDEX_ENTRY_SIZE);
             total += len;
         }
@@ -46,8 +46,8 @@ bool write_dictionary(const prepared_dictionary& d, int threads,
     std::vector<char> failed(ranges, 0);
     run_parallel(threads, ranges, [&](size_t r) {
         std::vector<char> block(BLOCK_BYTES);
-        uint64_t at = range_bytes[r];       // file offset of the next line
-        uint64_t flushed = at;              // file offset of block[0]
+        uint64_t at = range_bytes[r];  // file offset of the next line
+        uint64_t flushed = at;         // file offset of block[0]
         size_t used = 0;
         for (size_t i = range_begin(r); i < range_begin(r + 1); ++i) {
             uint32_t len;

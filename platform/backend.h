@@ -11,7 +11,7 @@
 
 struct plat_backend {
     const char* name;
-    void (*set_video_mode)(int mode);    // called after the buffer is cleared for mode 6
+    void (*set_video_mode)(int mode);  // called after the buffer is cleared for mode 6
     // Nonzero while the frontend reads the keyboard itself.  While it
     // returns 0 (in text mode, say), the five keyboard fields below are
     // not called and the console's keyboard is used; empty: always its own.

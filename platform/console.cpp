@@ -36,9 +36,7 @@ struct final_key {
     unsigned char scan;
 };
 static const final_key final_keys[] = {
-    {'A', SCAN_UP},   {'B', SCAN_DOWN}, {'C', SCAN_RIGHT}, {'D', SCAN_LEFT},
-    {'H', SCAN_HOME}, {'F', SCAN_END},
-    {'P', SCAN_F1},   {'Q', SCAN_F2},   {'R', SCAN_F3},    {'S', SCAN_F4},   // vt100 PF1-PF4, xterm
+    {'A', SCAN_UP}, {'B', SCAN_DOWN}, {'C', SCAN_RIGHT}, {'D', SCAN_LEFT}, {'H', SCAN_HOME}, {'F', SCAN_END}, {'P', SCAN_F1}, {'Q', SCAN_F2}, {'R', SCAN_F3}, {'S', SCAN_F4},  // vt100 PF1-PF4, xterm
 };
 
 // Number of "ESC [ n ~" -> scan code (vt220, rxvt, xterm, Linux console).
@@ -47,17 +45,35 @@ struct tilde_key {
     unsigned char scan;
 };
 static const tilde_key tilde_keys[] = {
-    {1, SCAN_HOME},   {7, SCAN_HOME},   // 7, 8: rxvt
-    {4, SCAN_END},    {8, SCAN_END},
-    {2, SCAN_INSERT}, {3, SCAN_DELETE}, {5, SCAN_PGUP}, {6, SCAN_PGDN},
-    {11, SCAN_F1},    {12, SCAN_F2},    {13, SCAN_F3},  {14, SCAN_F4},  {15, SCAN_F5},
-    {17, SCAN_F6},    {18, SCAN_F7},    {19, SCAN_F8},  {20, SCAN_F9},  {21, SCAN_F10},
-    {23, SCAN_F11},   {24, SCAN_F12},
+    {1, SCAN_HOME},
+    {7, SCAN_HOME},  // 7, 8: rxvt
+    {4, SCAN_END},
+    {8, SCAN_END},
+    {2, SCAN_INSERT},
+    {3, SCAN_DELETE},
+    {5, SCAN_PGUP},
+    {6, SCAN_PGDN},
+    {11, SCAN_F1},
+    {12, SCAN_F2},
+    {13, SCAN_F3},
+    {14, SCAN_F4},
+    {15, SCAN_F5},
+    {17, SCAN_F6},
+    {18, SCAN_F7},
+    {19, SCAN_F8},
+    {20, SCAN_F9},
+    {21, SCAN_F10},
+    {23, SCAN_F11},
+    {24, SCAN_F12},
 };
 
 // "ESC [ [ x": the Linux console's F1-F5.
 static const final_key linux_function_keys[] = {
-    {'A', SCAN_F1}, {'B', SCAN_F2}, {'C', SCAN_F3}, {'D', SCAN_F4}, {'E', SCAN_F5},
+    {'A', SCAN_F1},
+    {'B', SCAN_F2},
+    {'C', SCAN_F3},
+    {'D', SCAN_F4},
+    {'E', SCAN_F5},
 };
 
 // "ESC O x" from the numeric keypad in application mode: the character
@@ -74,8 +90,8 @@ static int scan_of_final(const final_key* table, size_t count, unsigned char c) 
 }
 
 static unsigned char plain_key(unsigned char c) {
-    if (c == 127) return KC_BACKSPACE;   // the Backspace of most terminals
-    if (c == 10) return KC_ENTER;        // Enter arrives as a line feed
+    if (c == 127) return KC_BACKSPACE;  // the Backspace of most terminals
+    if (c == 10) return KC_ENTER;       // Enter arrives as a line feed
     return c;
 }
 
@@ -87,7 +103,7 @@ static int lone_escape(unsigned char out[2], size_t* used) {
 
 static int extended(int scan, size_t len, unsigned char out[2], size_t* used) {
     *used = len;
-    if (scan < 0) return 0;    // a key without a code: swallowed
+    if (scan < 0) return 0;  // a key without a code: swallowed
     out[0] = 0;
     out[1] = (unsigned char)scan;
     return 2;
@@ -104,7 +120,7 @@ int console_decode_key(const unsigned char* in, size_t n, int more_may_come,
     }
     if (n == 1) return more_may_come ? 0 : lone_escape(out, used);
     unsigned char kind = in[1];
-    if (kind != '[' && kind != 'O') return lone_escape(out, used);   // Esc, then another key
+    if (kind != '[' && kind != 'O') return lone_escape(out, used);  // Esc, then another key
 
     size_t i = 2;
     if (kind == '[' && n > 2 && in[2] == '[') {
@@ -128,7 +144,7 @@ int console_decode_key(const unsigned char* in, size_t n, int more_may_come,
             return 0;
         }
     }
-    while (i < n && in[i] >= 0x20 && in[i] <= 0x2F) {   // intermediate bytes
+    while (i < n && in[i] >= 0x20 && in[i] <= 0x2F) {  // intermediate bytes
         i++;
         if (i > MAX_SEQUENCE) {
             *used = i;
@@ -137,7 +153,7 @@ int console_decode_key(const unsigned char* in, size_t n, int more_may_come,
     }
     if (i == n) return more_may_come ? 0 : lone_escape(out, used);
     unsigned char c = in[i];
-    if (c < 0x40 || c > 0x7E) return lone_escape(out, used);   // not a sequence after all
+    if (c < 0x40 || c > 0x7E) return lone_escape(out, used);  // not a sequence after all
     size_t len = i + 1;
 
     if (c == '~') {
@@ -167,30 +183,30 @@ const size_t KEY_CAPACITY = 2 * RAW_CAPACITY;
 // Everything the console backend remembers between calls.
 struct console_rec {
     // transcoder
-    bool iconv_tried;            // iconv_cd has been opened (or failed to)
+    bool iconv_tried;  // iconv_cd has been opened (or failed to)
     iconv_t iconv_cd;
     // output
-    int out_mode;                // -1 not yet known, 0 raw bytes, 1 UTF-8
-    char carry;                  // a lead byte held back for its trail byte
+    int out_mode;  // -1 not yet known, 0 raw bytes, 1 UTF-8
+    char carry;    // a lead byte held back for its trail byte
     bool have_carry;
     // terminal
-    bool hooks_installed;        // the exit and signal hooks are in place (once a process)
+    bool hooks_installed;  // the exit and signal hooks are in place (once a process)
     bool keyboard_started;
-    bool tty_in;                 // standard input is a terminal
-    bool raw_set;                // its settings are changed; saved_termios holds the old ones
+    bool tty_in;   // standard input is a terminal
+    bool raw_set;  // its settings are changed; saved_termios holds the old ones
     struct termios saved_termios;
     // keyboard
     unsigned char raw_bytes[RAW_CAPACITY];
     size_t raw_len;
-    long raw_time;               // when the last raw bytes came
+    long raw_time;  // when the last raw bytes came
     unsigned char key_bytes[KEY_CAPACITY];
     size_t key_head, key_tail;
-    bool input_done;             // standard input has ended
+    bool input_done;  // standard input has ended
     long last_look_us;
     long last_clock_us;
-    bool look_first;             // the next waiting test looks at standard input at once
+    bool look_first;  // the next waiting test looks at standard input at once
     long clock_interval;
-    long clock_countdown;        // calls until the next time check
+    long clock_countdown;  // calls until the next time check
 };
 
 static console_rec initial_console() {
@@ -226,7 +242,7 @@ size_t console_ks_to_utf8(const char* in, size_t n, int at_end, std::string* out
             continue;
         }
         if (i + 1 == n) {
-            if (!at_end) break;   // its trail byte may come with the next write
+            if (!at_end) break;  // its trail byte may come with the next write
             out->push_back((char)c);
             i++;
             continue;
@@ -255,7 +271,6 @@ size_t console_ks_to_utf8(const char* in, size_t n, int at_end, std::string* out
 }
 
 // ------------------------------------------------------------- output
-
 
 static bool locale_is_utf8() {
     const char* old = setlocale(LC_CTYPE, nullptr);
@@ -308,7 +323,6 @@ static void console_clear() {
 
 // ---------------------------------------------------------- terminal
 
-
 static void restore_terminal() {
     if (con.raw_set) {
         tcsetattr(STDIN_FILENO, TCSANOW, &con.saved_termios);
@@ -349,7 +363,7 @@ static void on_signal(int sig) {
 static void catch_signal(int sig) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) != 0) return;
-    if (old.sa_handler != SIG_DFL) return;    // ignored or handled by someone else
+    if (old.sa_handler != SIG_DFL) return;  // ignored or handled by someone else
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_signal;
@@ -390,9 +404,8 @@ const long ESCAPE_WAIT_MS = 30;
 const long LOOK_US = 2000;
 const long CLOCK_US_LOW = 100, CLOCK_US_HIGH = 500;
 const long MAX_CLOCK_INTERVAL = 4096;
-const int IDLE_MS = 5;           // one empty poll: 201 of them make about a second
-const int STOP_CHECK_MS = 100;   // a blocking key read looks for a stop signal this often
-
+const int IDLE_MS = 5;          // one empty poll: 201 of them make about a second
+const int STOP_CHECK_MS = 100;  // a blocking key read looks for a stop signal this often
 
 static long now_us() {
     struct timespec ts;
@@ -442,7 +455,7 @@ static void take_input(int timeout_ms) {
     if (con.input_done || con.raw_len == RAW_CAPACITY) return;
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     int r = poll(&p, 1, timeout_ms);
-    if (r < 0) return;   // a signal; the caller loops
+    if (r < 0) return;  // a signal; the caller loops
     if (r == 0) return;
     if (p.revents & POLLNVAL) {
         con.input_done = true;
@@ -467,7 +480,7 @@ static void look(long now) {
 static int console_key_waiting() {
     if (con.key_tail != con.key_head) return 1;
     if (con.raw_len) {
-        decode_raw();   // an Esc whose wait may be over
+        decode_raw();  // an Esc whose wait may be over
         if (keys_queued()) return 1;
     }
     if (con.input_done) return 0;
@@ -493,7 +506,7 @@ static int console_read_key_byte() {
         if (keys_queued()) break;
         if (con.input_done) {
             if (con.raw_len == 0) return -1;
-            continue;   // decode_raw finishes the rest now
+            continue;  // decode_raw finishes the rest now
         }
         // A stop signal ends the wait (plat_catch_signals): the poll is
         // cut by it, and looked at again at least this often in case the
@@ -506,7 +519,7 @@ static int console_read_key_byte() {
         }
         take_input(timeout);
     }
-    con.look_first = true;   // the next waiting test looks at once
+    con.look_first = true;  // the next waiting test looks at once
     con.clock_countdown = 1;
     con.clock_interval = 1;
     return con.key_bytes[con.key_head++];
@@ -555,7 +568,7 @@ static void console_before_exit(int) {
 static const plat_backend console_backend = {
     "console",
     console_set_video_mode,
-    nullptr,   // takes_keys: always
+    nullptr,  // takes_keys: always
     console_key_waiting,
     console_read_key_byte,
     console_shift_flags,
@@ -565,7 +578,7 @@ static const plat_backend console_backend = {
     console_write,
     console_clear,
     console_before_exit,
-    nullptr,   // one poll at a time
+    nullptr,  // one poll at a time
 };
 
 const plat_backend* plat_console_backend() { return &console_backend; }

@@ -8,13 +8,13 @@
 // fails"), so arming it in the middle of a run counts from that moment;
 // fail_at 0 is disarmed.  plat_reset_faults sets every field to zero.
 struct fault_record {
-    long alloc_calls;      // plat_alloc calls since the last reset
+    long alloc_calls;  // plat_alloc calls since the last reset
     long alloc_fail_at;
-    bool read_limited;     // a read limit is armed ...
-    long read_budget;      // ... and this many bytes may still be read
-    long write_calls;      // plat_write calls since the last reset
+    bool read_limited;  // a read limit is armed ...
+    long read_budget;   // ... and this many bytes may still be read
+    long write_calls;   // plat_write calls since the last reset
     long write_fail_at;
-    long close_calls;      // plat_close calls since the last reset
+    long close_calls;  // plat_close calls since the last reset
     long close_fail_at;
 };
 extern fault_record plat_faults;

@@ -21,10 +21,10 @@ namespace {
 // to report before the next key.
 struct script_step {
     bool idle;
-    long polls;              // idle steps: empty polls still to report
-    unsigned char byte;      // key steps: the byte
-    int shift;               // key steps: shift flags while this key is read
-    bool starts_key;         // key steps: first byte of a key code
+    long polls;          // idle steps: empty polls still to report
+    unsigned char byte;  // key steps: the byte
+    int shift;           // key steps: shift flags while this key is read
+    bool starts_key;     // key steps: first byte of a key code
 };
 
 struct headless_state {
@@ -103,7 +103,6 @@ void hl_console_write(const char* bytes, size_t n) { hs.console.append(bytes, n)
 
 void hl_console_clear() { hs.clears++; }
 
-
 void hl_before_exit(int status) {
     if (hs.exit_target) {
         hs.exit_status = status;
@@ -113,8 +112,8 @@ void hl_before_exit(int status) {
 
 const plat_backend headless_backend = {
     "headless",
-    nullptr,   // set_video_mode: the buffer alone is the screen
-    nullptr,   // takes_keys: always
+    nullptr,  // set_video_mode: the buffer alone is the screen
+    nullptr,  // takes_keys: always
     hl_key_waiting,
     hl_read_key_byte,
     hl_shift_flags,
@@ -140,7 +139,7 @@ void push_byte(unsigned char b, int shift, bool starts_key) {
 }  // namespace
 
 void headless_install() {
-    jmp_buf* target = hs.exit_target;   // an install inside headless_run keeps its exit
+    jmp_buf* target = hs.exit_target;  // an install inside headless_run keeps its exit
     hs = headless_state();
     hs.exit_target = target;
     plat_use_backend(&headless_backend);

@@ -99,7 +99,7 @@ static bool match_entry(const char* dir, const char* name, char* found, size_t f
             have = true;
         }
     }
-    file_syscalls += 2;   // reading the entries and closing
+    file_syscalls += 2;  // reading the entries and closing
     closedir(d);
     if (exact) {
         if (strlen(name) >= found_size) return false;
@@ -155,7 +155,7 @@ int plat_resolve_path(const char* dos_path, int creating, char* out, size_t out_
 // --------------------------------------------------------- open files
 
 const int MAX_OPEN_FILES = 16;
-const size_t WRITE_BUFFER_SIZE = 64 * 1024;   // one write(2) per 64 KiB of output
+const size_t WRITE_BUFFER_SIZE = 64 * 1024;  // one write(2) per 64 KiB of output
 // A replacement is written in pieces of this size, two buffers of it: the
 // host's page cache takes one large write at a fraction of the cost of
 // many small ones (measured with a 52 MiB index: a quarter of kalmidx's
@@ -166,11 +166,14 @@ const size_t REPLACEMENT_BUFFER_SIZE = 1024 * 1024;
 // enough to stay in the processor's cache while it is scanned.
 const size_t READ_BUFFER_SIZE = 256 * 1024;
 
-enum file_kind { FILE_FREE, FILE_MAPPED, FILE_STREAM, FILE_WRITE };
+enum file_kind { FILE_FREE,
+                 FILE_MAPPED,
+                 FILE_STREAM,
+                 FILE_WRITE };
 
 struct open_file {
     file_kind kind;
-    int fd;                    // kept open while the file is, to learn its size again
+    int fd;  // kept open while the file is, to learn its size again
     // Mapped: data/size is the whole file, pos the position in it; mapped
     // is the length of the mapping (size at the last mapping, 0: none).
     // Stream: data is the read buffer holding buf_len bytes of the file
@@ -268,16 +271,16 @@ static bool write_all(int fd, const unsigned char* p, size_t n) {
 // past a file's end is refused, never faults).
 struct writer_rec {
     pthread_mutex_t lock;
-    pthread_cond_t changed;     // a buffer was handed over, or written
+    pthread_cond_t changed;  // a buffer was handed over, or written
     bool started;
-    bool busy;                  // a buffer is with the writer
-    bool taken;                 // and the writer has begun on it
-    bool ok;                    // the last buffer was written whole
+    bool busy;   // a buffer is with the writer
+    bool taken;  // and the writer has begun on it
+    bool ok;     // the last buffer was written whole
     int fd;
     const unsigned char* buf;
     size_t len;
     open_file* owner;
-    bool populate;              // a range is waiting to be brought in
+    bool populate;  // a range is waiting to be brought in
     unsigned char* populate_at;
     size_t populate_len;
 };
@@ -286,7 +289,7 @@ static writer_rec writer = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER,
                             -1, nullptr, 0, nullptr, false, nullptr, 0};
 
 #ifndef MADV_POPULATE_READ
-#define MADV_POPULATE_READ 22   // Linux 5.14; older hosts refuse it, and nothing is lost
+#define MADV_POPULATE_READ 22  // Linux 5.14; older hosts refuse it, and nothing is lost
 #endif
 
 static void* writer_main(void*) {
@@ -540,7 +543,7 @@ static int open_regular(const char* path) {
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         file_syscalls++;
         close(fd);
-        errno = EINVAL;   // "not a regular file"
+        errno = EINVAL;  // "not a regular file"
         return -1;
     }
     // Reads of a regular file never wait anyway; blocking mode is what
@@ -711,7 +714,7 @@ plat_file plat_create_replacement(const char* dos_path) {
     of->data = buf;
     of->spare = spare;
     of->buf_cap = REPLACEMENT_BUFFER_SIZE;
-    of->kind = FILE_WRITE;   // last: the signal handler looks at kind first
+    of->kind = FILE_WRITE;  // last: the signal handler looks at kind first
     return slot;
 }
 
@@ -902,7 +905,7 @@ size_t plat_read(plat_file f, void* buf, size_t n) {
         if (got == 0) break;
         memcpy((unsigned char*)buf + done, p, got);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (of->kind == FILE_MAPPED && of->shrunk) continue;   // copy again from the file as it is now
+        if (of->kind == FILE_MAPPED && of->shrunk) continue;  // copy again from the file as it is now
         of->pos += (int64_t)got;
         spend_reads(got);
         done += got;
@@ -919,7 +922,7 @@ int plat_read4(plat_file f, unsigned char out[4]) {
         if (of->pos < 0 || of->size - of->pos < 4 || read_allowance(4) < 4) return -1;
         memcpy(out, of->data + of->pos, 4);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (of->shrunk) return plat_read4(f, out);   // the file shrank under the copy
+        if (of->shrunk) return plat_read4(f, out);  // the file shrank under the copy
         of->pos += 4;
         spend_reads(4);
         return 0;
@@ -985,7 +988,7 @@ int plat_seek(plat_file f, int64_t pos) {
         file_syscalls++;
         return lseek(of->fd, pos, SEEK_SET) < 0 ? -1 : 0;
     }
-    of->pos = pos;   // past the end is allowed; reads there find the end
+    of->pos = pos;  // past the end is allowed; reads there find the end
     return 0;
 }
 
@@ -1014,7 +1017,7 @@ int64_t plat_seek_end(plat_file f) {
 int plat_close(plat_file f) {
     open_file* of = file_of(f);
     if (!of) return -1;
-    if (is_replacement(of)) {   // never installed: the target stays as it was
+    if (is_replacement(of)) {  // never installed: the target stays as it was
         discard_replacement(of);
         return 0;
     }

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/test_hooks.h"   // plat_resolve_path
+#include "platform/test_hooks.h"  // plat_resolve_path
 
 int plat_host_path(const char* dos_path, char* out, size_t out_size) {
     if (!out || out_size == 0) return -1;
@@ -78,7 +78,7 @@ void plat_file_problem(const char* dos_path, int creating, char* out, size_t out
 }
 
 void plat_report(const char* line) {
-    std::fflush(stdout);   // after what the program said on its console
+    std::fflush(stdout);  // after what the program said on its console
     std::fprintf(stderr, "%s\n", line ? line : "");
     std::fflush(stderr);
 }

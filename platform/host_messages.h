@@ -24,8 +24,8 @@ void plat_report(const char* line);
 // after the last it said on its console (which a screen switch may clear
 // before that); a later call replaces it.
 void plat_report_at_exit(const char* line);
-const char* plat_report_pending();   // the line kept, "" when none
-void plat_reset_report();            // none kept
+const char* plat_report_pending();  // the line kept, "" when none
+void plat_reset_report();           // none kept
 
 // Keeps for the exit the line on a fixed file the program cannot open
 // (creating 0) or create: "PROGRAM: cannot open PATH (REASON); ADVICE",

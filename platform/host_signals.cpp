@@ -62,7 +62,7 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
     int e = errno;
     if (sig == SIGBUS && info && plat_files_take_fault(info->si_addr)) {
         errno = e;
-        return;   // a dictionary file shrank: the read goes on over zeros
+        return;  // a dictionary file shrank: the read goes on over zeros
     }
     die_of(sig);
     errno = e;
@@ -70,7 +70,7 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
 
 void on_stop_signal(int sig, siginfo_t*, void*) {
     if (stop_signal != 0) {
-        die_of(sig);   // asked twice: the normal way out is not coming
+        die_of(sig);  // asked twice: the normal way out is not coming
         return;
     }
     stop_signal = sig;
@@ -83,7 +83,7 @@ void open_standard_descriptors() {
     for (int fd = 0; fd <= 2; fd++) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         int n = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (n < 0) _exit(127);   // nothing can be said and nothing is safe
+        if (n < 0) _exit(127);  // nothing can be said and nothing is safe
         if (n != fd) {
             dup2(n, fd);
             close(n);
@@ -102,7 +102,7 @@ void plat_raise_default(int sig) {
     sigset_t self;
     sigemptyset(&self);
     sigaddset(&self, sig);
-    sigprocmask(SIG_UNBLOCK, &self, nullptr);   // delivered now, not after the handler
+    sigprocmask(SIG_UNBLOCK, &self, nullptr);  // delivered now, not after the handler
     raise(sig);
 }
 

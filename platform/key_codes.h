@@ -19,7 +19,7 @@ const uint8_t SCAN_HOME = 71, SCAN_UP = 72, SCAN_PGUP = 73, SCAN_LEFT = 75, SCAN
               SCAN_END = 79, SCAN_DOWN = 80, SCAN_PGDN = 81, SCAN_INSERT = 82,
               SCAN_DELETE = 83;
 
-const uint16_t KC_EXTENDED = 255;   // key code = this + scan code
+const uint16_t KC_EXTENDED = 255;  // key code = this + scan code
 
 // Plain keys: their character byte.
 const uint16_t KC_BACKSPACE = 8;
@@ -28,8 +28,8 @@ const uint16_t KC_ENTER = 13;
 const uint16_t KC_ESC = 27;
 
 // Extended keys.
-const uint16_t KC_F1 = KC_EXTENDED + SCAN_F1;     // 314
-const uint16_t KC_F2 = KC_EXTENDED + SCAN_F2;     // the Hangul/English switch
+const uint16_t KC_F1 = KC_EXTENDED + SCAN_F1;  // 314
+const uint16_t KC_F2 = KC_EXTENDED + SCAN_F2;  // the Hangul/English switch
 const uint16_t KC_F3 = KC_EXTENDED + SCAN_F3;
 const uint16_t KC_F4 = KC_EXTENDED + SCAN_F4;
 const uint16_t KC_F5 = KC_EXTENDED + SCAN_F5;
@@ -37,7 +37,7 @@ const uint16_t KC_F6 = KC_EXTENDED + SCAN_F6;
 const uint16_t KC_F7 = KC_EXTENDED + SCAN_F7;
 const uint16_t KC_F8 = KC_EXTENDED + SCAN_F8;
 const uint16_t KC_F9 = KC_EXTENDED + SCAN_F9;
-const uint16_t KC_F10 = KC_EXTENDED + SCAN_F10;   // 323: F1-F10 are one run
+const uint16_t KC_F10 = KC_EXTENDED + SCAN_F10;  // 323: F1-F10 are one run
 const uint16_t KC_F11 = KC_EXTENDED + SCAN_F11;
 const uint16_t KC_F12 = KC_EXTENDED + SCAN_F12;
 const uint16_t KC_HOME = KC_EXTENDED + SCAN_HOME;  // 326

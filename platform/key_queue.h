@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct key_queue {
-    static constexpr int SIZE = 64;   // bytes; a key is at most two
+    static constexpr int SIZE = 64;  // bytes; a key is at most two
     struct entry {
         uint8_t byte;
         uint8_t shift;
@@ -15,7 +15,7 @@ struct key_queue {
     entry bytes[SIZE];
     int head;
     int count;
-    int last_shift;   // the shift of the byte read last
+    int last_shift;  // the shift of the byte read last
 };
 
 // Empties q and forgets the last shift.

@@ -105,12 +105,14 @@ void plat_free(void* p) { free(p); }
 // ------------------------------------------------------------- console
 
 void plat_console_write(const char* ks_bytes, size_t n) {
-    if (n) WITH(backend(), console_write)(ks_bytes, n);
+    if (n) WITH(backend(), console_write)
+    (ks_bytes, n);
 }
 
 void plat_console_puts(const char* ks_text) { plat_console_write(ks_text, strlen(ks_text)); }
 
-void plat_console_clear() { WITH(backend(), console_clear)(); }
+void plat_console_clear() { WITH(backend(), console_clear)
+                            (); }
 
 // ------------------------------------------------------------ keyboard
 
@@ -123,7 +125,8 @@ int plat_read_key_byte() { return plat_stop_signal() ? STOP_KEY : WITH(keyboard(
 int plat_shift_flags() { return WITH(keyboard(), shift_flags)(); }
 int plat_input_ended() { return plat_stop_signal() ? 1 : WITH(keyboard(), input_ended)(); }
 void plat_idle() {
-    if (!plat_stop_signal()) WITH(keyboard(), idle)();
+    if (!plat_stop_signal()) WITH(keyboard(), idle)
+    ();
 }
 
 static int64_t monotonic_ns() {
@@ -160,7 +163,8 @@ int plat_wait_key() {
 
 void plat_time_of_day(int* hours, int* minutes, int* seconds) {
     int h = 0, m = 0, s = 0;
-    WITH(backend(), time_of_day)(&h, &m, &s);
+    WITH(backend(), time_of_day)
+    (&h, &m, &s);
     if (hours) *hours = h;
     if (minutes) *minutes = m;
     if (seconds) *seconds = s;

@@ -17,7 +17,7 @@
 // current directory: the drive letter is dropped, backslashes separate
 // components, each component matches an existing entry case-insensitively
 // (an exact match wins), and a created file gets the lower-case name.
-typedef int plat_file;              // handle; PLAT_NO_FILE when none
+typedef int plat_file;  // handle; PLAT_NO_FILE when none
 const plat_file PLAT_NO_FILE = -1;
 
 // Every file operation changes only the file it is given (its position,
@@ -104,8 +104,8 @@ void plat_free(void* p);
 // the locale's character set when that is UTF-8.  Each writes to the
 // console and changes nothing else.
 void plat_console_write(const char* ks_bytes, size_t n);
-void plat_console_puts(const char* ks_text);      // NUL-terminated form of the above
-void plat_console_clear();                        // clears the text screen, cursor home
+void plat_console_puts(const char* ks_text);  // NUL-terminated form of the above
+void plat_console_clear();                    // clears the text screen, cursor home
 
 // ------------------------------------------------------------ keyboard
 // Returns nonzero when a key byte is waiting; never blocks.  It may take
@@ -129,7 +129,7 @@ void plat_idle();
 // anything but the look for a key.  Returns how many polls passed, 1 to
 // polls; a backend without idle_polls waits one (plat_idle) and says 1.
 int plat_idle_polls(int polls);
-const int PLAT_POLL_MS = 5;         // one empty poll of the window and the terminal
+const int PLAT_POLL_MS = 5;  // one empty poll of the window and the terminal
 // Returns one key byte as plat_read_key_byte does, idling while none is
 // waiting; -1 at once at the end of input.
 int plat_wait_key();
@@ -140,7 +140,7 @@ int plat_wait_key();
 // the first bank, odd ones the second; each bank holds 100 lines (8,000
 // bytes) and 192 bytes that are never shown.
 const int VIDEO_MEMORY_SIZE = 16384;
-const int VIDEO_BANK_SIZE = 0x2000;     // the odd scan lines start here
+const int VIDEO_BANK_SIZE = 0x2000;  // the odd scan lines start here
 const int VIDEO_LINE_BYTES = 80;
 const int VIDEO_SCAN_LINES = 200;
 
@@ -195,4 +195,3 @@ int plat_stop_signal();
 // Returns 128 + the stop signal received, as shells expect, or status when
 // there was none; changes nothing.
 int plat_exit_status(int status);
-

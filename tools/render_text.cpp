@@ -86,8 +86,10 @@ int main(int argc, char** argv) {
         if (opt == "--reverse") reversed = true;
         else if (opt == "--ks") ks = true;
         else if (opt == "--column" && first + 1 < argc) column = std::atoi(argv[++first]);
-        else if (opt == "--") { ++first; break; }
-        else usage();
+        else if (opt == "--") {
+            ++first;
+            break;
+        } else usage();
     }
 
     headless_install();

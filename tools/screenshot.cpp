@@ -24,10 +24,24 @@ struct named_key {
 };
 
 const named_key key_names[] = {
-    {"Enter", KC_ENTER}, {"Esc", KC_ESC}, {"Backspace", KC_BACKSPACE},
-    {"F1", KC_F1}, {"F2", KC_F2}, {"F3", KC_F3}, {"F4", KC_F4}, {"F5", KC_F5},
-    {"F6", KC_F6}, {"F7", KC_F7}, {"F8", KC_F8}, {"F9", KC_F9}, {"F10", KC_F10},
-    {"Home", KC_HOME}, {"Up", KC_UP}, {"Left", KC_LEFT}, {"Right", KC_RIGHT}, {"End", KC_END},
+    {"Enter", KC_ENTER},
+    {"Esc", KC_ESC},
+    {"Backspace", KC_BACKSPACE},
+    {"F1", KC_F1},
+    {"F2", KC_F2},
+    {"F3", KC_F3},
+    {"F4", KC_F4},
+    {"F5", KC_F5},
+    {"F6", KC_F6},
+    {"F7", KC_F7},
+    {"F8", KC_F8},
+    {"F9", KC_F9},
+    {"F10", KC_F10},
+    {"Home", KC_HOME},
+    {"Up", KC_UP},
+    {"Left", KC_LEFT},
+    {"Right", KC_RIGHT},
+    {"End", KC_END},
     {"Down", KC_DOWN},
 };
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-const int CONFIG_LINE_MAX = 254;   // bytes of a line that are looked at
+const int CONFIG_LINE_MAX = 254;  // bytes of a line that are looked at
 
 const int KEY_SEPARATOR = 0;
 const int KEY_ENGLISH_ONLY = 1;
@@ -55,14 +55,14 @@ void process_config_line(char* line) {
 }  // namespace
 
 const char* const config_keywords[3] = {
-    "\xba\xd0\xb8\xae\xb9\xae\xc0\xda",   // 분리문자 (separator)
-    "\xbf\xb5\xbe\xee\xb8\xf0\xb5\xe5",   // 영어모드 (English mode)
-    "END",                                 // end mark, no keyword
+    "\xba\xd0\xb8\xae\xb9\xae\xc0\xda",  // 분리문자 (separator)
+    "\xbf\xb5\xbe\xee\xb8\xf0\xb5\xe5",  // 영어모드 (English mode)
+    "END",                               // end mark, no keyword
 };
 
 const char* const config_keywords_utf8[2] = {
-    "\xeb\xb6\x84\xeb\xa6\xac\xeb\xac\xb8\xec\x9e\x90",   // 분리문자
-    "\xec\x98\x81\xec\x96\xb4\xeb\xaa\xa8\xeb\x93\x9c",   // 영어모드
+    "\xeb\xb6\x84\xeb\xa6\xac\xeb\xac\xb8\xec\x9e\x90",  // 분리문자
+    "\xec\x98\x81\xec\x96\xb4\xeb\xaa\xa8\xeb\x93\x9c",  // 영어모드
 };
 
 void normalize_config_line(char* line) {

@@ -1,8 +1,8 @@
 // The configuration file: the separator and the English-only display.
 #pragma once
 
-extern const char* const config_keywords[3];   // the two keywords, then the end mark "END"
-extern const char* const config_keywords_utf8[2];   // the same two keywords in UTF-8
+extern const char* const config_keywords[3];       // the two keywords, then the end mark "END"
+extern const char* const config_keywords_utf8[2];  // the same two keywords in UTF-8
 
 // Reads VIEWER_CONFIG_PATH into settings: separator and english_only as
 // its lines set them, malformed lines skipped; a missing file keeps the

@@ -25,7 +25,6 @@ char* search_history[HISTORY_SLOTS];
 
 namespace {
 
-
 // Copies a word into an 80-byte buffer, cut to 79 bytes.
 void copy_word(char* to, const char* from) {
     std::strncpy(to, from, HISTORY_SLOT_SIZE - 1);

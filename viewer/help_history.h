@@ -5,12 +5,12 @@
 const int HISTORY_SLOTS = 30;
 const int HISTORY_SLOT_SIZE = 80;
 
-extern const char* const help_lines[3];   // KS code, drawn at column 5 of rows 4-6
+extern const char* const help_lines[3];  // KS code, drawn at column 5 of rows 4-6
 
 // 30 slots of 80 bytes, allocated by the viewer at start-up; a slot whose
 // first byte is NUL is empty, and the words always fill slots 0..k-1.
 extern char* search_history[HISTORY_SLOTS];
-void reset_history();            // releases the slots; every pointer back to null
+void reset_history();  // releases the slots; every pointer back to null
 
 // Opens the help window (columns 2-65, rows 3-7) with help_lines, waits
 // for one key (read_key) and closes it; the screen is as before, and

@@ -18,15 +18,15 @@ const char version_string[] = "Ver " KALMOR_VERSION;
 
 namespace {
 
-const int LINE_CELLS = 79;        // columns 0-78; column 79 is left alone
+const int LINE_CELLS = 79;  // columns 0-78; column 79 is left alone
 const int STATUS_CLOCK_COLUMN = 71;
 
 // "  F1 : 도움말  ESC : Quit  ^^;"
 const char title_text[] = "  F1 : \xb5\xb5\xbf\xf2\xb8\xbb  ESC : Quit  ^^;";
 // "[Kalmor] 200LX를 위한 사전   "
 const char status_title[] = "[Kalmor] 200LX\xb8\xa6 \xc0\xa7\xc7\xd1 \xbb\xe7\xc0\xfc   ";
-const char hangul_mark[] = "   [\xc7\xd1]";    // "   [한]"
-const char english_mark[] = "   [\xbf\xb5]";    // "   [영]"
+const char hangul_mark[] = "   [\xc7\xd1]";   // "   [한]"
+const char english_mark[] = "   [\xbf\xb5]";  // "   [영]"
 
 void pad_to(char* line, size_t length) {
     size_t n = std::strlen(line);
@@ -72,7 +72,7 @@ void draw_status_line() {
     std::strcat(line, version_string);
     std::strcat(line, automaton.hangul_mode ? hangul_mark : english_mark);
     pad_to(line, STATUS_CLOCK_COLUMN);
-    char* clock = line + STATUS_CLOCK_COLUMN;   // HH:MM:SS on columns 71-78
+    char* clock = line + STATUS_CLOCK_COLUMN;  // HH:MM:SS on columns 71-78
     put_two_digits(clock, hours);
     clock[2] = ':';
     put_two_digits(clock + 3, minutes);

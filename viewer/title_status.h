@@ -1,7 +1,7 @@
 // The reverse-video title line (row 0) and status line (row 11).
 #pragma once
 
-extern const char version_string[];   // "Ver " and KALMOR_VERSION
+extern const char version_string[];  // "Ver " and KALMOR_VERSION
 
 // Draw row 0 (the title) or row 11 (the status line with the version, the
 // input mode and the clock) in reverse video, columns 0-78.  The

@@ -34,14 +34,14 @@ const char text_advice[] =
 const char index_advice[] =
     "make the index of kalmor/kalmor.txt with kalmidx, run in the folder above kalmor/";
 
-const char prompt_text[] = "\xb0\xcb\xbb\xf6\xb4\xdc\xbe\xee  : ";   // "검색단어  : "
+const char prompt_text[] = "\xb0\xcb\xbb\xf6\xb4\xdc\xbe\xee  : ";     // "검색단어  : "
 const char searched_label[] = "\xc3\xa3\xb4\xc2 \xb4\xdc\xbe\xee : ";  // "찾는 단어 : "
 const char found_label[] = "\xc3\xa3\xc0\xba \xb4\xdc\xbe\xee : ";     // "찾은 단어 : "
 const char nearest_label[] = "\xb1\xd9\xc1\xa2 \xb4\xdc\xbe\xee : ";   // "근접 단어 : "
 
 const int16_t HEADWORD_ROW = 3;
-const int16_t WORD_COLUMN = 12;     // the labels take columns 0-11
-const int16_t WORD_MAX = 50;        // bytes of the search word, and the width rows 2-3 are blanked to
+const int16_t WORD_COLUMN = 12;  // the labels take columns 0-11
+const int16_t WORD_MAX = 50;     // bytes of the search word, and the width rows 2-3 are blanked to
 const int16_t LAST_COLUMN = 79;
 
 // The definition box: frame on columns 0-79, rows 4-10; text inside.
@@ -49,7 +49,6 @@ const int16_t BOX_LEFT = 0, BOX_TOP = 4, BOX_RIGHT = 79, BOX_BOTTOM = 10;
 const int16_t PAGE_LEFT = 1, PAGE_TOP = 5, PAGE_RIGHT = 78, PAGE_BOTTOM = 9;
 const int16_t FRAME_STYLE = 1;
 const int16_t PAGE_PAST_END = 1;
-
 
 void print_wait_banner() {
     plat_console_puts("\n\n\n\n");
@@ -130,7 +129,7 @@ void show_lookup() {
 bool files_held = false;
 
 void start_up() {
-    set_idle_redraw(draw_status_line);   // read_key keeps the clock current
+    set_idle_redraw(draw_status_line);  // read_key keeps the clock current
     print_wait_banner();
     read_config();
     files_held = true;
@@ -197,7 +196,7 @@ void run_command(uint16_t key) {
         viewer.current_page++;
         if (draw_current_page() == PAGE_PAST_END && viewer.current_page > 0) viewer.current_page--;
         break;
-    default:   // F4-F10: editing goes on with the word as it is
+    default:  // F4-F10: editing goes on with the word as it is
         break;
     }
 }
@@ -208,7 +207,7 @@ void run_command(uint16_t key) {
     set_text_mode();
     plat_console_clear();
     print_exit_banner();
-    plat_exit(plat_exit_status(0));   // 128 + N after a stop signal, as shells expect
+    plat_exit(plat_exit_status(0));  // 128 + N after a stop signal, as shells expect
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 struct viewer_rec {
-    char search_word[80];          // edited on row 1, at most 50 bytes
-    int16_t current_page;          // definition page on the screen
-    int16_t last_search_result;    // 0 found, -1 nearest
-    int running;                   // set until Esc
+    char search_word[80];        // edited on row 1, at most 50 bytes
+    int16_t current_page;        // definition page on the screen
+    int16_t last_search_result;  // 0 found, -1 nearest
+    int running;                 // set until Esc
 };
 
 extern viewer_rec viewer;

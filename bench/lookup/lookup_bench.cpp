@@ -40,18 +40,18 @@ namespace {
 using bench_clock = std::chrono::steady_clock;
 
 struct entry {
-    std::string key;    // the viewer's comparison key (Johab)
-    std::string line;   // the KS line, without its CR LF
+    std::string key;   // the viewer's comparison key (Johab)
+    std::string line;  // the KS line, without its CR LF
 };
 
 // A KS Hangul syllable, ASCII word or hanja, chosen at random.
 std::string random_headword(std::mt19937& rng) {
     std::string h;
     const unsigned kind = rng() % 100;
-    if (kind < 20) {                        // an English word, either case
+    if (kind < 20) {  // an English word, either case
         const int len = 3 + rng() % 9;
         for (int i = 0; i < len; ++i) h += char((rng() % 4 ? 'a' : 'A') + rng() % 26);
-    } else {                                // 2-4 syllables, now and then a hanja
+    } else {  // 2-4 syllables, now and then a hanja
         const int len = 2 + rng() % 3;
         for (int i = 0; i < len; ++i) {
             if (rng() % 20 == 0) {
@@ -63,7 +63,7 @@ std::string random_headword(std::mt19937& rng) {
             }
         }
     }
-    if (rng() % 100 == 0) h = "  " + h + " ";   // spaces that the search trims
+    if (rng() % 100 == 0) h = "  " + h + " ";  // spaces that the search trims
     return h;
 }
 
@@ -149,7 +149,7 @@ int entries_read(const std::vector<entry>& entries, size_t q, long* probes) {
 struct pass_result {
     double median_ns;
     double syscalls_per_lookup;
-    double misses_per_lookup;   // entries read from the files (entries_read)
+    double misses_per_lookup;  // entries read from the files (entries_read)
     double probes_per_lookup;
     long failures;
 };
@@ -271,7 +271,8 @@ int main(int argc, char** argv) {
     std::printf("target: cold and warm within 3x of in-memory: %s; at most one syscall per probe read: %s\n",
                 warm.median_ns <= 3 * mem && cold.median_ns <= 3 * mem ? "met" : "MISSED",
                 warm.syscalls_per_lookup <= warm.misses_per_lookup && cold.syscalls_per_lookup <= cold.misses_per_lookup
-                    ? "met" : "MISSED");
+                    ? "met"
+                    : "MISSED");
 
     plat_close(lookup.text_file);
     plat_close(lookup.index_file);

@@ -22,8 +22,7 @@ namespace {
 const char TEXT_FILE[] = "kalmor/kalmor.txt";
 const char INDEX_FILE[] = "kalmor/kalmor.idx";
 
-bool read_all(const char* path, std::string& out)
-{
+bool read_all(const char* path, std::string& out) {
     FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
@@ -36,8 +35,7 @@ bool read_all(const char* path, std::string& out)
     return ok;
 }
 
-bool write_all(const char* path, const std::string& data)
-{
+bool write_all(const char* path, const std::string& data) {
     FILE* f = std::fopen(path, "wb");
     if (!f)
         return false;
@@ -46,8 +44,7 @@ bool write_all(const char* path, const std::string& data)
     return ok;
 }
 
-const char* encoding_name(input_encoding e)
-{
+const char* encoding_name(input_encoding e) {
     switch (e) {
     case ENCODING_EUC_KR: return "EUC-KR";
     case ENCODING_UTF16LE: return "UTF-16LE";
@@ -60,8 +57,7 @@ const char* encoding_name(input_encoding e)
 // out, the rest written with their index.  One thread: the page's module
 // runs without workers.  Returns 0 when a dictionary with at least one
 // entry was written.
-int prepare(const char* path)
-{
+int prepare(const char* path) {
     std::string text;
     if (!read_all(path, text)) {
         std::printf("The word list could not be read.\n");
@@ -107,8 +103,7 @@ int prepare(const char* path)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     plat_start();
     if (argc >= 2 && std::strcmp(argv[1], "index") == 0) {
         web_use_tool_backend();

@@ -80,7 +80,7 @@ EM_JS(void, page_ended, (int status), {
 // Never returns: a viewer that has ended stays parked until the page
 // drops its module, so that no exit unwinds through the page's script.
 EM_ASYNC_JS(void, page_park, (), {
-    await new Promise(function() {});
+    await new Promise(function(){});
 });
 
 EM_JS(void, page_time_of_day, (int* h, int* m, int* s), {
@@ -107,43 +107,40 @@ const double IDLE_WAIT_MS = 5;
 const double POLLS_AHEAD_MS = 1000;
 // A key read waits in pieces this long, drawing between them.
 const int READ_WAIT_MS = 100;
-const int CODE_SIZE = 32;     // longer than any KeyboardEvent.code the table knows
+const int CODE_SIZE = 32;  // longer than any KeyboardEvent.code the table knows
 
 // The LCD's colours (frontends/lcd_colours.h) as the canvas's RGBA bytes.
 const uint8_t LCD_INK[4] = {LCD_INK_RGB >> 16, (LCD_INK_RGB >> 8) & 0xFF, LCD_INK_RGB & 0xFF, 0xFF};
 const uint8_t LCD_GLASS[4] = {LCD_GLASS_RGB >> 16, (LCD_GLASS_RGB >> 8) & 0xFF, LCD_GLASS_RGB & 0xFF, 0xFF};
 
 struct page_rec {
-    int tool;                  // a tool run: input has ended from the start
-    int graphics;              // video mode 6: the canvas is the screen
+    int tool;      // a tool run: input has ended from the start
+    int graphics;  // video mode 6: the canvas is the screen
     int presented_valid;
-    unsigned char presented[VIDEO_MEMORY_SIZE];   // the video memory of the last frame
+    unsigned char presented[VIDEO_MEMORY_SIZE];  // the video memory of the last frame
     uint8_t rgba[SCREEN_W * SCREEN_H * 4];
-    key_queue keys;            // the keys pressed, as the bytes the viewer reads
-    double polls_ms;           // the time the empty polls so far stand for
+    key_queue keys;   // the keys pressed, as the bytes the viewer reads
+    double polls_ms;  // the time the empty polls so far stand for
 };
 page_rec page;
 
 // Moves the page's queued key events into the byte queue, while there
 // is room for a whole key.
-void take_keys()
-{
+void take_keys() {
     char code[CODE_SIZE];
     int modifiers = 0, shift = 0;
     while (page.keys.count + 2 <= key_queue::SIZE && page_take_key(code, CODE_SIZE, &modifiers, &shift))
         key_queue_push(&page.keys, web_key_code(code, modifiers), shift);
 }
 
-const unsigned char* line_of(const unsigned char* mem, int y)
-{
+const unsigned char* line_of(const unsigned char* mem, int y) {
     return mem + video_line_offset(y);
 }
 
 // Draws the lines that changed since the last frame (all of them when
 // there was none); the clock's second, the usual change of an idle
 // viewer, is 16 lines of 200.
-void present()
-{
+void present() {
     const unsigned char* mem = plat_video_memory();
     int first = 0, last = SCREEN_H - 1;
     if (page.presented_valid) {
@@ -169,24 +166,21 @@ void present()
 }
 
 // Draws a frame when the screen changed since the last one.
-void refresh_screen()
-{
+void refresh_screen() {
     if (!page.graphics)
         return;
     if (!page.presented_valid || std::memcmp(page.presented, plat_video_memory(), VIDEO_MEMORY_SIZE) != 0)
         present();
 }
 
-void web_set_video_mode(int mode)
-{
+void web_set_video_mode(int mode) {
     page.graphics = mode == 6;
     page.presented_valid = 0;
     page_video_mode(mode);
     refresh_screen();
 }
 
-int web_key_waiting()
-{
+int web_key_waiting() {
     if (page.tool)
         return 0;
     take_keys();
@@ -194,8 +188,7 @@ int web_key_waiting()
     return page.keys.count > 0;
 }
 
-void web_idle()
-{
+void web_idle() {
     if (page.tool)
         return;
     refresh_screen();
@@ -204,14 +197,13 @@ void web_idle()
         return;
     double now = emscripten_get_now();
     if (page.polls_ms < now)
-        page.polls_ms = now;   // polls never catch up on time spent elsewhere
+        page.polls_ms = now;  // polls never catch up on time spent elsewhere
     page.polls_ms += IDLE_WAIT_MS;
     if (page.polls_ms - now >= POLLS_AHEAD_MS)
         page_wait((int)(page.polls_ms - now));
 }
 
-int web_read_key_byte()
-{
+int web_read_key_byte() {
     if (page.tool)
         return -1;
     for (;;) {
@@ -237,8 +229,7 @@ void web_console_write(const char* bytes, size_t n) { page_console_write(bytes, 
 
 void web_console_clear() { page_console_clear(); }
 
-void web_before_exit(int status)
-{
+void web_before_exit(int status) {
     refresh_screen();
     page_ended(status);
     // A tool run returns to its caller through the exit, as a program does.
@@ -249,7 +240,7 @@ void web_before_exit(int status)
 const plat_backend web_backend = {
     "browser",
     web_set_video_mode,
-    nullptr,   // takes_keys: the page's keys in text mode too
+    nullptr,  // takes_keys: the page's keys in text mode too
     web_key_waiting,
     web_read_key_byte,
     web_shift_flags,
@@ -263,15 +254,13 @@ const plat_backend web_backend = {
 
 }  // namespace
 
-void web_use_viewer_backend()
-{
+void web_use_viewer_backend() {
     std::memset(&page, 0, sizeof page);
     key_queue_reset(&page.keys);
     plat_use_backend(&web_backend);
 }
 
-void web_use_tool_backend()
-{
+void web_use_tool_backend() {
     std::memset(&page, 0, sizeof page);
     key_queue_reset(&page.keys);
     page.tool = 1;

@@ -16,11 +16,26 @@ struct extended_key {
     int scan;
 };
 const extended_key extended_keys[] = {
-    {"F1", SCAN_F1}, {"F2", SCAN_F2}, {"F3", SCAN_F3}, {"F4", SCAN_F4}, {"F5", SCAN_F5},
-    {"F6", SCAN_F6}, {"F7", SCAN_F7}, {"F8", SCAN_F8}, {"F9", SCAN_F9}, {"F10", SCAN_F10},
-    {"Home", SCAN_HOME}, {"ArrowUp", SCAN_UP}, {"PageUp", SCAN_PGUP},
-    {"ArrowLeft", SCAN_LEFT}, {"ArrowRight", SCAN_RIGHT}, {"End", SCAN_END},
-    {"ArrowDown", SCAN_DOWN}, {"PageDown", SCAN_PGDN}, {"Insert", SCAN_INSERT}, {"Delete", SCAN_DELETE},
+    {"F1", SCAN_F1},
+    {"F2", SCAN_F2},
+    {"F3", SCAN_F3},
+    {"F4", SCAN_F4},
+    {"F5", SCAN_F5},
+    {"F6", SCAN_F6},
+    {"F7", SCAN_F7},
+    {"F8", SCAN_F8},
+    {"F9", SCAN_F9},
+    {"F10", SCAN_F10},
+    {"Home", SCAN_HOME},
+    {"ArrowUp", SCAN_UP},
+    {"PageUp", SCAN_PGUP},
+    {"ArrowLeft", SCAN_LEFT},
+    {"ArrowRight", SCAN_RIGHT},
+    {"End", SCAN_END},
+    {"ArrowDown", SCAN_DOWN},
+    {"PageDown", SCAN_PGDN},
+    {"Insert", SCAN_INSERT},
+    {"Delete", SCAN_DELETE},
 };
 
 // Keys that give one control byte whatever the modifiers.
@@ -29,8 +44,11 @@ struct control_key {
     int byte;
 };
 const control_key control_keys[] = {
-    {"Enter", KC_ENTER}, {"NumpadEnter", KC_ENTER}, {"Escape", KC_ESC},
-    {"Backspace", KC_BACKSPACE}, {"Tab", KC_TAB},
+    {"Enter", KC_ENTER},
+    {"NumpadEnter", KC_ENTER},
+    {"Escape", KC_ESC},
+    {"Backspace", KC_BACKSPACE},
+    {"Tab", KC_TAB},
 };
 
 // The keypad: the digit with Num Lock, else the navigation key printed
@@ -41,11 +59,16 @@ struct keypad_key {
     int scan;
 };
 const keypad_key keypad_keys[] = {
-    {"Numpad0", '0', SCAN_INSERT}, {"Numpad1", '1', SCAN_END},
-    {"Numpad2", '2', SCAN_DOWN},   {"Numpad3", '3', SCAN_PGDN},
-    {"Numpad4", '4', SCAN_LEFT},   {"Numpad5", '5', 0},
-    {"Numpad6", '6', SCAN_RIGHT},  {"Numpad7", '7', SCAN_HOME},
-    {"Numpad8", '8', SCAN_UP},     {"Numpad9", '9', SCAN_PGUP},
+    {"Numpad0", '0', SCAN_INSERT},
+    {"Numpad1", '1', SCAN_END},
+    {"Numpad2", '2', SCAN_DOWN},
+    {"Numpad3", '3', SCAN_PGDN},
+    {"Numpad4", '4', SCAN_LEFT},
+    {"Numpad5", '5', 0},
+    {"Numpad6", '6', SCAN_RIGHT},
+    {"Numpad7", '7', SCAN_HOME},
+    {"Numpad8", '8', SCAN_UP},
+    {"Numpad9", '9', SCAN_PGUP},
     {"NumpadDecimal", '.', SCAN_DELETE},
 };
 
@@ -56,24 +79,36 @@ struct printable_key {
     char shifted;
 };
 const printable_key printable_keys[] = {
-    {"Digit1", '1', '!'}, {"Digit2", '2', '@'}, {"Digit3", '3', '#'},
-    {"Digit4", '4', '$'}, {"Digit5", '5', '%'}, {"Digit6", '6', '^'},
-    {"Digit7", '7', '&'}, {"Digit8", '8', '*'}, {"Digit9", '9', '('},
+    {"Digit1", '1', '!'},
+    {"Digit2", '2', '@'},
+    {"Digit3", '3', '#'},
+    {"Digit4", '4', '$'},
+    {"Digit5", '5', '%'},
+    {"Digit6", '6', '^'},
+    {"Digit7", '7', '&'},
+    {"Digit8", '8', '*'},
+    {"Digit9", '9', '('},
     {"Digit0", '0', ')'},
     {"Space", ' ', ' '},
-    {"Minus", '-', '_'}, {"Equal", '=', '+'},
-    {"BracketLeft", '[', '{'}, {"BracketRight", ']', '}'},
-    {"Backslash", '\\', '|'}, {"Semicolon", ';', ':'},
-    {"Quote", '\'', '"'}, {"Backquote", '`', '~'},
-    {"Comma", ',', '<'}, {"Period", '.', '>'},
+    {"Minus", '-', '_'},
+    {"Equal", '=', '+'},
+    {"BracketLeft", '[', '{'},
+    {"BracketRight", ']', '}'},
+    {"Backslash", '\\', '|'},
+    {"Semicolon", ';', ':'},
+    {"Quote", '\'', '"'},
+    {"Backquote", '`', '~'},
+    {"Comma", ',', '<'},
+    {"Period", '.', '>'},
     {"Slash", '/', '?'},
-    {"NumpadDivide", '/', '/'}, {"NumpadMultiply", '*', '*'},
-    {"NumpadSubtract", '-', '-'}, {"NumpadAdd", '+', '+'},
+    {"NumpadDivide", '/', '/'},
+    {"NumpadMultiply", '*', '*'},
+    {"NumpadSubtract", '-', '-'},
+    {"NumpadAdd", '+', '+'},
 };
 
 // 0..25 for "KeyA".."KeyZ", else -1.
-int letter_of(const char* code)
-{
+int letter_of(const char* code) {
     if (std::strncmp(code, "Key", 3) == 0 && code[3] >= 'A' && code[3] <= 'Z' && code[4] == 0)
         return code[3] - 'A';
     return -1;
@@ -81,8 +116,7 @@ int letter_of(const char* code)
 
 }  // namespace
 
-int web_key_code(const char* code, int modifiers)
-{
+int web_key_code(const char* code, int modifiers) {
     if (!code || (modifiers & (WEB_MOD_ALT | WEB_MOD_META)))
         return 0;
     int shift = (modifiers & WEB_MOD_SHIFT) != 0;

@@ -77,8 +77,15 @@ TEST_F(Lookup, SplitLineCases) {
         {"only the first separator splits", '/', "a/b/c", "A", "b/c"},
         {"separator #", '#', "c/d#e", "C/D", "e"},
         {"spaces kept, definition not folded", '/', "  apple /Fruit ", "  APPLE ", "Fruit "},
-        {"bytes 1-13 count for neither", '/', "a\x01" "b/c\x0B" "d", "AB", "cd"},
-        {"Johab trail is not folded", '/', "\x88\x61" "a/x", "\x88\x61" "A", "x"},
+        {"bytes 1-13 count for neither", '/', "a\x01"
+                                              "b/c\x0B"
+                                              "d",
+         "AB", "cd"},
+        {"Johab trail is not folded", '/', "\x88\x61"
+                                           "a/x",
+         "\x88\x61"
+         "A",
+         "x"},
         {"77-byte headword keeps its definition", '/', x77 + "/def", std::string(77, 'X'), "def"},
         {"78-byte headword loses it", '/', x78 + "/def", std::string(78, 'X'), ""},
         {"headword cut at 79 bytes", '/', x100 + "/def", std::string(79, 'X'), ""},
@@ -98,7 +105,13 @@ TEST_F(Lookup, SplitLineCases) {
 
 TEST_F(Lookup, TrimSpacesCases) {
     const char* cases[][2] = {
-        {"   ", ""}, {"", ""}, {"a", "a"}, {"  a b  ", "a b"}, {" a", "a"}, {"a ", "a"}, {"\ta\t", "\ta\t"},
+        {"   ", ""},
+        {"", ""},
+        {"a", "a"},
+        {"  a b  ", "a b"},
+        {" a", "a"},
+        {"a ", "a"},
+        {"\ta\t", "\ta\t"},
     };
     for (const auto& c : cases) {
         char buf[16];
@@ -113,7 +126,10 @@ TEST_F(Lookup, TrimSpacesCases) {
 TEST_F(Lookup, ReadEntryConvertsSplitsAndDropsControlBytes) {
     // Entry 1 has no CR: it ends at the end of the file.  Entry 2 points at
     // a TAB, which is dropped like the other bytes 0-12.
-    const std::string text = "\xB0\xA1 \xCA\xA1/\xA1\xA1x\tz\x01\r\n" "\t" "kiwi/fruit\r\n" "last/no cr";
+    const std::string text = "\xB0\xA1 \xCA\xA1/\xA1\xA1x\tz\x01\r\n"
+                             "\t"
+                             "kiwi/fruit\r\n"
+                             "last/no cr";
     open_dict(text, {0, (int32_t)text.find("\tkiwi"), (int32_t)text.find("last")});
     read_entry(0);
     EXPECT_EQ(hex(headword()), hex("\x88\x61 \x88\x61"));
@@ -215,15 +231,15 @@ TEST_F(Lookup, FindEntryFoundAndNearest) {
     } cases[] = {
         {"apple", 0, 0, "APPLE"},
         {"BaNaNa", 0, 1, "BANANA"},
-        {"cherry", 0, 2, "CHERRY"},          // spaces of the line do not count
+        {"cherry", 0, 2, "CHERRY"},  // spaces of the line do not count
         {"grape", 0, 3, "GRAPE"},
         {"kiwi", 0, 4, "KIWI"},
         {"melon", 0, 5, "MELON"},
-        {"\x88\x61", 0, 6, "\x88\x61"},       // Hangul sorts after ASCII
-        {"aaa", -1, 0, "APPLE"},             // before all
-        {"app", -1, 0, "APPLE"},             // a prefix comes first
-        {"\xD3\xA9", -1, 6, "\x88\x61"},     // after all
-        {"fig", -1, 2, "CHERRY"},            // between: the last probe
+        {"\x88\x61", 0, 6, "\x88\x61"},   // Hangul sorts after ASCII
+        {"aaa", -1, 0, "APPLE"},          // before all
+        {"app", -1, 0, "APPLE"},          // a prefix comes first
+        {"\xD3\xA9", -1, 6, "\x88\x61"},  // after all
+        {"fig", -1, 2, "CHERRY"},         // between: the last probe
         {"lemon", -1, 4, "KIWI"},
     };
     for (const auto& c : cases) {
@@ -242,7 +258,7 @@ TEST_F(Lookup, FindEntryFoundAndNearest) {
 }
 
 TEST_F(Lookup, FindEntryFindsHanjaByItsReading) {
-    open_lines({"a/1", "\xCA\xA1/jia", "\xB0\xA2/gak"});   // 佳 reads 가, before 각
+    open_lines({"a/1", "\xCA\xA1/jia", "\xB0\xA2/gak"});  // 佳 reads 가, before 각
     char word[] = "\x88\x61";
     EXPECT_EQ(find_entry(word), 0);
     EXPECT_EQ(lookup.current_entry, 1);
@@ -264,7 +280,7 @@ TEST_F(Lookup, FindEntryWithNoEntriesReadsNothing) {
     lookup.current_entry = 42;
     strcpy(lookup.headword, "KEEP");
     strcpy(lookup.definition, "keep");
-    plat_fail_read_after(1);   // a read would show as an emptied buffer
+    plat_fail_read_after(1);  // a read would show as an emptied buffer
     char word[] = "abc";
     EXPECT_EQ(find_entry(word), -1);
     EXPECT_EQ(lookup.current_entry, 42);
@@ -414,9 +430,19 @@ TEST_F(Lookup, ProbesFromMemoryAndThroughFileCallsAgree) {
 // --------------------------------------------- comparison key and order
 
 TEST_F(Lookup, CompareKeysIsUnsignedBytewise) {
-    struct { const char *a, *b; int sign; } cases[] = {
-        {"A", "B", -1}, {"AB", "A", 1}, {"A", "AB", -1}, {"", "", 0}, {"", "A", -1},
-        {"\x88\x61", "Z", 1}, {"Z", "\x88\x61", -1}, {"\x88\x61", "\x88\x62", -1}, {"\xD9\x31", "\x88\x61", 1},
+    struct {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        {"A", "B", -1},
+        {"AB", "A", 1},
+        {"A", "AB", -1},
+        {"", "", 0},
+        {"", "A", -1},
+        {"\x88\x61", "Z", 1},
+        {"Z", "\x88\x61", -1},
+        {"\x88\x61", "\x88\x62", -1},
+        {"\xD9\x31", "\x88\x61", 1},
     };
     for (const auto& c : cases) {
         const int r = compare_keys(c.a, c.b);
@@ -517,7 +543,7 @@ namespace {
 struct count_case {
     const char* name;
     std::string text;
-    std::string index;     // raw bytes
+    std::string index;  // raw bytes
     int32_t entries;
 };
 

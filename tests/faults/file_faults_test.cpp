@@ -21,7 +21,6 @@
 #include "tests/support/temp_folder.h"
 #include "viewer/config.h"
 
-
 namespace {
 
 const char index_write_error[] = "\n\n [003] Index file write error!!!\n\n";
@@ -137,7 +136,7 @@ TEST_F(FileFaults, ConfigurationReadFailingMidFileReadsAsTheEndOfTheFile) {
         changed_separator += settings.separator != '/';
         changed_english += settings.english_only;
     }
-    EXPECT_GT(changed_separator, 0);   // the cuts reach the settings
+    EXPECT_GT(changed_separator, 0);  // the cuts reach the settings
     EXPECT_GT(changed_english, 0);
 }
 
@@ -188,7 +187,7 @@ TEST_F(FileFaults, KalmidxEveryWriteFailingIsReportedAndLeavesTheIndexAsItWas) {
         EXPECT_EQ(index, full);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator("kalmor"), std::filesystem::directory_iterator()), 2);
     }
-    EXPECT_GE(failed_runs, 3);   // the index went out in several writes
+    EXPECT_GE(failed_runs, 3);  // the index went out in several writes
 }
 
 // An index that is a link to a device (here one that refuses every write,

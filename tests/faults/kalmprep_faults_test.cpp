@@ -32,7 +32,7 @@ run_result run_kalmprep(const std::string& args) {
 
 TEST(KalmprepFaults, OutputsOnAFullDeviceFailWithAMessage) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    temp_folder folder;   // the word list, the outputs and the messages
+    temp_folder folder;  // the word list, the outputs and the messages
     folder.enter();
     {
         std::ofstream words("kalmprep_words.txt", std::ios::binary);

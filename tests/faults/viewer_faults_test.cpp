@@ -15,11 +15,9 @@
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/viewer.h"
 
-
 using namespace keys;
 
 namespace {
-
 
 // A run through every path that allocates: Hangul typed and looked
 // up, every way of paging and moving, help, the history picker with each
@@ -28,7 +26,7 @@ namespace {
 void push_run() {
     const uint16_t F2_ = F2;
     headless_push_key(F2_);
-    headless_push_text("tkwjs");   // 사전
+    headless_push_text("tkwjs");  // 사전
     headless_push_key(ENTER);
     headless_push_key(RIGHT);
     headless_push_key(DOWN);
@@ -37,17 +35,17 @@ void push_run() {
     headless_push_key(F2_);
     headless_push_text("long");
     headless_push_key(ENTER);
-    for (int i = 0; i < 4; i++) headless_push_key(RIGHT);   // the last one past the end
+    for (int i = 0; i < 4; i++) headless_push_key(RIGHT);  // the last one past the end
     headless_push_key(LEFT);
     headless_push_key(F1);
-    headless_push_key(DOWN);    // any key closes the help
+    headless_push_key(DOWN);  // any key closes the help
     headless_push_key(F3);
     for (uint16_t k : {DOWN, END, HOME, UP, DOWN}) headless_push_key(k);
-    headless_push_key(ENTER);   // takes a word from the history
-    headless_push_key(ENTER);   // and looks it up
+    headless_push_key(ENTER);  // takes a word from the history
+    headless_push_key(ENTER);  // and looks it up
     headless_push_key(F3);
-    headless_push_key(ESC);     // leaves the picker
-    headless_push_idle(450);    // two status line redraws
+    headless_push_key(ESC);   // leaves the picker
+    headless_push_idle(450);  // two status line redraws
     headless_push_text("zzq");
     headless_push_key(BACKSPACE);
     headless_push_key(ENTER);
@@ -85,7 +83,7 @@ class AllocationFaults : public ViewerTest, public ::testing::WithParamInterface
 TEST_P(AllocationFaults, EachAllocationFailingEndsWithItsCode) {
     write_dictionary(sample_entries());
     if (GetParam().config) write_config(GetParam().config);
-    std::map<int, int> sites;   // fatal code -> allocations failed with it
+    std::map<int, int> sites;  // fatal code -> allocations failed with it
     long n = 1;
     for (;; n++) {
         ASSERT_LT(n, 20000) << "the run never got through";
@@ -122,13 +120,12 @@ TEST_P(AllocationFaults, EachAllocationFailingEndsWithItsCode) {
     std::string summary;
     for (const auto& s : sites) summary += " " + std::to_string(s.first) + ":" + std::to_string(s.second);
     printf("[ sites    ] %s: %ld allocations, by fatal code:%s\n", GetParam().name, n - 1, summary.c_str());
-    EXPECT_EQ(sites.size(), GetParam().windows ? 5u : 3u);   // no other code
-    EXPECT_EQ(sites[98], 30);                        // the history slots
-    EXPECT_EQ(sites[90], GetParam().windows);        // each window's record,
-    EXPECT_EQ(sites[91], GetParam().windows);        // then its saved cells
+    EXPECT_EQ(sites.size(), GetParam().windows ? 5u : 3u);  // no other code
+    EXPECT_EQ(sites[98], 30);                               // the history slots
+    EXPECT_EQ(sites[90], GetParam().windows);               // each window's record,
+    EXPECT_EQ(sites[91], GetParam().windows);               // then its saved cells
     EXPECT_GT(sites[998], 0);
     EXPECT_GT(sites[997], 0);
-
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, AllocationFaults,

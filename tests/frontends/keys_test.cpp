@@ -7,8 +7,7 @@
 #ifdef KALMOR_HAVE_SDL2
 #include <SDL.h>
 
-TEST(WindowKeys, AsAUsKeyboardUnderDos)
-{
+TEST(WindowKeys, AsAUsKeyboardUnderDos) {
     struct row {
         SDL_Scancode key;
         int mod;
@@ -18,8 +17,8 @@ TEST(WindowKeys, AsAUsKeyboardUnderDos)
         {SDL_SCANCODE_A, 0, 'a'},
         {SDL_SCANCODE_A, KMOD_LSHIFT, 'A'},
         {SDL_SCANCODE_Z, KMOD_RSHIFT, 'Z'},
-        {SDL_SCANCODE_A, KMOD_CAPS, 'A'},                  // Caps Lock: letters only
-        {SDL_SCANCODE_A, KMOD_CAPS | KMOD_LSHIFT, 'a'},    // and Shift undoes it
+        {SDL_SCANCODE_A, KMOD_CAPS, 'A'},                // Caps Lock: letters only
+        {SDL_SCANCODE_A, KMOD_CAPS | KMOD_LSHIFT, 'a'},  // and Shift undoes it
         {SDL_SCANCODE_1, KMOD_CAPS, '1'},
         {SDL_SCANCODE_1, KMOD_LSHIFT, '!'},
         {SDL_SCANCODE_SLASH, KMOD_RSHIFT, '?'},
@@ -40,10 +39,10 @@ TEST(WindowKeys, AsAUsKeyboardUnderDos)
         {SDL_SCANCODE_RIGHT, 0, 332},
         {SDL_SCANCODE_END, 0, 334},
         {SDL_SCANCODE_DOWN, 0, 335},
-        {SDL_SCANCODE_KP_8, 0, 327},                       // keypad without Num Lock
+        {SDL_SCANCODE_KP_8, 0, 327},  // keypad without Num Lock
         {SDL_SCANCODE_KP_8, KMOD_NUM, '8'},
         {SDL_SCANCODE_KP_5, 0, 0},
-        {SDL_SCANCODE_F11, 0, 0},                          // the frontend's own keys
+        {SDL_SCANCODE_F11, 0, 0},  // the frontend's own keys
         {SDL_SCANCODE_F12, 0, 0},
         {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, 0},
         {SDL_SCANCODE_X, KMOD_LALT, 0},
@@ -56,8 +55,7 @@ TEST(WindowKeys, AsAUsKeyboardUnderDos)
 #ifdef KALMOR_HAVE_NCURSESW
 #include <curses.h>
 
-TEST(TerminalKeys, DecodedKeysAndTheShiftOfCapitals)
-{
+TEST(TerminalKeys, DecodedKeysAndTheShiftOfCapitals) {
     struct row {
         int is_key;
         unsigned value;
@@ -66,14 +64,14 @@ TEST(TerminalKeys, DecodedKeysAndTheShiftOfCapitals)
     };
     const row rows[] = {
         {0, 'r', 'r', 0},
-        {0, 'R', 'R', 1},       // R is ㄲ in Hangul mode: typed with Shift
+        {0, 'R', 'R', 1},  // R is ㄲ in Hangul mode: typed with Shift
         {0, '!', '!', 0},
         {0, 10, 13, 0},
         {0, 13, 13, 0},
         {0, 127, 8, 0},
         {0, 8, 8, 0},
         {0, 27, 27, 0},
-        {0, 0xAC00, 0, 0},      // text of a desktop input method
+        {0, 0xAC00, 0, 0},  // text of a desktop input method
         {1, (unsigned)KEY_F(1), 314, 0},
         {1, (unsigned)KEY_F(10), 323, 0},
         {1, KEY_HOME, 326, 0},

@@ -30,11 +30,26 @@ struct named_key {
     int code;
 };
 const named_key named_keys[] = {
-    {"space", ' '}, {"Return", KC_ENTER}, {"Escape", KC_ESC}, {"BackSpace", KC_BACKSPACE},
+    {"space", ' '},
+    {"Return", KC_ENTER},
+    {"Escape", KC_ESC},
+    {"BackSpace", KC_BACKSPACE},
     {"Tab", KC_TAB},
-    {"F1", KC_F1}, {"F2", KC_F2}, {"F3", KC_F3}, {"F4", KC_F4}, {"F5", KC_F5},
-    {"F6", KC_F6}, {"F7", KC_F7}, {"F8", KC_F8}, {"F9", KC_F9}, {"F10", KC_F10},
-    {"Home", KC_HOME}, {"Up", KC_UP}, {"Left", KC_LEFT}, {"Right", KC_RIGHT}, {"End", KC_END},
+    {"F1", KC_F1},
+    {"F2", KC_F2},
+    {"F3", KC_F3},
+    {"F4", KC_F4},
+    {"F5", KC_F5},
+    {"F6", KC_F6},
+    {"F7", KC_F7},
+    {"F8", KC_F8},
+    {"F9", KC_F9},
+    {"F10", KC_F10},
+    {"Home", KC_HOME},
+    {"Up", KC_UP},
+    {"Left", KC_LEFT},
+    {"Right", KC_RIGHT},
+    {"End", KC_END},
     {"Down", KC_DOWN},
 };
 
@@ -48,11 +63,10 @@ long empty_polls = 0;
 int ended = 0;
 const char* picture_path = nullptr;
 
-int key_code(const char* name, int* shift)
-{
+int key_code(const char* name, int* shift) {
     *shift = 0;
     if (std::strncmp(name, "shift+", 6) == 0 && std::strlen(name) == 7) {
-        *shift = 2;   // xdotool holds the left Shift
+        *shift = 2;  // xdotool holds the left Shift
         char c = name[6];
         if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
         return -1;
@@ -64,8 +78,7 @@ int key_code(const char* name, int* shift)
     return -1;
 }
 
-void write_picture()
-{
+void write_picture() {
     FILE* f = std::fopen(picture_path, "wb");
     if (!f) {
         std::perror(picture_path);
@@ -80,8 +93,7 @@ void write_picture()
 
 void ref_set_video_mode(int) {}
 int ref_key_waiting() { return !keys.empty(); }
-int ref_read_key_byte()
-{
+int ref_read_key_byte() {
     if (keys.empty()) return ended ? KC_ESC : -1;
     key_byte k = keys.front();
     keys.pop_front();
@@ -90,16 +102,14 @@ int ref_read_key_byte()
 }
 int ref_shift_flags() { return last_shift; }
 int ref_input_ended() { return ended; }
-void ref_idle()
-{
+void ref_idle() {
     if (!keys.empty() || ended) return;
     if (++empty_polls == POLLS_BEFORE_PICTURE) {
         write_picture();
         ended = 1;
     }
 }
-void ref_time_of_day(int* h, int* m, int* s)
-{
+void ref_time_of_day(int* h, int* m, int* s) {
     *h = 12;
     *m = 0;
     *s = 0;
@@ -109,14 +119,24 @@ void ref_console_clear() {}
 void ref_before_exit(int) {}
 
 const plat_backend reference_backend = {
-    "reference",   ref_set_video_mode, nullptr, ref_key_waiting,   ref_read_key_byte,  ref_shift_flags, ref_input_ended,
-    ref_idle,      ref_time_of_day,    ref_console_write, ref_console_clear,  ref_before_exit, nullptr,
+    "reference",
+    ref_set_video_mode,
+    nullptr,
+    ref_key_waiting,
+    ref_read_key_byte,
+    ref_shift_flags,
+    ref_input_ended,
+    ref_idle,
+    ref_time_of_day,
+    ref_console_write,
+    ref_console_clear,
+    ref_before_exit,
+    nullptr,
 };
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUT.pbm KEY...\n", argv[0]);
         return 2;

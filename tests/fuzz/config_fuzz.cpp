@@ -23,9 +23,9 @@
 
 namespace {
 
-const std::string separator_keyword = "\xba\xd0\xb8\xae\xb9\xae\xc0\xda";   // 분리문자 in KS code
-const std::string english_keyword = "\xbf\xb5\xbe\xee\xb8\xf0\xb5\xe5";     // 영어모드
-const std::string separator_utf8 = "\xeb\xb6\x84\xeb\xa6\xac\xeb\xac\xb8\xec\x9e\x90";   // the same in UTF-8
+const std::string separator_keyword = "\xba\xd0\xb8\xae\xb9\xae\xc0\xda";               // 분리문자 in KS code
+const std::string english_keyword = "\xbf\xb5\xbe\xee\xb8\xf0\xb5\xe5";                 // 영어모드
+const std::string separator_utf8 = "\xeb\xb6\x84\xeb\xa6\xac\xeb\xac\xb8\xec\x9e\x90";  // the same in UTF-8
 const std::string english_utf8 = "\xec\x98\x81\xec\x96\xb4\xeb\xaa\xa8\xeb\x93\x9c";
 
 // Spaces off both ends, then every space outside double quotes removed.
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = 1;
     long budget = -1;
     if ((flags & 1) && size >= 3) {
-        budget = 1 + (data[1] | data[2] << 8);   // 0 would disarm
+        budget = 1 + (data[1] | data[2] << 8);  // 0 would disarm
         at = 3;
     }
     const unsigned char* file = data + at;

@@ -29,12 +29,12 @@
 namespace {
 
 // Johab jamo codes (5 bits each) by the standard, not by the key table.
-bool johab_initial(unsigned i) { return i >= 1 && i <= 20; }   // 1 fill, 2-20 ㄱ..ㅎ
+bool johab_initial(unsigned i) { return i >= 1 && i <= 20; }  // 1 fill, 2-20 ㄱ..ㅎ
 bool johab_medial(unsigned m) {
     // 2 fill; ㅏ-ㅔ 3-7, ㅕ-ㅚ 10-15, ㅛ-ㅠ 18-23, ㅡ-ㅣ 26-29
     return (m >= 2 && m <= 7) || (m >= 10 && m <= 15) || (m >= 18 && m <= 23) || (m >= 26 && m <= 29);
 }
-bool johab_final(unsigned f) { return f >= 1 && f <= 29 && f != 18; }   // 1 fill; 18 is no final
+bool johab_final(unsigned f) { return f >= 1 && f <= 29 && f != 18; }  // 1 fill; 18 is no final
 
 // What the automaton can hand over: a lone consonant (initial only), or a
 // vowel with or without initial and with or without final; never a final
@@ -55,10 +55,59 @@ bool ends_editing(uint16_t key) {
 // Keys worth reaching often: jamo letters both cases, F2, Backspace, the
 // ending keys, digits, space and the ignored 123-127.
 const uint16_t favourite_keys[] = {
-    'R', 'K', 'r', 'k', 'S', 'J', 'F', 'T', 'D', 'H', 'L', 'N', 'M', 'E', 'e', 'Q', 'q', 'W', 'w',
-    'O', 'P', 'A', 'G', 'V', 'Z', 'X', 'C', 'B', 'Y', 'U', 'I', 'a', 'z', '1', ' ', '{', '~', 127,
-    KC_BACKSPACE, KC_BACKSPACE, KC_ENTER, KC_ESC, KC_F1, KC_F2, KC_F2, KC_F3, KC_UP, KC_LEFT,
-    KC_RIGHT, KC_DOWN, KC_HOME, KC_END, KC_EXTENDED + 255,
+    'R',
+    'K',
+    'r',
+    'k',
+    'S',
+    'J',
+    'F',
+    'T',
+    'D',
+    'H',
+    'L',
+    'N',
+    'M',
+    'E',
+    'e',
+    'Q',
+    'q',
+    'W',
+    'w',
+    'O',
+    'P',
+    'A',
+    'G',
+    'V',
+    'Z',
+    'X',
+    'C',
+    'B',
+    'Y',
+    'U',
+    'I',
+    'a',
+    'z',
+    '1',
+    ' ',
+    '{',
+    '~',
+    127,
+    KC_BACKSPACE,
+    KC_BACKSPACE,
+    KC_ENTER,
+    KC_ESC,
+    KC_F1,
+    KC_F2,
+    KC_F2,
+    KC_F3,
+    KC_UP,
+    KC_LEFT,
+    KC_RIGHT,
+    KC_DOWN,
+    KC_HOME,
+    KC_END,
+    KC_EXTENDED + 255,
 };
 
 void check_text(const char* buf, int max_length) {
@@ -70,7 +119,7 @@ void check_text(const char* buf, int max_length) {
             CHECK(b >= 32 && b <= 122);
             ++i;
         } else {
-            CHECK(i + 1 < n);   // whole: a trail byte follows
+            CHECK(i + 1 < n);  // whole: a trail byte follows
             CHECK(producible((uint16_t)(b << 8 | (unsigned char)buf[i + 1])));
             i += 2;
         }
@@ -85,11 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_text_state();
     reset_automaton_rec();
     idle_count = 0;
-    set_idle_redraw(draw_status_line);   // idle stretches redraw it, as in the viewer
+    set_idle_redraw(draw_status_line);  // idle stretches redraw it, as in the viewer
     set_graphics_mode();
     init_text_state();
 
-    const int max_length = data[0] % 79;            // 0-78
+    const int max_length = data[0] % 79;  // 0-78
     const int column = data[1] % (80 - max_length > 2 ? 80 - max_length - 2 : 1);
     const int row = data[2] % 12;
     const bool prefill = data[3] & 1;
@@ -98,11 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly max_length + 1 bytes, so a write past them is caught.
     std::vector<char> storage((size_t)max_length + 1, 0);
     char* buf = storage.data();
-    if (prefill) {   // whole characters the editor could have left
+    if (prefill) {  // whole characters the editor could have left
         int len = 0;
         for (int k = 0; len < max_length; ++k) {
             if (k % 3 == 2 && len + 2 <= max_length) {
-                buf[len++] = (char)0x88;   // 가
+                buf[len++] = (char)0x88;  // 가
                 buf[len++] = (char)0x61;
             } else {
                 buf[len++] = (char)('a' + k % 26);
@@ -116,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const uint8_t attributes = text_state.attributes;
     for (int calls = 0;; ++calls) {
-        CHECK(calls <= (int)size);   // every call takes at least one key
+        CHECK(calls <= (int)size);  // every call takes at least one key
         const uint16_t key = edit_line(buf, (int16_t)column, (int16_t)row, (int16_t)max_length);
         CHECK(ends_editing(key));
         check_text(buf, max_length);

@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (getenv("FUZZ_DEBUG")) fprintf(stderr, "op %d at entry %d\n", op, lookup.current_entry);
         switch (op) {
         case 0:
-        case 1: {   // Enter with a word
+        case 1: {  // Enter with a word
             std::string word = in.ConsumeRandomLengthString(120);
             std::vector<char> buf(word.begin(), word.end());
             buf.push_back(0);
@@ -217,21 +217,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        case 2:   // Up, as the command loop bounds it
+        case 2:  // Up, as the command loop bounds it
             if (lookup.current_entry > 0) {
                 lookup.current_entry--;
                 read_entry(lookup.current_entry);
                 check_entry(lookup.current_entry, false);
             }
             break;
-        case 3:   // Down
+        case 3:  // Down
             if (lookup.current_entry + 1 < count) {
                 lookup.current_entry++;
                 read_entry(lookup.current_entry);
                 check_entry(lookup.current_entry, false);
             }
             break;
-        case 4: {   // Up or Down to the end, a bounded number of steps
+        case 4: {  // Up or Down to the end, a bounded number of steps
             const bool up = in.ConsumeBool();
             int k = 0;
             for (; k < 300; ++k) {

@@ -23,7 +23,6 @@
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
 
-
 namespace {
 
 // The index of a text: the position of the first byte above 13 of every
@@ -92,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = 2;
     long budget = 0;
     if ((flags & 1) && size >= 4) {
-        budget = 1 + (data[2] | data[3] << 8);   // 0 would disarm
+        budget = 1 + (data[2] | data[3] << 8);  // 0 would disarm
         at = 4;
     }
     const unsigned char* text = data + at;
@@ -112,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_kalmor_file("kalmor.txt", text, n);
     const bool stop = (flags & 2) != 0;
     if (stop) {
-        headless_push_idle(flags >> 2);   // pieces of the pass before the key is seen
+        headless_push_idle(flags >> 2);  // pieces of the pass before the key is seen
         headless_push_key(27);
         headless_push_key('y');
     }

@@ -30,15 +30,15 @@
 
 namespace {
 
-const size_t MAX_TEXT = 600;   // pages are walked from the start each call: keep a run short
+const size_t MAX_TEXT = 600;  // pages are walked from the start each call: keep a run short
 
 struct box {
     int left, top, right, bottom;
 };
 
 struct slice {
-    size_t start, end;   // bytes [start, end) of the (converted) text
-    bool drawn;          // false: nothing of it fits even an empty box
+    size_t start, end;  // bytes [start, end) of the (converted) text
+    bool drawn;         // false: nothing of it fits even an empty box
 };
 
 // Pages by layout, in cells: a half-width glyph wraps when it would start
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     init_text_state();
 
     const uint8_t attributes = in.ConsumeIntegral<uint8_t>();
-    const int mode = in.ConsumeIntegralInRange<int>(0, 3);   // english_only, johab_input
+    const int mode = in.ConsumeIntegralInRange<int>(0, 3);  // english_only, johab_input
     const uint8_t fill = in.ConsumeIntegral<uint8_t>();
     const int16_t column = in.ConsumeIntegralInRange<int16_t>(0, 79);
     const int16_t row = in.ConsumeIntegralInRange<int16_t>(0, 11);
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::vector<unsigned char> after = video();
             if (p == pages.size()) {
                 CHECK(result == 1);
-                CHECK(after == before);   // past the end: nothing drawn
+                CHECK(after == before);  // past the end: nothing drawn
                 break;
             }
             CHECK(result == 0);
@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             set_video(after);
             text_state = state;
         }
-        CHECK(covered == text.size());   // no byte lost between pages
+        CHECK(covered == text.size());  // no byte lost between pages
     }
     // A byte written next to the buffer stays written: one look at the end
     // covers every call above.  Likewise the 192 bytes at the end of each

@@ -30,9 +30,42 @@ namespace {
 
 // The keys the viewer and its dialogs act on, and a few they ignore.
 const uint16_t viewer_keys[] = {
-    KC_ENTER, KC_ENTER, KC_ESC, KC_BACKSPACE, KC_F1, KC_F2, KC_F3, KC_F3, KC_UP, KC_UP,
-    KC_LEFT, KC_RIGHT, KC_RIGHT, KC_DOWN, KC_DOWN, KC_HOME, KC_END, KC_F4, KC_F10,
-    'a', 'b', 'z', 'R', 'K', 'r', 'k', 'S', 'J', 'F', 'T', 'D', 'H', 'L', '1', ' ', '~',
+    KC_ENTER,
+    KC_ENTER,
+    KC_ESC,
+    KC_BACKSPACE,
+    KC_F1,
+    KC_F2,
+    KC_F3,
+    KC_F3,
+    KC_UP,
+    KC_UP,
+    KC_LEFT,
+    KC_RIGHT,
+    KC_RIGHT,
+    KC_DOWN,
+    KC_DOWN,
+    KC_HOME,
+    KC_END,
+    KC_F4,
+    KC_F10,
+    'a',
+    'b',
+    'z',
+    'R',
+    'K',
+    'r',
+    'k',
+    'S',
+    'J',
+    'F',
+    'T',
+    'D',
+    'H',
+    'L',
+    '1',
+    ' ',
+    '~',
 };
 
 }  // namespace
@@ -50,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string index = in.ConsumeBytesAsString(index_size);
     const size_t text_size = in.ConsumeIntegralInRange<size_t>(0, in.remaining_bytes() / 2);
     const std::string text = in.ConsumeBytesAsString(text_size);
-    if (!text.empty())   // offsets mostly inside the text
+    if (!text.empty())  // offsets mostly inside the text
         for (size_t i = 0; (flags & 2) && i + 4 <= index.size(); i += 4) {
             uint32_t v = ((unsigned char)index[i] | (unsigned char)index[i + 1] << 8) % ((uint32_t)text.size() + 2);
             for (int b = 0; b < 4; ++b) index[i + b] = (char)((v >> (8 * b)) & 0xFF);
@@ -71,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(headless_console() == wait_banner + exit_banner);
     CHECK(plat_video_mode() == 3);
     CHECK(plat_video_guard_intact());
-    reset_viewer();   // gives back the history slots
+    reset_viewer();  // gives back the history slots
     return 0;
 }

@@ -21,7 +21,10 @@ struct conversion_case {
 
 TEST(StringKsToJohab, ConvertsInPlaceWithoutChangingLength) {
     const conversion_case cases[] = {
-        {"ga then latin a: the 0x61 trail is no letter", "\xB0\xA1" "a", "\x88\x61" "a"},
+        {"ga then latin a: the 0x61 trail is no letter", "\xB0\xA1"
+                                                         "a",
+         "\x88\x61"
+         "a"},
         {"pure ASCII is untouched", "Hello, world /~", "Hello, world /~"},
         {"last Hangul syllable", "\xC8\xFE", "\xD3\xB7"},
         {"first symbol", "\xA1\xA1", "\xD9\x31"},
@@ -35,7 +38,10 @@ TEST(StringKsToJohab, ConvertsInPlaceWithoutChangingLength) {
         {"empty symbol rows follow the rule too", "\xAF\xFE", "\xE0\xA0"},
         {"first hanja reads ga", "\xCA\xA1", "\x88\x61"},
         {"last hanja reads hil", "\xFD\xFE", "\xD3\xA9"},
-        {"a converted trail >= 0x80 does not start a code", "\xA2\xA1" "x\xB0\xA1", "\xD9\xA1" "x\x88\x61"},
+        {"a converted trail >= 0x80 does not start a code", "\xA2\xA1"
+                                                            "x\xB0\xA1",
+         "\xD9\xA1"
+         "x\x88\x61"},
         {"0xFF stands alone", "\xFF\xB0\xA1", "\xFF\x88\x61"},
         {"lone lead byte before the NUL is kept", "ab\xB0", "ab\xB0"},
         // Codes without a table entry keep their two bytes, and still
@@ -44,7 +50,10 @@ TEST(StringKsToJohab, ConvertsInPlaceWithoutChangingLength) {
         {"user-defined row FE", "\xFE\xA1", "\xFE\xA1"},
         {"lead 0x80-0xA0", "\x80\xB0\xA1\xA1", "\x80\xB0\xD9\x31"},
         {"trail below 0xA1 pairs with its lead", "\xB0\x41\xB0\xA1", "\xB0\x41\x88\x61"},
-        {"trail 0xFF", "\xB0\xFF" "a", "\xB0\xFF" "a"},
+        {"trail 0xFF", "\xB0\xFF"
+                       "a",
+         "\xB0\xFF"
+         "a"},
     };
     for (const conversion_case& c : cases) {
         std::string buf = c.ks;
@@ -104,7 +113,8 @@ TEST(ConversionTables, SymbolRowsFollowTheRowPairRule) {
         for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
             const unsigned c = table_code(ks_johab_table, (lead - 0xA1) * 94 + (trail - 0xA1));
             const bool second = (lead - 0xA1) % 2 == 1;
-            const unsigned want_trail = second ? trail : trail <= 0xEE ? trail - 0x70 : trail - 0x5E;
+            const unsigned want_trail = second ? trail : trail <= 0xEE ? trail - 0x70
+                                                                       : trail - 0x5E;
             ASSERT_EQ(c, (0xD9 + (lead - 0xA1) / 2) << 8 | want_trail) << std::hex << lead << trail;
         }
 }
@@ -130,10 +140,22 @@ TEST(UpperAscii, FoldsOnlyAsciiLettersOutsideTwoByteCodes) {
     const conversion_case cases[] = {
         {"letters", "abc xyz", "ABC XYZ"},
         {"bytes around the letters stay", "@[`{az}", "@[`{AZ}"},
-        {"Johab trail 0x61 stays", "\x88\x61" "a", "\x88\x61" "A"},
-        {"0x80 stands alone", "\x80" "a", "\x80" "A"},
-        {"0x81 starts a code", "\x81" "a", "\x81" "a"},
-        {"0xFF starts a code", "\xFF" "ab", "\xFF" "aB"},
+        {"Johab trail 0x61 stays", "\x88\x61"
+                                   "a",
+         "\x88\x61"
+         "A"},
+        {"0x80 stands alone", "\x80"
+                              "a",
+         "\x80"
+         "A"},
+        {"0x81 starts a code", "\x81"
+                               "a",
+         "\x81"
+         "a"},
+        {"0xFF starts a code", "\xFF"
+                               "ab",
+         "\xFF"
+         "aB"},
         {"lone lead at the end", "a\xB0", "A\xB0"},
         {"empty", "", ""},
     };
@@ -145,12 +167,12 @@ TEST(UpperAscii, FoldsOnlyAsciiLettersOutsideTwoByteCodes) {
 }
 
 TEST(KeyCase, FoldsOnlyAsciiLetterValues) {
-    struct { uint16_t in, upper, lower; } cases[] = {
-        {'q', 'Q', 'q'}, {'Q', 'Q', 'q'}, {'a', 'A', 'a'}, {'z', 'Z', 'z'}, {'A', 'A', 'a'}, {'Z', 'Z', 'z'},
-        {'@', '@', '@'}, {'[', '[', '['}, {'`', '`', '`'}, {'{', '{', '{'},
-        {327, 327, 327},                    // Up
-        {0x161, 0x161, 0x161},              // 'a' + 256: the whole value counts
-        {0x8861, 0x8861, 0x8861},           // a Johab code
+    struct {
+        uint16_t in, upper, lower;
+    } cases[] = {
+        {'q', 'Q', 'q'}, {'Q', 'Q', 'q'}, {'a', 'A', 'a'}, {'z', 'Z', 'z'}, {'A', 'A', 'a'}, {'Z', 'Z', 'z'}, {'@', '@', '@'}, {'[', '[', '['}, {'`', '`', '`'}, {'{', '{', '{'}, {327, 327, 327},  // Up
+        {0x161, 0x161, 0x161},                                                                                                                                                                      // 'a' + 256: the whole value counts
+        {0x8861, 0x8861, 0x8861},                                                                                                                                                                   // a Johab code
     };
     for (const auto& c : cases) {
         EXPECT_EQ(key_to_upper(c.in), c.upper) << c.in;
@@ -161,9 +183,17 @@ TEST(KeyCase, FoldsOnlyAsciiLetterValues) {
 // The three readings of "starts a two-byte code" part at 0x80 and 0xFF;
 // each caller depends on its own, so they must stay apart.
 TEST(LeadBytes, EachMeaningKeepsItsEdges) {
-    struct { unsigned char b; int wide, ks, folding; } cases[] = {
-        {0x00, 0, 0, 0}, {0x7F, 0, 0, 0}, {0x80, 1, 1, 0}, {0x81, 1, 1, 1},
-        {0xA1, 1, 1, 1}, {0xFE, 1, 1, 1}, {0xFF, 1, 0, 1},
+    struct {
+        unsigned char b;
+        int wide, ks, folding;
+    } cases[] = {
+        {0x00, 0, 0, 0},
+        {0x7F, 0, 0, 0},
+        {0x80, 1, 1, 0},
+        {0x81, 1, 1, 1},
+        {0xA1, 1, 1, 1},
+        {0xFE, 1, 1, 1},
+        {0xFF, 1, 0, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_wide_lead(c.b), c.wide) << int(c.b);
@@ -174,8 +204,19 @@ TEST(LeadBytes, EachMeaningKeepsItsEdges) {
 
 // A lead byte before the NUL is one byte, so no walk passes the terminator.
 TEST(LeadBytes, CodeBytesNeverStepsOverTheNul) {
-    struct { const char* text; int bytes; } cases[] = {
-        {"a", 1}, {"", 1}, {"\x80" "a", 2}, {"\xB0\xA1", 2}, {"\xFF\x41", 2}, {"\xB0", 1}, {"\x7F\x41", 1},
+    struct {
+        const char* text;
+        int bytes;
+    } cases[] = {
+        {"a", 1},
+        {"", 1},
+        {"\x80"
+         "a",
+         2},
+        {"\xB0\xA1", 2},
+        {"\xFF\x41", 2},
+        {"\xB0", 1},
+        {"\x7F\x41", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(code_bytes(reinterpret_cast<const unsigned char*>(c.text)), c.bytes) << hex(c.text);
@@ -199,15 +240,15 @@ TEST(JohabOfSyllable, AgreesWithTheKsTableAndStopsAtTheRange) {
         uint32_t ch;
         uint16_t johab;
     } cases[] = {
-        {0xAC00, 0x8861},   // 가
-        {0xAC01, 0x8862},   // 각
-        {0xD55C, 0xD065},   // 한
-        {0xAE00, 0x8B69},   // 글
-        {0xC758, 0xB781},   // 의
-        {0xD7A3, 0xD3BD},   // 힣
+        {0xAC00, 0x8861},  // 가
+        {0xAC01, 0x8862},  // 각
+        {0xD55C, 0xD065},  // 한
+        {0xAE00, 0x8B69},  // 글
+        {0xC758, 0xB781},  // 의
+        {0xD7A3, 0xD3BD},  // 힣
         {0xABFF, 0},
         {0xD7A4, 0},
-        {0x3131, 0},        // a compatibility jamo is no syllable
+        {0x3131, 0},  // a compatibility jamo is no syllable
         {'A', 0},
     };
     for (const auto& c : cases) EXPECT_EQ(johab_of_syllable(c.ch), c.johab) << std::hex << c.ch;

@@ -29,8 +29,12 @@ const struct {
     const char* name;
     uint16_t code;
 } key_names[] = {
-    {"<BS>", KC_BACKSPACE}, {"<Enter>", KC_ENTER}, {"<Esc>", KC_ESC},
-    {"<F2>", KC_F2},        {"<Up>", KC_UP},       {"<Down>", KC_DOWN},
+    {"<BS>", KC_BACKSPACE},
+    {"<Enter>", KC_ENTER},
+    {"<Esc>", KC_ESC},
+    {"<F2>", KC_F2},
+    {"<Up>", KC_UP},
+    {"<Down>", KC_DOWN},
 };
 
 typed_key parse_key(std::string k) {
@@ -61,14 +65,14 @@ std::string shown(uint16_t code) {
 
 struct step {
     const char* key;
-    const char* commit;    // the syllable finished by the key, or the key passed on
-    const char* pending;   // under composition after the key, or the key passed on after commit
-    int state;             // automaton_state after the key
+    const char* commit;   // the syllable finished by the key, or the key passed on
+    const char* pending;  // under composition after the key, or the key passed on after commit
+    int state;            // automaton_state after the key
 };
 
 struct automaton_case {
     const char* name;
-    uint16_t mode;           // hangul_mode before the first key
+    uint16_t mode;  // hangul_mode before the first key
     std::vector<step> steps;
     uint16_t final_mode;
 };
@@ -219,7 +223,7 @@ bool decode_syllable(uint16_t code, std::vector<uint16_t>& keys) {
         out.push_back(k);
     }
     if (med == 2) {
-        if (fin != 1 || ini == 1) return false;   // a lone consonant, never an empty syllable
+        if (fin != 1 || ini == 1) return false;  // a lone consonant, never an empty syllable
     } else {
         uint16_t k = find_key(is_medial_key, 2, static_cast<uint16_t>(med << 5));
         if (k) out.push_back(k);
@@ -257,7 +261,7 @@ void run_stream(unsigned seed, const std::string& non_jamo, size_t length) {
             key = static_cast<unsigned char>(non_jamo[rng() % non_jamo.size()]);
         else
             key = static_cast<unsigned char>(letters[rng() % letters.size()]);
-        if (rng() % 50 == 0) key = KC_UP;   // an extended key now and then
+        if (rng() % 50 == 0) key = KC_UP;  // an extended key now and then
         int shift = rng() % 4 == 0 ? static_cast<int>(rng() % 4) : 0;
         if (n + 1 == length) key = KC_ENTER, shift = 0;
         typed.push_back(normalised(key, shift));

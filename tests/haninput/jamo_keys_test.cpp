@@ -77,9 +77,9 @@ TEST(JamoKeys, CompoundsAreExactlyTheStandardPairs) {
 }
 
 struct slot_choice {
-    uint16_t second;   // the slot of the only or second jamo
-    uint16_t first;    // the slot of the first jamo of a compound
-    char16_t jamo;     // what the pair stands for; 0 for empty slots
+    uint16_t second;  // the slot of the only or second jamo
+    uint16_t first;   // the slot of the first jamo of a compound
+    char16_t jamo;    // what the pair stands for; 0 for empty slots
 };
 
 // Assembly over every combination of slot contents the automaton can

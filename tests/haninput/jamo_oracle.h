@@ -8,7 +8,7 @@ namespace oracle {
 
 // The jamo each key gives: plain letters upper-case, the Shift layer lower-case.
 inline char16_t key_jamo(uint16_t key) {
-    static const char16_t plain[] = u"ㅁㅠㅊㅇㄷㄹㅎㅗㅑㅓㅏㅣㅡㅜㅐㅔㅂㄱㄴㅅㅕㅍㅈㅌㅛㅋ";   // A..Z
+    static const char16_t plain[] = u"ㅁㅠㅊㅇㄷㄹㅎㅗㅑㅓㅏㅣㅡㅜㅐㅔㅂㄱㄴㅅㅕㅍㅈㅌㅛㅋ";  // A..Z
     if (key >= 'A' && key <= 'Z') return plain[key - 'A'];
     switch (key) {
     case 'e': return u'ㄸ';
@@ -31,13 +31,26 @@ struct compound {
     char16_t first, second, result;
 };
 inline const compound compound_vowels[] = {
-    {u'ㅗ', u'ㅏ', u'ㅘ'}, {u'ㅗ', u'ㅐ', u'ㅙ'}, {u'ㅗ', u'ㅣ', u'ㅚ'}, {u'ㅜ', u'ㅓ', u'ㅝ'},
-    {u'ㅜ', u'ㅔ', u'ㅞ'}, {u'ㅜ', u'ㅣ', u'ㅟ'}, {u'ㅡ', u'ㅣ', u'ㅢ'},
+    {u'ㅗ', u'ㅏ', u'ㅘ'},
+    {u'ㅗ', u'ㅐ', u'ㅙ'},
+    {u'ㅗ', u'ㅣ', u'ㅚ'},
+    {u'ㅜ', u'ㅓ', u'ㅝ'},
+    {u'ㅜ', u'ㅔ', u'ㅞ'},
+    {u'ㅜ', u'ㅣ', u'ㅟ'},
+    {u'ㅡ', u'ㅣ', u'ㅢ'},
 };
 inline const compound compound_consonants[] = {
-    {u'ㄱ', u'ㅅ', u'ㄳ'}, {u'ㄴ', u'ㅈ', u'ㄵ'}, {u'ㄴ', u'ㅎ', u'ㄶ'}, {u'ㄹ', u'ㄱ', u'ㄺ'},
-    {u'ㄹ', u'ㅁ', u'ㄻ'}, {u'ㄹ', u'ㅂ', u'ㄼ'}, {u'ㄹ', u'ㅅ', u'ㄽ'}, {u'ㄹ', u'ㅌ', u'ㄾ'},
-    {u'ㄹ', u'ㅍ', u'ㄿ'}, {u'ㄹ', u'ㅎ', u'ㅀ'}, {u'ㅂ', u'ㅅ', u'ㅄ'},
+    {u'ㄱ', u'ㅅ', u'ㄳ'},
+    {u'ㄴ', u'ㅈ', u'ㄵ'},
+    {u'ㄴ', u'ㅎ', u'ㄶ'},
+    {u'ㄹ', u'ㄱ', u'ㄺ'},
+    {u'ㄹ', u'ㅁ', u'ㄻ'},
+    {u'ㄹ', u'ㅂ', u'ㄼ'},
+    {u'ㄹ', u'ㅅ', u'ㄽ'},
+    {u'ㄹ', u'ㅌ', u'ㄾ'},
+    {u'ㄹ', u'ㅍ', u'ㄿ'},
+    {u'ㄹ', u'ㅎ', u'ㅀ'},
+    {u'ㅂ', u'ㅅ', u'ㅄ'},
 };
 
 inline char16_t combine(const compound* table, int n, char16_t a, char16_t b) {
@@ -62,8 +75,8 @@ inline int johab_medial(char16_t j) {
 inline int johab_final(char16_t j) {
     size_t i = finals.find(j);
     if (i == std::u16string::npos) return 0;
-    int n = static_cast<int>(i) + 1;    // 1-based, as in Unicode T index
-    return n <= 16 ? n + 1 : n + 2;     // code 18 is unused
+    int n = static_cast<int>(i) + 1;  // 1-based, as in Unicode T index
+    return n <= 16 ? n + 1 : n + 2;   // code 18 is unused
 }
 
 inline uint16_t johab(int initial, int medial, int final_code) {
@@ -72,15 +85,18 @@ inline uint16_t johab(int initial, int medial, int final_code) {
 
 // The Unicode jamo of a Johab field code, 0 for the fill code or an unused code.
 inline char16_t initial_of(int code) {
-    for (char16_t j : initials) if (johab_initial(j) == code) return j;
+    for (char16_t j : initials)
+        if (johab_initial(j) == code) return j;
     return 0;
 }
 inline char16_t medial_of(int code) {
-    for (char16_t j : medials) if (johab_medial(j) == code) return j;
+    for (char16_t j : medials)
+        if (johab_medial(j) == code) return j;
     return 0;
 }
 inline char16_t final_of(int code) {
-    for (char16_t j : finals) if (johab_final(j) == code) return j;
+    for (char16_t j : finals)
+        if (johab_final(j) == code) return j;
     return 0;
 }
 

@@ -25,23 +25,23 @@
 namespace {
 
 uint16_t johab(int i, int m, int f) { return static_cast<uint16_t>(0x8000 | i << 10 | m << 5 | f); }
-const uint16_t G = johab(2, 2, 1);     // ㄱ alone
-const uint16_t GG = johab(3, 2, 1);    // ㄲ alone
-const uint16_t GA = johab(2, 3, 1);    // 가
-const uint16_t NA = johab(4, 3, 1);    // 나
+const uint16_t G = johab(2, 2, 1);   // ㄱ alone
+const uint16_t GG = johab(3, 2, 1);  // ㄲ alone
+const uint16_t GA = johab(2, 3, 1);  // 가
+const uint16_t NA = johab(4, 3, 1);  // 나
 
 const int ROW = 1;
 const int COLUMN = 12;
-const unsigned char UNTOUCHED = 0xA5;   // pattern left in cells the editor must not draw
+const unsigned char UNTOUCHED = 0xA5;  // pattern left in cells the editor must not draw
 
 struct snapshot {
     std::string buffer;
-    long polls;                    // empty polls when it was taken
+    long polls;  // empty polls when it was taken
     uint8_t attributes;
-    unsigned char cells[80][16];   // the editor's row, one half-width cell each
+    unsigned char cells[80][16];  // the editor's row, one half-width cell each
 };
 
-char* edited = nullptr;            // the buffer under edit, for the snapshots
+char* edited = nullptr;  // the buffer under edit, for the snapshots
 std::vector<snapshot> snapshots;
 int status_calls = 0;
 
@@ -140,7 +140,7 @@ void expect_row(const snapshot& s, const std::string& txt, uint16_t shown, int m
             ascii_cell(b, cells);
         }
     }
-    cells.resize(txt.size());   // what follows the text starts at COLUMN + its length
+    cells.resize(txt.size());  // what follows the text starts at COLUMN + its length
     if (shown & 0x8000)
         wide_cells(shown, true, cells);
     else
@@ -163,8 +163,8 @@ void expect_row(const snapshot& s, const std::string& txt, uint16_t shown, int m
 struct ed_step {
     uint16_t key;
     int shift;
-    std::string buffer;   // after the key
-    uint16_t shown;       // after the key: the syllable under composition, or the cursor
+    std::string buffer;  // after the key
+    uint16_t shown;      // after the key: the syllable under composition, or the cursor
 };
 
 struct ed_case {
@@ -172,9 +172,9 @@ struct ed_case {
     std::string initial;
     uint16_t mode;
     int16_t max_length;
-    uint16_t shown_first;   // before the first key
+    uint16_t shown_first;  // before the first key
     std::vector<ed_step> steps;
-    uint16_t end_key;       // pushed after the steps
+    uint16_t end_key;  // pushed after the steps
     uint16_t result;
     std::string final_buffer;
 };
@@ -184,55 +184,22 @@ const std::string x49(49, 'x');
 const std::string x50(50, 'x');
 
 const ed_case edit_cases[] = {
-    {"english typing and Backspace", "", 0, 10, '_',
-     {{'a', 0, "a", '_'}, {'B', 1, "aB", '_'}, {'1', 0, "aB1", '_'}, {8, 0, "aB", '_'}, {8, 0, "a", '_'},
-      {8, 0, "", '_'}, {8, 0, "", '_'}},
-     27, 27, ""},
-    {"hangul syllable shown, then stored by Enter", "", 1, 10, '|',
-     {{'R', 0, "", G}, {'K', 0, "", GA}},
-     13, 13, text({GA})},
-    {"Backspace drops the syllable under composition", "x", 1, 10, '|',
-     {{'R', 0, "x", G}, {'K', 0, "x", GA}, {8, 0, "x", '|'}},
-     13, 13, "x"},
-    {"Backspace removes a stored syllable whole", text({'a', GA}), 1, 10, '|',
-     {{8, 0, "a", '|'}, {8, 0, "", '|'}, {8, 0, "", '|'}},
-     27, 27, ""},
-    {"a digit after a syllable comes after it", "", 1, 10, '|',
-     {{'R', 0, "", G}, {'K', 0, "", GA}, {'1', 0, text({GA, '1'}), '|'}, {'S', 0, text({GA, '1'}), johab(4, 2, 1)},
-      {'K', 0, text({GA, '1'}), NA}, {' ', 0, text({GA, '1', NA, ' '}), '|'}},
-     13, 13, text({GA, '1', NA, ' '})},
-    {"F2 while composing stores the syllable and switches", "", 1, 10, '|',
-     {{'R', 0, "", G}, {'K', 0, "", GA}, {315, 0, text({GA}), '_'}, {'r', 0, text({GA, 'r'}), '_'},
-      {315, 0, text({GA, 'r'}), '|'}, {'r', 1, text({GA, 'r'}), GG}},
-     13, 13, text({GA, 'r', GG})},
-    {"only the two Shift bits count", "", 1, 10, '|',
-     {{'R', 0x04, "", G}, {'R', 0x40, text({G}), G}, {'R', 0x02, text({G, G}), GG}},
-     27, 27, text({G, G, GG})},
-    {"keys the editor does not know are ignored", "a", 0, 10, '_',
-     {{'{', 0, "a", '_'}, {'|', 0, "a", '_'}, {'}', 0, "a", '_'}, {'~', 0, "a", '_'}, {127, 0, "a", '_'},
-      {1, 0, "a", '_'}, {0xB0, 0, "a", '_'}, {326, 0, "a", '_'}, {334, 0, "a", '_'}, {338, 0, "a", '_'},
-      {255, 0, "a", '_'}},
-     27, 27, "a"},
-    {"49 of 50 bytes: a digit still fits", x49, 0, 50, '_',
-     {{'1', 0, x49 + "1", '_'}, {'2', 0, x49 + "1", '_'}},
-     27, 27, x49 + "1"},
-    {"49 of 50 bytes: a syllable is dropped", x49, 1, 50, '|',
-     {{'R', 0, x49, G}, {'K', 0, x49, GA}, {'1', 0, x49 + "1", '|'}},
-     13, 13, x49 + "1"},
-    {"48 of 50 bytes: a syllable still fits", x48, 1, 50, '|',
-     {{'R', 0, x48, G}, {'K', 0, x48, GA}},
-     13, 13, x48 + text({GA})},
-    {"50 of 50 bytes: nothing more is stored", x50, 1, 50, '|',
-     {{'1', 0, x50, '|'}, {'R', 0, x50, G}, {'K', 0, x50, GA}},
-     13, 13, x50},
+    {"english typing and Backspace", "", 0, 10, '_', {{'a', 0, "a", '_'}, {'B', 1, "aB", '_'}, {'1', 0, "aB1", '_'}, {8, 0, "aB", '_'}, {8, 0, "a", '_'}, {8, 0, "", '_'}, {8, 0, "", '_'}}, 27, 27, ""},
+    {"hangul syllable shown, then stored by Enter", "", 1, 10, '|', {{'R', 0, "", G}, {'K', 0, "", GA}}, 13, 13, text({GA})},
+    {"Backspace drops the syllable under composition", "x", 1, 10, '|', {{'R', 0, "x", G}, {'K', 0, "x", GA}, {8, 0, "x", '|'}}, 13, 13, "x"},
+    {"Backspace removes a stored syllable whole", text({'a', GA}), 1, 10, '|', {{8, 0, "a", '|'}, {8, 0, "", '|'}, {8, 0, "", '|'}}, 27, 27, ""},
+    {"a digit after a syllable comes after it", "", 1, 10, '|', {{'R', 0, "", G}, {'K', 0, "", GA}, {'1', 0, text({GA, '1'}), '|'}, {'S', 0, text({GA, '1'}), johab(4, 2, 1)}, {'K', 0, text({GA, '1'}), NA}, {' ', 0, text({GA, '1', NA, ' '}), '|'}}, 13, 13, text({GA, '1', NA, ' '})},
+    {"F2 while composing stores the syllable and switches", "", 1, 10, '|', {{'R', 0, "", G}, {'K', 0, "", GA}, {315, 0, text({GA}), '_'}, {'r', 0, text({GA, 'r'}), '_'}, {315, 0, text({GA, 'r'}), '|'}, {'r', 1, text({GA, 'r'}), GG}}, 13, 13, text({GA, 'r', GG})},
+    {"only the two Shift bits count", "", 1, 10, '|', {{'R', 0x04, "", G}, {'R', 0x40, text({G}), G}, {'R', 0x02, text({G, G}), GG}}, 27, 27, text({G, G, GG})},
+    {"keys the editor does not know are ignored", "a", 0, 10, '_', {{'{', 0, "a", '_'}, {'|', 0, "a", '_'}, {'}', 0, "a", '_'}, {'~', 0, "a", '_'}, {127, 0, "a", '_'}, {1, 0, "a", '_'}, {0xB0, 0, "a", '_'}, {326, 0, "a", '_'}, {334, 0, "a", '_'}, {338, 0, "a", '_'}, {255, 0, "a", '_'}}, 27, 27, "a"},
+    {"49 of 50 bytes: a digit still fits", x49, 0, 50, '_', {{'1', 0, x49 + "1", '_'}, {'2', 0, x49 + "1", '_'}}, 27, 27, x49 + "1"},
+    {"49 of 50 bytes: a syllable is dropped", x49, 1, 50, '|', {{'R', 0, x49, G}, {'K', 0, x49, GA}, {'1', 0, x49 + "1", '|'}}, 13, 13, x49 + "1"},
+    {"48 of 50 bytes: a syllable still fits", x48, 1, 50, '|', {{'R', 0, x48, G}, {'K', 0, x48, GA}}, 13, 13, x48 + text({GA})},
+    {"50 of 50 bytes: nothing more is stored", x50, 1, 50, '|', {{'1', 0, x50, '|'}, {'R', 0, x50, G}, {'K', 0, x50, GA}}, 13, 13, x50},
     // One Backspace, one character: the syllable that could not be stored
     // is what the Backspace removes; the stored text stays whole.
-    {"no room for the syllable: Backspace removes only the syllable", x48 + "y", 1, 50, '|',
-     {{'R', 0, x48 + "y", G}, {'K', 0, x48 + "y", GA}, {8, 0, x48 + "y", '|'}, {8, 0, x48, '|'}},
-     13, 13, x48},
-    {"a lead byte without its trail is one character", "a\xB0", 0, 10, '_',
-     {{8, 0, "a", '_'}},
-     27, 27, "a"},
+    {"no room for the syllable: Backspace removes only the syllable", x48 + "y", 1, 50, '|', {{'R', 0, x48 + "y", G}, {'K', 0, x48 + "y", GA}, {8, 0, x48 + "y", '|'}, {8, 0, x48, '|'}}, 13, 13, x48},
+    {"a lead byte without its trail is one character", "a\xB0", 0, 10, '_', {{8, 0, "a", '_'}}, 27, 27, "a"},
 };
 
 TEST_F(LineEditor, ScriptedEditing) {
@@ -302,7 +269,7 @@ TEST_F(LineEditor, AttributeMaskKeptAroundTheSyllable) {
 // The status line is redrawn on the 202nd empty poll from the start of
 // editing and then every 201; a key in between does not reset the count.
 TEST_F(LineEditor, StatusRedrawRate) {
-    idle_count = 150;   // edit_line starts the count afresh
+    idle_count = 150;  // edit_line starts the count afresh
     headless_push_idle(201);
     headless_push_text("a");
     headless_push_idle(1);
@@ -330,16 +297,16 @@ TEST_F(LineEditor, NoIdleRedrawInstalled) {
     headless_push_text("a");
     EXPECT_EQ(read_key(), 'a');
     EXPECT_EQ(status_calls, 0);
-    EXPECT_EQ(idle_count, 450 - 403 + 1);   // restarted on the 202nd and the 403rd poll
+    EXPECT_EQ(idle_count, 450 - 403 + 1);  // restarted on the 202nd and the 403rd poll
 }
 
 TEST_F(LineEditor, ReadKeyCodes) {
     headless_push_text("a");
-    headless_push_key(0xE0);   // a plain byte above 0x7F
+    headless_push_key(0xE0);  // a plain byte above 0x7F
     headless_push_key(327);
     headless_push_key(315);
-    headless_push_key(255);    // scan code 0
-    headless_push_key(510);    // scan code 255
+    headless_push_key(255);  // scan code 0
+    headless_push_key(510);  // scan code 255
     EXPECT_EQ(read_key(), 'a');
     EXPECT_EQ(read_key(), 0xE0);
     EXPECT_EQ(read_key(), 327);

@@ -33,19 +33,48 @@ struct keys_case {
 };
 
 const keys_case key_cases[] = {
-    {U'가', "RK"},     {U'학', "GKR"},    {U'교', "RY"},     {U'힣', "GLG"},
-    {U'꽃', "rHC"},    {U'왜', "DHO"},    {U'뷁', "QNPFR"},  {U'읽', "DLFR"},
-    {U'넋', "SJRT"},   {U'값', "RKQT"},   {U'쌌', "tKt"},    {U'의', "DML"},
-    {U'뙤', "eHL"},    {U'쪘', "wUt"},    {U'얘', "Do"},     {U'예', "Dp"},
+    {U'가', "RK"},
+    {U'학', "GKR"},
+    {U'교', "RY"},
+    {U'힣', "GLG"},
+    {U'꽃', "rHC"},
+    {U'왜', "DHO"},
+    {U'뷁', "QNPFR"},
+    {U'읽', "DLFR"},
+    {U'넋', "SJRT"},
+    {U'값', "RKQT"},
+    {U'쌌', "tKt"},
+    {U'의', "DML"},
+    {U'뙤', "eHL"},
+    {U'쪘', "wUt"},
+    {U'얘', "Do"},
+    {U'예', "Dp"},
     // compatibility jamo: simple, doubled, compound
-    {U'ㄱ', "R"},      {U'ㄲ', "r"},      {U'ㄸ', "e"},      {U'ㅃ', "q"},
-    {U'ㅉ', "w"},      {U'ㄳ', "RT"},     {U'ㅀ', "FG"},     {U'ㅄ', "QT"},
-    {U'ㅎ', "G"},      {U'ㅏ', "K"},      {U'ㅘ', "HK"},     {U'ㅢ', "ML"},
-    {U'ㅣ', "L"},      {U'ㅒ', "o"},
+    {U'ㄱ', "R"},
+    {U'ㄲ', "r"},
+    {U'ㄸ', "e"},
+    {U'ㅃ', "q"},
+    {U'ㅉ', "w"},
+    {U'ㄳ', "RT"},
+    {U'ㅀ', "FG"},
+    {U'ㅄ', "QT"},
+    {U'ㅎ', "G"},
+    {U'ㅏ', "K"},
+    {U'ㅘ', "HK"},
+    {U'ㅢ', "ML"},
+    {U'ㅣ', "L"},
+    {U'ㅒ', "o"},
     // anything else gives no keys
-    {U'a', ""},        {U'1', ""},        {U'學', ""},       {U'\u3164', ""},   // the Hangul filler
-    {U'\u3165', ""},   {U'\u1100', ""},   {U'\uABFF', ""},   {U'\uD7A4', ""},   // old jamo, conjoining jamo, outside the syllables
-    {U'\uFFFD', ""},   {U'\U0001F600', ""},
+    {U'a', ""},
+    {U'1', ""},
+    {U'學', ""},
+    {U'\u3164', ""},  // the Hangul filler
+    {U'\u3165', ""},
+    {U'\u1100', ""},
+    {U'\uABFF', ""},
+    {U'\uD7A4', ""},  // old jamo, conjoining jamo, outside the syllables
+    {U'\uFFFD', ""},
+    {U'\U0001F600', ""},
 };
 
 TEST(TypedHangul, KeysOfEachCharacter) {
@@ -71,7 +100,7 @@ std::vector<uint16_t> type(const std::u32string& text, uint16_t after = 13) {
         uint16_t commit = r & 0xFFFF;
         if (commit) out.push_back(commit);
         uint16_t pending = r >> 16;
-        if (pending && !(pending & 0x8000)) out.push_back(pending);   // a key passed on
+        if (pending && !(pending & 0x8000)) out.push_back(pending);  // a key passed on
     };
     for (char32_t ch : text) {
         uint16_t keys[TYPED_KEYS_MAX];
@@ -108,7 +137,7 @@ TEST(TypedHangul, EverySyllableComposesToItselfInEitherMode) {
 struct text_case {
     const char* name;
     std::u32string text;
-    std::vector<uint16_t> want;   // before the Enter that ends every case
+    std::vector<uint16_t> want;  // before the Enter that ends every case
 };
 
 using oracle::johab;

@@ -37,31 +37,18 @@ std::string vowel_row(int initial_code, bool with_final) {
 
 const std::vector<golden_case>& golden_cases() {
     static const std::vector<golden_case> cases = {
-        {"ascii", 1, 0, 79, 40, 2,
-         {{0, 0, "The quick brown fox: 0123456789 {}[]<>", 0},
-          {0, 1, "\x01\x02\x0A\x18\x19 ~!@#$%^&*()_+-=|\\/?", 0}}},
+        {"ascii", 1, 0, 79, 40, 2, {{0, 0, "The quick brown fox: 0123456789 {}[]<>", 0}, {0, 1, "\x01\x02\x0A\x18\x19 ~!@#$%^&*()_+-=|\\/?", 0}}},
         // Every initial set (0-7), medial set (0-3) and final set (0-3):
         // 가 각 한 글 의 고 구 과 궈 곽 걱 객 원 왠, then ㄱ alone, ㅏ alone,
         // ㅏ with a final and no initial.
-        {"hangul_sets", 1, 0, 79, 34, 1,
-         {{0, 0,
-           codes({0x8861, 0x8862, 0xD065, 0x8B69, 0xB781, 0x89A1, 0x8A81, 0x89C1, 0x8AA1, 0x89C2, 0x88E2, 0x8882,
-                  0xB6A5, 0xB5E5, 0x8841, 0x8461, 0x8462}),
-           0}}},
+        {"hangul_sets", 1, 0, 79, 34, 1, {{0, 0, codes({0x8861, 0x8862, 0xD065, 0x8B69, 0xB781, 0x89A1, 0x8A81, 0x89C1, 0x8AA1, 0x89C2, 0x88E2, 0x8882, 0xB6A5, 0xB5E5, 0x8841, 0x8461, 0x8462}), 0}}},
         // Rows: ㄱ + each vowel, the same with ㄹ below, then ㄴ (which
         // takes the other medial sets) likewise.
-        {"hangul_all_sets", 1, 0, 79, 42, 4,
-         {{0, 0, vowel_row(2, false), 0},
-          {0, 1, vowel_row(2, true), 0},
-          {0, 2, vowel_row(4, false), 0},
-          {0, 3, vowel_row(4, true), 0}}},
+        {"hangul_all_sets", 1, 0, 79, 42, 4, {{0, 0, vowel_row(2, false), 0}, {0, 1, vowel_row(2, true), 0}, {0, 2, vowel_row(4, false), 0}, {0, 3, vowel_row(4, true), 0}}},
         // KS code through the conversion: 한국어 사전, 읽기.
         {"hangul_ks", 0, 0, 79, 20, 1, {{0, 0, "\xC7\xD1\xB1\xB9\xBE\xEE \xBB\xE7\xC0\xFC, \xC0\xD0\xB1\xE2.", 0}}},
         // Symbols (、 。 ㄱ ㅏ ① ★ ─ and one of the 0xD4 block) and hanja (blank, also reversed) between bars.
-        {"symbols_hanja", 1, 0, 79, 30, 2,
-         {{0, 0, "|" + codes({0xD932, 0xD933, 0xDAA1, 0xDABF, 0xDCE7, 0xD96A, 0xDBA1, 0xD4B4}) + "|", 0},
-          {0, 1, "|" + codes({0xE031, 0xE091}) + "|", 0},
-          {10, 1, "|" + codes({0xE031, 0xD932}) + "|", reverse}}},
+        {"symbols_hanja", 1, 0, 79, 30, 2, {{0, 0, "|" + codes({0xD932, 0xD933, 0xDAA1, 0xDABF, 0xDCE7, 0xD96A, 0xDBA1, 0xD4B4}) + "|", 0}, {0, 1, "|" + codes({0xE031, 0xE091}) + "|", 0}, {10, 1, "|" + codes({0xE031, 0xD932}) + "|", reverse}}},
         // Fixed text, not KALMOR_VERSION: the golden image pins its pixels.
         {"reverse", 1, 0, 79, 20, 1, {{0, 0, " Ver 0.3 " + codes({0xD065, 0x8B69}) + " ", reverse}}},
         // Wrapping in the window 2-9: a syllable cannot start in column 9.

@@ -9,15 +9,15 @@
 
 struct golden_line {
     int16_t column, row;
-    std::string text;      // Johab or KS, as the case's johab_input says
-    uint8_t attributes;    // reverse or 0
+    std::string text;    // Johab or KS, as the case's johab_input says
+    uint8_t attributes;  // reverse or 0
 };
 
 struct golden_case {
-    const char* name;      // file golden/<name>.pbm
+    const char* name;  // file golden/<name>.pbm
     uint16_t johab_input;
     int16_t window_left, window_right;
-    int16_t columns, rows; // the kept rectangle, from cell (0, 0)
+    int16_t columns, rows;  // the kept rectangle, from cell (0, 0)
     std::vector<golden_line> lines;
 };
 

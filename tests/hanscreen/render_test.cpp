@@ -17,8 +17,8 @@ const unsigned char* final_glyph(int set, int slot) { return johapfont + 7936 + 
 struct syllable_case {
     const char* name;
     uint16_t code;
-    int I, M, F;                    // slots
-    int initial_set, medial_set, final_set;   // -1: that jamo is absent
+    int I, M, F;                             // slots
+    int initial_set, medial_set, final_set;  // -1: that jamo is absent
 };
 
 const syllable_case syllable_cases[] = {
@@ -109,8 +109,17 @@ TEST(HanjaCodeTest, LeadAndTrailRanges) {
         int hanja;
     };
     const hanja_case cases[] = {
-        {0xE0, 0x31, 1}, {0xE0, 0x91, 1}, {0xF9, 0xFE, 1}, {0xE5, 0x7E, 1}, {0xDF, 0x31, 0}, {0xFA, 0x31, 0},
-        {0xE0, 0x30, 0}, {0xE0, 0x7F, 0}, {0xE0, 0x90, 0}, {0xE0, 0xFF, 0}, {0xE0, 0x00, 0},
+        {0xE0, 0x31, 1},
+        {0xE0, 0x91, 1},
+        {0xF9, 0xFE, 1},
+        {0xE5, 0x7E, 1},
+        {0xDF, 0x31, 0},
+        {0xFA, 0x31, 0},
+        {0xE0, 0x30, 0},
+        {0xE0, 0x7F, 0},
+        {0xE0, 0x90, 0},
+        {0xE0, 0xFF, 0},
+        {0xE0, 0x00, 0},
     };
     for (const hanja_case& c : cases) EXPECT_EQ(is_hanja_code(c.lead, c.trail), c.hanja) << (int)c.lead << " " << (int)c.trail;
 }
@@ -120,27 +129,27 @@ TEST(HanjaCodeTest, LeadAndTrailRanges) {
 TEST_F(RenderTest, SymbolsAndHanjaAreDrawnAsTheyAreWhateverTheAttributes) {
     struct wide_case {
         uint16_t code;
-        long font_offset;   // -1: blank
-        int kind;           // build_wide_glyph result
+        long font_offset;  // -1: blank
+        int kind;          // build_wide_glyph result
     };
     const wide_case cases[] = {
-        {0xD932, 4000, 1},                // slot 0 of 0xD9: the ideographic comma
-        {0xDAA1, 9184 + 32 * 94, 1},      // slot 94 of 0xDA: compatibility jamo ㄱ
-        {0xD97E, 4000 + 32 * 76, 1},      // last code before the trail gap
-        {0xD991, 4000 + 32 * 77, 1},      // first code after it
-        {0xD4FD, 32 * 124, 1},            // last glyph of 0xD4
+        {0xD932, 4000, 1},            // slot 0 of 0xD9: the ideographic comma
+        {0xDAA1, 9184 + 32 * 94, 1},  // slot 94 of 0xDA: compatibility jamo ㄱ
+        {0xD97E, 4000 + 32 * 76, 1},  // last code before the trail gap
+        {0xD991, 4000 + 32 * 77, 1},  // first code after it
+        {0xD4FD, 32 * 124, 1},        // last glyph of 0xD4
         {0xD481, 0, 1},
-        {0xDEF1, 32064 + 32 * 174, 1},    // last glyph of the font
-        {0xD931, -1, 1},                  // KS full-width space: slot 255, no glyph
-        {0xD9E6, -1, 1},                  // one past the block's last glyph
+        {0xDEF1, 32064 + 32 * 174, 1},  // last glyph of the font
+        {0xD931, -1, 1},                // KS full-width space: slot 255, no glyph
+        {0xD9E6, -1, 1},                // one past the block's last glyph
         {0xDEF2, -1, 1},
         {0xD480, -1, 1},
         {0xD4FE, -1, 1},
-        {0xDA7F, -1, 1},                  // trail bytes in the gap have no glyph
+        {0xDA7F, -1, 1},  // trail bytes in the gap have no glyph
         {0xDA8A, -1, 1},
         {0xDA30, -1, 1},
         {0xDAFF, -1, 1},
-        {0xE031, -1, 2},                  // hanja
+        {0xE031, -1, 2},  // hanja
         {0xE091, -1, 2},
         {0xF9FE, -1, 2},
     };
@@ -174,7 +183,8 @@ TEST_F(RenderTest, AsciiTextTakesEngfontGlyphsAndAdvances) {
 
     // Control bytes are pictures, not line breaks.
     set_graphics_mode();
-    draw_text(3, 4, "\x0A" "C");
+    draw_text(3, 4, "\x0A"
+                    "C");
     want = video_model();
     want.place_cell(3, 4, eng(0x0A), 1);
     want.place_cell(4, 4, eng('C'), 1);
@@ -195,7 +205,7 @@ TEST_F(RenderTest, AsciiRendererDrawsHighBytesHalfWidth) {
 
     set_graphics_mode();
     text_state.johab_input = 1;
-    draw_text(2, 1, "\xB3\x61");   // the same byte is a lead byte to draw_text
+    draw_text(2, 1, "\xB3\x61");  // the same byte is a lead byte to draw_text
     want = video_model();
     want.place_cell(2, 1, wide_of(0xB361).b, 2);
     EXPECT_TRUE(video_is(want.mem));
@@ -204,7 +214,7 @@ TEST_F(RenderTest, AsciiRendererDrawsHighBytesHalfWidth) {
 
 TEST_F(RenderTest, LoneLeadByteAtTheEndPairsWithTheNul) {
     text_state.johab_input = 1;
-    text_state.attributes = reverse;   // shows the glyph even with blank fonts
+    text_state.attributes = reverse;  // shows the glyph even with blank fonts
     draw_text(0, 0, "A\xB0");
     video_model want;
     want.place_cell(0, 0, half_of('A', true).b, 1);
@@ -245,7 +255,9 @@ TEST_F(RenderTest, PutCellCharDrawsTheLowByteAndStaysPut) {
 TEST_F(RenderTest, KsTextIsConvertedInACopy) {
     text_state.johab_input = 0;
     text_state.attributes = reverse;
-    char ks[] = "\xB0\xA1" "A" "\xA1\xA2";   // 가 A 、
+    char ks[] = "\xB0\xA1"
+                "A"
+                "\xA1\xA2";  // 가 A 、
     const std::string before = ks;
     draw_text(0, 0, ks);
     EXPECT_EQ(before, ks);
@@ -256,7 +268,7 @@ TEST_F(RenderTest, KsTextIsConvertedInACopy) {
     video_model want;
     want.place_cell(0, 0, wide_of(0x8861, true).b, 2);
     want.place_cell(2, 0, half_of('A', true).b, 1);
-    want.place_cell(3, 0, wide_of((uint16_t)((l2 << 8) | t2)).b, 2);   // a symbol: not reversed
+    want.place_cell(3, 0, wide_of((uint16_t)((l2 << 8) | t2)).b, 2);  // a symbol: not reversed
     EXPECT_TRUE(video_is(want.mem));
 }
 
@@ -285,7 +297,7 @@ TEST_F(RenderTest, WrapsAtTheWindowColumnsByWidth) {
         {"wrap goes to left, not to the start column", 5, 10, 9, "ABCD", {{9, 0, 1}, {10, 0, 1}, {5, 1, 1}, {6, 1, 1}}, 56, 16},
     };
     text_state.johab_input = 1;
-    text_state.attributes = reverse;   // every glyph shows, fonts or not
+    text_state.attributes = reverse;  // every glyph shows, fonts or not
     for (const wrap_case& c : cases) {
         set_graphics_mode();
         set_window(c.left, 0, c.right, 11);
@@ -335,7 +347,7 @@ TEST_F(RenderTest, TextPastTheScreenStaysInsideVideoMemory) {
 
     set_graphics_mode();
     for (int16_t x : {632, 636, 639}) put_glyph(x, 0, wide_of(0xD065, true).b, 2);
-    set_window(0, 0, 200, 11);   // a window past the screen's right edge
+    set_window(0, 0, 200, 11);  // a window past the screen's right edge
     draw_text(78, 2, (johab({0x8861, 0x8861, 0x8861}) + "abc").c_str());
     EXPECT_TRUE(plat_video_guard_intact());
     // Nothing spilled over the right edge into column 0 of a later line.

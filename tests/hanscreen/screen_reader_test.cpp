@@ -78,39 +78,39 @@ TEST_F(ScreenReaderTest, EveryComposedSyllableReadsBackPlainAndReversed) {
 TEST_F(ScreenReaderTest, KsHangulAndSymbolsReadBackAsTheirCharacters) {
     std::map<std::string, std::set<uint32_t>> same_pixels;
     for (int pass = 0; pass < 2; pass++) {
-    int wrong = 0, checked = 0, shared = 0;
-    for (int lead = 0xA1; lead <= 0xC8; lead++) {
-        if (lead >= 0xAD && lead <= 0xAF) continue;
-        for (int trail = 0xA1; trail <= 0xFE; trail++) {
-            if (lead == 0xA1 && trail == 0xA1) continue;   // the full-width space: blank
-            uint32_t expect = unicode_of_ks((unsigned char)lead, (unsigned char)trail);
-            if (expect == 0) continue;
-            char s[3] = {(char)lead, (char)trail, 0};
-            text_state.johab_input = 0;
-            draw_text(0, 0, s);
-            unsigned char pixels[32];
-            get_glyph(0, 0, pixels, 2);
-            std::string key(reinterpret_cast<char*>(pixels), 32);
-            if (pass == 0) {
-                same_pixels[key].insert(expect);
-                continue;
-            }
-            if (key == std::string(32, '\0')) continue;   // no glyph (past the font's block, the filler)
-            screen_cell c = cell(0, 0);
-            checked++;
-            if (c.ch != expect) shared++;
-            // a full-width line or shade that is two of the half-width one
-            bool two_halves = c.width == 1 && cell(1, 0).ch == c.ch && c.ch == expect;
-            if (same_pixels[key].count(c.ch) == 0 || (c.width != 2 && !two_halves)) {
-                if (++wrong <= 10)
-                    ADD_FAILURE() << std::hex << "KS " << lead << trail << " U+" << expect << " read as U+" << c.ch;
+        int wrong = 0, checked = 0, shared = 0;
+        for (int lead = 0xA1; lead <= 0xC8; lead++) {
+            if (lead >= 0xAD && lead <= 0xAF) continue;
+            for (int trail = 0xA1; trail <= 0xFE; trail++) {
+                if (lead == 0xA1 && trail == 0xA1) continue;  // the full-width space: blank
+                uint32_t expect = unicode_of_ks((unsigned char)lead, (unsigned char)trail);
+                if (expect == 0) continue;
+                char s[3] = {(char)lead, (char)trail, 0};
+                text_state.johab_input = 0;
+                draw_text(0, 0, s);
+                unsigned char pixels[32];
+                get_glyph(0, 0, pixels, 2);
+                std::string key(reinterpret_cast<char*>(pixels), 32);
+                if (pass == 0) {
+                    same_pixels[key].insert(expect);
+                    continue;
+                }
+                if (key == std::string(32, '\0')) continue;  // no glyph (past the font's block, the filler)
+                screen_cell c = cell(0, 0);
+                checked++;
+                if (c.ch != expect) shared++;
+                // a full-width line or shade that is two of the half-width one
+                bool two_halves = c.width == 1 && cell(1, 0).ch == c.ch && c.ch == expect;
+                if (same_pixels[key].count(c.ch) == 0 || (c.width != 2 && !two_halves)) {
+                    if (++wrong <= 10)
+                        ADD_FAILURE() << std::hex << "KS " << lead << trail << " U+" << expect << " read as U+" << c.ch;
+                }
             }
         }
-    }
-    if (pass == 0) continue;
-    EXPECT_GT(checked, 3000);
-    EXPECT_LT(shared, 40);
-    EXPECT_EQ(wrong, 0);
+        if (pass == 0) continue;
+        EXPECT_GT(checked, 3000);
+        EXPECT_LT(shared, 40);
+        EXPECT_EQ(wrong, 0);
     }
 }
 
@@ -119,12 +119,12 @@ TEST_F(ScreenReaderTest, LoneJamoReadAsCompatibilityJamo) {
         uint16_t johab;
         uint32_t ch;
     } cases[] = {
-        {0x8841, 0x3131},   // ㄱ alone: medial and final fill codes
-        {0x8C41, 0x3132},   // ㄲ
-        {0xD041, 0x314E},   // ㅎ
-        {0x8461, 0x314F},   // ㅏ alone: initial fill code
-        {0x85C1, 0x3158},   // ㅘ
-        {0x87A1, 0x3163},   // ㅣ
+        {0x8841, 0x3131},  // ㄱ alone: medial and final fill codes
+        {0x8C41, 0x3132},  // ㄲ
+        {0xD041, 0x314E},  // ㅎ
+        {0x8461, 0x314F},  // ㅏ alone: initial fill code
+        {0x85C1, 0x3158},  // ㅘ
+        {0x87A1, 0x3163},  // ㅣ
     };
     for (const auto& c : cases) {
         draw_code(c.johab);
@@ -158,7 +158,7 @@ TEST_F(ScreenReaderTest, HalfWidthGlyphsReadAsCodePage437) {
 TEST_F(ScreenReaderTest, ReverseVideoIsReadAsTheSameCharacters) {
     text_state.attributes |= reverse;
     text_state.johab_input = 1;
-    draw_text(0, 0, "Ab \xd0\x65");   // A b space 한
+    draw_text(0, 0, "Ab \xd0\x65");  // A b space 한
     screen_cell cells[80];
     read_screen_row(plat_video_memory(), 0, cells);
     EXPECT_EQ(screen_row_trimmed(plat_video_memory(), 0), "Ab 한");
@@ -189,10 +189,10 @@ TEST_F(ScreenReaderTest, AmbiguousAndUnknownCells) {
 
 TEST_F(ScreenReaderTest, Utf8RowNeverEndsInsideACharacter) {
     text_state.johab_input = 1;
-    draw_text(0, 0, "a\xd0\x65");   // a 한
+    draw_text(0, 0, "a\xd0\x65");  // a 한
     char out[4];
     size_t n = screen_row_utf8(plat_video_memory(), 0, out, sizeof out);
-    EXPECT_EQ(n, 1u);   // 한 takes 3 bytes and would not leave room for the NUL
+    EXPECT_EQ(n, 1u);  // 한 takes 3 bytes and would not leave room for the NUL
     EXPECT_STREQ(out, "a");
 }
 
@@ -231,7 +231,7 @@ TEST_F(ScreenReaderTest, KsCodesReadExactlyAsDrawn) {
                 get_glyph(0, 0, pixels, 2);
                 if (std::string((char*)pixels, 32) == std::string(32, '\0') ||
                     std::string((char*)pixels, 32) == std::string(32, '\xff'))
-                    continue;   // no glyph: read as spaces
+                    continue;  // no glyph: read as spaces
                 checked++;
                 screen_cell c = drawn_cell(0, 0);
                 screen_cell second = drawn_cell(1, 0);
@@ -254,7 +254,7 @@ TEST_F(ScreenReaderTest, DrawnCodesDecideOnlyWhileThePixelsAreTheirs) {
     draw_ks(cyrillic_a, 0, 0);
     draw_ks(greek_alpha, 2, 0);
     draw_ks(shade, 4, 0);
-    draw_ascii_text(6, 0, "\xb1");   // the half-width shade
+    draw_ascii_text(6, 0, "\xb1");  // the half-width shade
     // Pixels alone: the first code entered for a glyph, and a full-width
     // shade as two half-width ones.
     EXPECT_EQ(cell(0, 0).ch, cell(2, 0).ch);
@@ -283,11 +283,11 @@ TEST_F(ScreenReaderTest, DrawnCodesDecideOnlyWhileThePixelsAreTheirs) {
 // window gives back what was drawn under it, codes included.
 TEST_F(ScreenReaderTest, WindowsKeepTheCodesTheyCover) {
     std::string row;
-    for (int i = 0; i < 10; i++) row += "\xac\xa1";   // Cyrillic A, ten times
+    for (int i = 0; i < 10; i++) row += "\xac\xa1";  // Cyrillic A, ten times
     draw_ks(row.c_str(), 0, 2);
     popup_window* w = open_window(5, 1, 12, 4, 0);
     screen_cell left_of_frame = drawn_cell(4, 2);
-    EXPECT_EQ(left_of_frame.ch, 0xFFFDu);   // the left half of the fourth A
+    EXPECT_EQ(left_of_frame.ch, 0xFFFDu);     // the left half of the fourth A
     EXPECT_EQ(drawn_cell(5, 2).ch, 0x2502u);  // │
     EXPECT_EQ(drawn_cell(2, 2).ch, 0x0410u);
     close_window(w);

@@ -7,7 +7,7 @@
 
 namespace {
 
-unsigned char numbered_glyph[32];   // byte k holds k + 1: every byte is told apart
+unsigned char numbered_glyph[32];  // byte k holds k + 1: every byte is told apart
 struct numbered_init {
     numbered_init() {
         for (int k = 0; k < 32; ++k) numbered_glyph[k] = (unsigned char)(k + 1);
@@ -71,9 +71,21 @@ TEST_F(VideoTest, GlyphsOffTheScreenAreClippedByteByByte) {
         int16_t x, y, width;
     };
     const place_case cases[] = {
-        {632, 0, 2},   {636, 32, 2},    {639, 100, 1},  {624, 184, 2},  {0, 192, 2},
-        {0, 198, 1},   {8, 200, 2},     {0, 4000, 2},   {-8, 0, 1},     {-16, 16, 2},
-        {0, -16, 2},   {0, -8, 1},      {640, 0, 1},    {32000, 32000, 2}, {-32768, -32768, 2},
+        {632, 0, 2},
+        {636, 32, 2},
+        {639, 100, 1},
+        {624, 184, 2},
+        {0, 192, 2},
+        {0, 198, 1},
+        {8, 200, 2},
+        {0, 4000, 2},
+        {-8, 0, 1},
+        {-16, 16, 2},
+        {0, -16, 2},
+        {0, -8, 1},
+        {640, 0, 1},
+        {32000, 32000, 2},
+        {-32768, -32768, 2},
     };
     for (const place_case& c : cases) {
         fill_video(7);
@@ -94,7 +106,7 @@ TEST_F(VideoTest, GlyphsOffTheScreenAreClippedByteByByte) {
             EXPECT_TRUE(b == 0 || b == numbered_glyph[k]) << c.x << "," << c.y << " byte " << k;
         }
         if (n == 16) {
-            EXPECT_EQ(back[16], 0xEE);   // a half-width read fills 16 bytes only
+            EXPECT_EQ(back[16], 0xEE);  // a half-width read fills 16 bytes only
         }
     }
 }
@@ -173,7 +185,7 @@ TEST_F(TextStateTest, InitSetsWindowAndHomeButKeepsAttributesAndConversion) {
     EXPECT_EQ(text_state.attributes, 0x83);
     EXPECT_EQ(text_state.johab_input, 1);
     clear_attributes();
-    EXPECT_EQ(text_state.attributes, 0x81);   // only the reverse bit goes
+    EXPECT_EQ(text_state.attributes, 0x81);  // only the reverse bit goes
 }
 
 TEST_F(TextStateTest, EachSavedCopyHoldsOneLevel) {
@@ -251,13 +263,13 @@ TEST(EffectsTest, MergeReverseAndApply) {
     unsigned char h[17] = {};
     apply_effects(h, 16);
     for (unsigned char c : h) EXPECT_EQ(c, 0);
-    text_state.attributes = (uint8_t)~reverse;   // other bits mean nothing
+    text_state.attributes = (uint8_t)~reverse;  // other bits mean nothing
     apply_effects(h, 16);
     for (unsigned char c : h) EXPECT_EQ(c, 0);
     text_state.attributes = reverse;
     apply_effects(h, 16);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(h[i], 0xFF);
-    EXPECT_EQ(h[16], 0);   // n bytes only
+    EXPECT_EQ(h[16], 0);  // n bytes only
     reset_text_state();
 }
 

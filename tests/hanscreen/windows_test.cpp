@@ -25,13 +25,13 @@ TEST_F(WindowTest, ClosingWindowsRestoresEveryPixel) {
     text_state.pos_x = 8;
     close_window(w);
     EXPECT_TRUE(video_is(before));
-    EXPECT_EQ(text_state.attributes, reverse);   // the text state is not touched
+    EXPECT_EQ(text_state.attributes, reverse);  // the text state is not touched
     EXPECT_EQ(text_state.pos_x, 8);
 
     text_state.attributes = 0;
     popup_window* a = open_window(5, 1, 40, 6, 3);
     const std::vector<unsigned char> with_a = snapshot();
-    popup_window* b = open_window(20, 4, 79, 11, 0);   // overlaps a
+    popup_window* b = open_window(20, 4, 79, 11, 0);  // overlaps a
     draw_text(21, 5, "second window");
     close_window(b);
     EXPECT_TRUE(video_is(with_a));
@@ -114,7 +114,7 @@ TEST_F(WindowTest, ClearCellsAndPadSpaces) {
     for (int c = 3; c <= 5; ++c)
         for (int r = 1; r <= 2; ++r) want.place_cell(c, r, half_of(' ', true).b, 1);
     EXPECT_TRUE(video_is(want.mem));
-    EXPECT_EQ(text_state.pos_x, 48);   // column right + 1 of row bottom
+    EXPECT_EQ(text_state.pos_x, 48);  // column right + 1 of row bottom
     EXPECT_EQ(text_state.pos_y, 32);
 
     const long calls = plat_alloc_calls();
@@ -181,7 +181,7 @@ TEST_F(PageTest, AsciiPagesAreCellCountBytes) {
     struct page_case {
         const char* text;
         int english_only;
-        std::vector<std::string> pages;   // what each page shows; then page_past_end
+        std::vector<std::string> pages;  // what each page shows; then page_past_end
     };
     const page_case cases[] = {
         {"ABCDEFGHIJ", 0, {"ABCD", "EFGH", "IJ"}},
@@ -189,7 +189,14 @@ TEST_F(PageTest, AsciiPagesAreCellCountBytes) {
         {"ABC", 0, {"ABC"}},
         {"", 0, {}},
         // english_only draws every byte half-width: KS bytes page by 4 too.
-        {"\xB0\xA1" "A" "\xB0\xA2\xB0\xA3", 1, {"\xB0\xA1" "A" "\xB0", "\xA2\xB0\xA3"}},
+        {"\xB0\xA1"
+         "A"
+         "\xB0\xA2\xB0\xA3",
+         1,
+         {"\xB0\xA1"
+          "A"
+          "\xB0",
+          "\xA2\xB0\xA3"}},
     };
     text_state.johab_input = 0;
     for (const page_case& c : cases) {
@@ -199,7 +206,7 @@ TEST_F(PageTest, AsciiPagesAreCellCountBytes) {
             const int16_t result = show_text_page(10, 3, 11, 4, c.text, (int16_t)p, c.english_only);
             if (p == c.pages.size()) {
                 EXPECT_EQ(result, 1) << c.text << " page " << p;
-                EXPECT_TRUE(video_is(want.mem)) << c.text << " page " << p;   // nothing drawn
+                EXPECT_TRUE(video_is(want.mem)) << c.text << " page " << p;  // nothing drawn
                 continue;
             }
             EXPECT_EQ(result, 0) << c.text << " page " << p;
@@ -229,7 +236,7 @@ TEST_F(PageTest, PushedCodesStartTheNextRowAndNoByteIsLost) {
     const std::string text = "A" + johab({ga, na, da, ra, ma, ba, sa, a});
     struct shown_glyph {
         int column, row;
-        uint16_t code;   // < 0x80: an ASCII byte
+        uint16_t code;  // < 0x80: an ASCII byte
     };
     const std::vector<std::vector<shown_glyph>> pages = {
         {{1, 5, 'A'}, {2, 5, ga}, {1, 6, na}, {3, 6, da}},
@@ -238,7 +245,7 @@ TEST_F(PageTest, PushedCodesStartTheNextRowAndNoByteIsLost) {
     };
     const int16_t end_x[] = {40, 40, 24}, end_y[] = {96, 96, 80};
     text_state.johab_input = 1;
-    text_state.attributes = reverse;   // every glyph shows, fonts or not
+    text_state.attributes = reverse;  // every glyph shows, fonts or not
     for (size_t p = 0; p <= pages.size(); ++p) {
         fill_video(8);
         video_model want(snapshot());
@@ -308,8 +315,14 @@ TEST_F(PageTest, DefinitionBoxPagesReadBackAsTheWholeText) {
                 // Encode the code point as UTF-8.
                 int n = 0;
                 if (ch < 0x80) buf[n++] = (char)ch;
-                else if (ch < 0x800) { buf[n++] = (char)(0xC0 | ch >> 6); buf[n++] = (char)(0x80 | (ch & 0x3F)); }
-                else { buf[n++] = (char)(0xE0 | ch >> 12); buf[n++] = (char)(0x80 | ((ch >> 6) & 0x3F)); buf[n++] = (char)(0x80 | (ch & 0x3F)); }
+                else if (ch < 0x800) {
+                    buf[n++] = (char)(0xC0 | ch >> 6);
+                    buf[n++] = (char)(0x80 | (ch & 0x3F));
+                } else {
+                    buf[n++] = (char)(0xE0 | ch >> 12);
+                    buf[n++] = (char)(0x80 | ((ch >> 6) & 0x3F));
+                    buf[n++] = (char)(0x80 | (ch & 0x3F));
+                }
                 line.append(buf, n);
             }
             read_back += line;
@@ -332,7 +345,7 @@ TEST_F(PageTest, KsTextPagesLikeItsJohabForm) {
     // form and its Johab form cut into the same pages.
     std::string ks = "A", jo = "A";
     for (int i = 0; i < 30; ++i) {
-        ks += "\xC7\xD1";   // 한
+        ks += "\xC7\xD1";  // 한
         jo += johab({0xD065});
     }
     text_state.attributes = reverse;

@@ -28,9 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct run_result {
-    int status;             // exit status, or 128 + signal
-    std::string output;     // standard output
-    std::string errors;     // standard error
+    int status;          // exit status, or 128 + signal
+    std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
 // A kalmidx started in folder: its standard input already holds keys (and
@@ -39,13 +39,12 @@ struct run_result {
 // close_output is set, standard input and output are closed: out is -1).
 struct child {
     pid_t pid;
-    int in;                 // -1 once closed
+    int in;  // -1 once closed
     int out;
 };
 
 child start_kalmidx(const fs::path& folder, const std::string& keys, bool keep_input, bool close_output,
-                    std::vector<std::string> args = {})
-{
+                    std::vector<std::string> args = {}) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return {-1, -1, -1};
     signal(SIGPIPE, SIG_IGN);
@@ -64,13 +63,13 @@ child start_kalmidx(const fs::path& folder, const std::string& keys, bool keep_i
         if (err >= 0) dup2(err, 2);
         if (err > 2) close(err);
         if (close_output) {
-            close(0);   // as `kalmidx <&- >&-`
+            close(0);  // as `kalmidx <&- >&-`
             close(1);
         }
         struct rlimit no_core = {0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);   // a signal's core dump would land in the folder
+        setrlimit(RLIMIT_CORE, &no_core);  // a signal's core dump would land in the folder
         setenv("LC_ALL", "C", 1);
-        alarm(60);          // a hang ends as a failure, not a stuck test run
+        alarm(60);  // a hang ends as a failure, not a stuck test run
         std::vector<char*> argv = {(char*)"kalmidx"};
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
@@ -92,8 +91,7 @@ child start_kalmidx(const fs::path& folder, const std::string& keys, bool keep_i
 
 // Reads c's standard output until it holds want or ends, for at most
 // timeout_ms; true when want came.
-bool read_until(child& c, std::string& output, const std::string& want, int timeout_ms)
-{
+bool read_until(child& c, std::string& output, const std::string& want, int timeout_ms) {
     struct timespec t0, t;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     while (output.find(want) == std::string::npos) {
@@ -112,8 +110,7 @@ bool read_until(child& c, std::string& output, const std::string& want, int time
 
 // Waits for c to end, reading the rest of its output; the status as a
 // shell gives it.
-int finish(child& c, std::string& output)
-{
+int finish(child& c, std::string& output) {
     if (c.in >= 0) close(c.in);
     char buf[4096];
     ssize_t got;
@@ -126,13 +123,11 @@ int finish(child& c, std::string& output)
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-
 // Runs kalmidx in folder with keys as its whole standard input and the
 // arguments given; what it said on standard error is read back from
 // folder/kalmidx.err.
 run_result run_kalmidx(const fs::path& folder, const std::string& keys, std::vector<std::string> args = {},
-                       bool close_output = false)
-{
+                       bool close_output = false) {
     child c = start_kalmidx(folder, keys, false, close_output, args);
     if (c.pid < 0) return {-1, "", ""};
     std::string output;
@@ -174,11 +169,10 @@ const build_case build_cases[] = {
 
 class KalmidxBuilds : public Kalmidx, public ::testing::WithParamInterface<build_case> {};
 
-TEST_P(KalmidxBuilds, IndexOutputAndStatus)
-{
+TEST_P(KalmidxBuilds, IndexOutputAndStatus) {
     const build_case& c = GetParam();
     write_file(dir / "kalmor" / "kalmor.txt", c.text);
-    write_file(dir / "kalmor" / "kalmor.idx", "stale index");   // emptied and rewritten
+    write_file(dir / "kalmor" / "kalmor.idx", "stale index");  // emptied and rewritten
     run_result r = run_kalmidx(dir, c.keys);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(c.output, r.output);
@@ -189,8 +183,7 @@ TEST_P(KalmidxBuilds, IndexOutputAndStatus)
 INSTANTIATE_TEST_SUITE_P(Cases, KalmidxBuilds, ::testing::ValuesIn(build_cases),
                          [](const ::testing::TestParamInfo<build_case>& info) { return info.param.name; });
 
-TEST_F(Kalmidx, FolderAndFileNamesMatchWithoutRegardToCase)
-{
+TEST_F(Kalmidx, FolderAndFileNamesMatchWithoutRegardToCase) {
     fs::remove_all(dir / "kalmor");
     fs::create_directories(dir / "KalMor");
     write_file(dir / "KalMor" / "KALMOR.TXT", "a/b\r\n");
@@ -201,8 +194,7 @@ TEST_F(Kalmidx, FolderAndFileNamesMatchWithoutRegardToCase)
 
 // A stop on a large text leaves the index of the lines begun before it:
 // a proper prefix of the full index, so the viewer can use it as it is.
-TEST_F(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex)
-{
+TEST_F(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex) {
     std::string text;
     std::vector<int64_t> offsets;
     for (int i = 0; text.size() < 4u << 20; i++) {
@@ -225,13 +217,11 @@ TEST_F(Kalmidx, StopOnALargeTextKeepsAPrefixOfTheIndex)
 
 // The line on standard error that follows a file problem: the host path
 // tried and the system's reason, then what to do.
-std::string problem_line(const std::string& verb, const fs::path& path, const std::string& reason)
-{
+std::string problem_line(const std::string& verb, const fs::path& path, const std::string& reason) {
     return "kalmidx: cannot " + verb + " " + path.string() + " (" + reason + "); ";
 }
 
-TEST_F(Kalmidx, MissingTextLeavesTheIndexUntouched)
-{
+TEST_F(Kalmidx, MissingTextLeavesTheIndexUntouched) {
     write_file(dir / "kalmor" / "kalmor.idx", "old index");
     run_result r = run_kalmidx(dir, "");
     EXPECT_EQ(1, r.status);
@@ -242,7 +232,7 @@ TEST_F(Kalmidx, MissingTextLeavesTheIndexUntouched)
     EXPECT_NE(std::string::npos, r.errors.find("kalmprep")) << r.errors;
     EXPECT_EQ(1, std::count(r.errors.begin(), r.errors.end(), '\n')) << r.errors;
 
-    fs::remove_all(dir / "kalmor");     // no folder at all
+    fs::remove_all(dir / "kalmor");  // no folder at all
     r = run_kalmidx(dir, "");
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(msg_not_found(), r.output);
@@ -252,11 +242,10 @@ TEST_F(Kalmidx, MissingTextLeavesTheIndexUntouched)
 
 // A text that is no regular file counts as missing, and nothing waits on
 // it (a FIFO with no writer would hold a blocking open for ever).
-TEST_F(Kalmidx, TextThatIsNoRegularFileCountsAsMissing)
-{
+TEST_F(Kalmidx, TextThatIsNoRegularFileCountsAsMissing) {
     for (const char* kind : {"folder", "fifo", "link to /dev/zero"}) {
         SCOPED_TRACE(kind);
-        temp_folder pass;   // a folder of this pass's own
+        temp_folder pass;  // a folder of this pass's own
         const fs::path dir = pass.path();
         fs::create_directory(dir / "kalmor");
         const fs::path text = dir / "kalmor" / "kalmor.txt";
@@ -273,8 +262,7 @@ TEST_F(Kalmidx, TextThatIsNoRegularFileCountsAsMissing)
     }
 }
 
-TEST_F(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
-{
+TEST_F(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage) {
     write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\n");
     fs::create_directories(dir / "kalmor" / "kalmor.idx");
     run_result r = run_kalmidx(dir, "");
@@ -286,16 +274,14 @@ TEST_F(Kalmidx, IndexThatCannotBeCreatedEndsWith255AndNoMessage)
 
 // Standard input and output closed: no file takes their place, so the
 // messages never reach the index (which would otherwise be descriptor 1).
-TEST_F(Kalmidx, ClosedStandardOutputLeavesTheIndexClean)
-{
+TEST_F(Kalmidx, ClosedStandardOutputLeavesTheIndexClean) {
     write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\nc/d\r\n");
     run_result r = run_kalmidx(dir, "", {}, true);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(index_bytes({0, 5}), read_file(dir / "kalmor" / "kalmor.idx"));
 }
 
-std::vector<std::string> names_in(const fs::path& dir)
-{
+std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -318,8 +304,7 @@ void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
 
 class KalmidxSignals : public Kalmidx, public ::testing::WithParamInterface<signal_case> {};
 
-TEST_P(KalmidxSignals, LeaveTheOldIndexAsItWas)
-{
+TEST_P(KalmidxSignals, LeaveTheOldIndexAsItWas) {
     const signal_case& c = GetParam();
     std::string text;
     for (int i = 0; text.size() < 8u << 20; i++) text += "word" + std::to_string(i) + "/a definition\r\n";
@@ -331,7 +316,7 @@ TEST_P(KalmidxSignals, LeaveTheOldIndexAsItWas)
     ASSERT_GT(k.pid, 0);
     std::string output;
     ASSERT_TRUE(read_until(k, output, msg_ask_stop(), 20000)) << output;
-    EXPECT_EQ(3u, names_in(dir / "kalmor").size());   // the new index beside the old
+    EXPECT_EQ(3u, names_in(dir / "kalmor").size());  // the new index beside the old
     kill(k.pid, c.sig);
     int status = finish(k, output);
     EXPECT_EQ(128 + c.sig, status);
@@ -353,8 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, KalmidxSignals,
 // The text cut short while the pass is held at the stop question (Esc,
 // then n once it is cut): the pass ends where the text ends now, with no
 // fault, and installs the index of the lines it read.
-TEST_F(Kalmidx, TextThatShrinksMidPassEndsThePassThere)
-{
+TEST_F(Kalmidx, TextThatShrinksMidPassEndsThePassThere) {
     std::string text;
     std::vector<int64_t> offsets;
     for (int i = 0; text.size() < 8u << 20; i++) {
@@ -379,8 +363,7 @@ TEST_F(Kalmidx, TextThatShrinksMidPassEndsThePassThere)
 
 // The index is a symbolic link: the file it points to gets the new index,
 // the link stays.
-TEST_F(Kalmidx, LinkedIndexReplacesItsTarget)
-{
+TEST_F(Kalmidx, LinkedIndexReplacesItsTarget) {
     write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\n");
     fs::create_directories(dir / "store");
     write_file(dir / "store" / "real.idx", "old index");
@@ -394,8 +377,7 @@ TEST_F(Kalmidx, LinkedIndexReplacesItsTarget)
 
 // --help and --version answer and end; any other argument gets the usage
 // on standard error and status 2.  No file is opened or made either way.
-TEST_F(Kalmidx, OnlyHelpAndVersionAndNothingTouched)
-{
+TEST_F(Kalmidx, OnlyHelpAndVersionAndNothingTouched) {
     const std::string usage_start = "usage: kalmidx [--help | --version]\n";
     const struct {
         std::vector<std::string> args;
@@ -411,7 +393,7 @@ TEST_F(Kalmidx, OnlyHelpAndVersionAndNothingTouched)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        temp_folder pass;   // a folder of this pass's own
+        temp_folder pass;  // a folder of this pass's own
         const fs::path dir = pass.path();
         fs::create_directory(dir / "kalmor");
         write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\n");
@@ -433,8 +415,7 @@ TEST_F(Kalmidx, OnlyHelpAndVersionAndNothingTouched)
 
 // Offsets of a text of 2 GiB or more would not fit the index: it is
 // refused before the index is touched.  (A sparse file: no disk used.)
-TEST_F(Kalmidx, TextOf2GiBIsRefusedBeforeTheIndexIsTouched)
-{
+TEST_F(Kalmidx, TextOf2GiBIsRefusedBeforeTheIndexIsTouched) {
     write_file(dir / "kalmor" / "kalmor.txt", "a/b\r\n");
     fs::resize_file(dir / "kalmor" / "kalmor.txt", uintmax_t(1) << 31);
     write_file(dir / "kalmor" / "kalmor.idx", "old index");

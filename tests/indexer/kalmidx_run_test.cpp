@@ -15,7 +15,6 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
-
 namespace {
 
 // kalmidx looks at the keyboard before every piece of this many bytes.
@@ -24,10 +23,9 @@ const size_t KEY_CHECK_BYTES = 4096;
 class KalmidxRun : public FolderTest {
 protected:
     std::string text;
-    std::vector<int32_t> offsets;   // the full index of text
+    std::vector<int32_t> offsets;  // the full index of text
 
-    void SetUp() override
-    {
+    void SetUp() override {
         // Lines of varied length, some with a leading TAB, 1.5 MiB in all:
         // an index of more than one 64 KiB write.
         for (int i = 0; text.size() < 1536 * 1024; i++) {
@@ -39,13 +37,11 @@ protected:
         headless_install();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         plat_reset_faults();
     }
 
-    std::vector<int32_t> index() const
-    {
+    std::vector<int32_t> index() const {
         std::string bytes = read_file("kalmor/kalmor.idx");
         std::vector<int32_t> v;
         for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
@@ -57,8 +53,7 @@ protected:
 
 // The stop takes effect at the first byte of the piece before which Esc
 // and y were read: every line begun before that byte is in, none after.
-TEST_F(KalmidxRun, StopTakesEffectAtTheByteBeforeWhichItWasConfirmed)
-{
+TEST_F(KalmidxRun, StopTakesEffectAtTheByteBeforeWhichItWasConfirmed) {
     for (long polls : {0L, 1L, 5L, 30L}) {
         headless_install();
         headless_push_idle(polls);
@@ -74,16 +69,15 @@ TEST_F(KalmidxRun, StopTakesEffectAtTheByteBeforeWhichItWasConfirmed)
     }
 }
 
-TEST_F(KalmidxRun, KeysOtherThanEscAndAnAnswerOtherThanYChangeNothing)
-{
+TEST_F(KalmidxRun, KeysOtherThanEscAndAnAnswerOtherThanYChangeNothing) {
     headless_push_text("ab");
     headless_push_idle(3);
     headless_push_key(27);
     headless_push_text("n");
-    headless_push_key(327);     // Up: an extended key, 0 and its scan code
+    headless_push_key(327);  // Up: an extended key, 0 and its scan code
     headless_push_idle(2);
     headless_push_key(27);
-    headless_push_key(330);     // an extended key as the answer is no y either
+    headless_push_key(330);  // an extended key as the answer is no y either
     EXPECT_EQ(0, headless_run(kalmidx_main));
     EXPECT_EQ(msg_building() + msg_ask_stop() + msg_ask_stop() + msg_press_any_key(), headless_console());
     EXPECT_EQ(offsets, index());
@@ -91,10 +85,13 @@ TEST_F(KalmidxRun, KeysOtherThanEscAndAnAnswerOtherThanYChangeNothing)
 
 // A write or close of the index that fails is reported, with a status
 // of 1, instead of the closing message.
-TEST_F(KalmidxRun, FailedIndexWriteOrCloseIsReported)
-{
+TEST_F(KalmidxRun, FailedIndexWriteOrCloseIsReported) {
     const std::string failed = msg_building() + "\n\n [003] Index file write error!!!\n\n";
-    struct { const char* what; void (*arm)(long); long at; } faults[] = {
+    struct {
+        const char* what;
+        void (*arm)(long);
+        long at;
+    } faults[] = {
         {"first write", plat_fail_write_at, 1},
         {"a later write", plat_fail_write_at, 2},
         {"close", plat_fail_close_at, 1},

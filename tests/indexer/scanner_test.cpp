@@ -14,8 +14,7 @@ namespace {
 
 typedef size_t (*scan_fn)(offset_scanner*, const unsigned char*, size_t, unsigned char*);
 
-std::vector<int32_t> decode(const std::vector<unsigned char>& bytes, size_t count)
-{
+std::vector<int32_t> decode(const std::vector<unsigned char>& bytes, size_t count) {
     std::vector<int32_t> v;
     for (size_t i = 0; i < count; i++) v.push_back(get_index_offset(&bytes[i * INDEX_ENTRY_SIZE]));
     return v;
@@ -24,8 +23,7 @@ std::vector<int32_t> decode(const std::vector<unsigned char>& bytes, size_t coun
 // Runs one scan over text cut at the given points, then the end-of-file
 // rule; returns the offsets and leaves the final state in *end.
 std::vector<int32_t> scan_in_pieces(scan_fn scan, const std::string& text, const std::vector<size_t>& cuts,
-                                    offset_scanner* end = nullptr)
-{
+                                    offset_scanner* end = nullptr) {
     offset_scanner s;
     reset_offset_scanner(&s);
     std::vector<int32_t> offsets;
@@ -34,7 +32,7 @@ std::vector<int32_t> scan_in_pieces(scan_fn scan, const std::string& text, const
     bounds.push_back(text.size());
     for (size_t to : bounds) {
         size_t n = to - from;
-        std::vector<unsigned char> piece(text.begin() + from, text.begin() + to);   // exact-size copy: reads past it show under ASan
+        std::vector<unsigned char> piece(text.begin() + from, text.begin() + to);  // exact-size copy: reads past it show under ASan
         std::vector<unsigned char> out(max_offsets_for(n) * INDEX_ENTRY_SIZE);
         size_t count = scan(&s, piece.data(), n, out.data());
         EXPECT_LE(count, max_offsets_for(n));
@@ -51,8 +49,7 @@ std::vector<int32_t> scan_in_pieces(scan_fn scan, const std::string& text, const
 // Runs check once with each scan kind this CPU can run, then goes back
 // to the best.
 template <class F>
-void for_each_scan_kind(F check)
-{
+void for_each_scan_kind(F check) {
     for (int kind = SCAN_BYTEWISE; kind <= best_scan_kind(); kind++) {
         use_scan_kind(kind);
         SCOPED_TRACE("scan kind " + std::to_string(kind));
@@ -95,8 +92,7 @@ const rule_case rule_cases[] = {
 
 class OffsetRule : public ::testing::TestWithParam<rule_case> {};
 
-TEST_P(OffsetRule, BytewiseAndVectorisedGiveTheListedOffsets)
-{
+TEST_P(OffsetRule, BytewiseAndVectorisedGiveTheListedOffsets) {
     const rule_case& c = GetParam();
     EXPECT_EQ(scan_in_pieces(scan_offsets_bytewise, c.text, {}), c.offsets);
     // The same text after a long line, so that it falls inside vector
@@ -119,9 +115,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, OffsetRule, ::testing::ValuesIn(rule_cases),
                              return n;
                          });
 
-TEST(IndexFormat, LittleEndianSigned32)
-{
-    struct { int32_t value; unsigned char bytes[4]; } rows[] = {
+TEST(IndexFormat, LittleEndianSigned32) {
+    struct {
+        int32_t value;
+        unsigned char bytes[4];
+    } rows[] = {
         {0, {0, 0, 0, 0}},
         {4, {4, 0, 0, 0}},
         {0x12345678, {0x78, 0x56, 0x34, 0x12}},
@@ -137,11 +135,10 @@ TEST(IndexFormat, LittleEndianSigned32)
     }
 }
 
-TEST(OffsetRule, LineLengthSaturatesInsteadOfWrapping)
-{
+TEST(OffsetRule, LineLengthSaturatesInsteadOfWrapping) {
     // A wrapped length would read as 0 and start a line mid-line.
     std::string text(200, 'x');
-    text[150] = '\t';     // a block with an ignored byte counts its own way
+    text[150] = '\t';  // a block with an ignored byte counts its own way
     for_each_scan_kind([&] {
         offset_scanner s;
         reset_offset_scanner(&s);
@@ -154,8 +151,7 @@ TEST(OffsetRule, LineLengthSaturatesInsteadOfWrapping)
 
 // Random text over the bytes that matter, with long runs of plain text so
 // that whole vector blocks with and without breaks and ignored bytes occur.
-std::string random_text(std::mt19937& rng, size_t length, int ignored_percent)
-{
+std::string random_text(std::mt19937& rng, size_t length, int ignored_percent) {
     static const unsigned char others[] = {10, 13, 10, 13, 13, 10, 0, 9, 11, 12, 14, 32, 0x7f, 0x80, 0xb0, 0xff};
     std::string t;
     std::uniform_int_distribution<int> percent(0, 99);
@@ -177,12 +173,11 @@ std::string random_text(std::mt19937& rng, size_t length, int ignored_percent)
     return t;
 }
 
-void agree_on_random_text()
-{
+void agree_on_random_text() {
     std::mt19937 rng(20241222);
     for (int round = 0; round < 400; round++) {
         size_t length = std::uniform_int_distribution<size_t>(0, 3000)(rng);
-        int ignored = (round % 4) * 30;   // percent of ignored bytes kept: none to most
+        int ignored = (round % 4) * 30;  // percent of ignored bytes kept: none to most
         std::string text = random_text(rng, length, ignored);
         offset_scanner ref_end;
         std::vector<int32_t> expected = scan_in_pieces(scan_offsets_bytewise, text, {}, &ref_end);
@@ -208,8 +203,7 @@ void agree_on_random_text()
     }
 }
 
-TEST(OffsetRule, VectorisedAgreesWithBytewiseOnRandomTextInAnySplit)
-{
+TEST(OffsetRule, VectorisedAgreesWithBytewiseOnRandomTextInAnySplit) {
     for_each_scan_kind([] { agree_on_random_text(); });
 }
 

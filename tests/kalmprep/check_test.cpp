@@ -35,8 +35,8 @@ TEST(CheckIndex, FindsAnIndexThatDoesNotBelongToItsText) {
     struct row {
         const char* name;
         std::string index;
-        long line;              // of the problem
-        const char* words;      // "" when the index matches
+        long line;          // of the problem
+        const char* words;  // "" when the index matches
         size_t problems;
     };
     const row rows[] = {
@@ -87,8 +87,14 @@ TEST(CheckForm, NamesWhatAPlainlyForeignFileIs) {
         {"dictionary text", "a/1\r\n\xB0\xA1/2\r\n", false, false, false, false},
         {"UTF-8 word list", "가\t뜻\n나\t뜻\n", true, true, false, false},
         {"EUC-KR with LF", "\xB0\xA1/2\n", false, true, false, false},
-        {"UTF-16", std::string("\xFF\xFE" "a\0/\0", 6), false, false, true, false},
-        {"binary", std::string("\x7F" "ELF\0\0\0", 7), false, false, false, true},
+        {"UTF-16", std::string("\xFF\xFE"
+                               "a\0/\0",
+                               6),
+         false, false, true, false},
+        {"binary", std::string("\x7F"
+                               "ELF\0\0\0",
+                               7),
+         false, false, false, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -29,9 +29,9 @@ const int RUN_DEADLINE_MS = 60000;
 
 struct run_result {
     bool exited = false;
-    int status = -1;        // exit status, or the signal that ended it
+    int status = -1;  // exit status, or the signal that ended it
     bool signaled = false;
-    std::string errors;     // what it wrote on standard error
+    std::string errors;  // what it wrote on standard error
 };
 
 class Kalmprep : public ::testing::Test {
@@ -242,7 +242,7 @@ TEST_F(Kalmprep, MakesTheFoldersOfItsOutputs) {
     write_file(path("words.txt"), "가\t뜻\n");
     ASSERT_EQ(run({"-q", "words.txt", "-o", "mydict/kalmor/kalmor.txt", "-i", "mydict/kalmor/kalmor.idx"}).status, 0);
     EXPECT_EQ(read_file(path("mydict/kalmor/kalmor.txt")), ks("가") + "/" + ks("뜻") + "\r\n");
-    EXPECT_EQ(read_file(path("mydict/kalmor/kalmor.idx")).size(), 4u);   // one line, one offset
+    EXPECT_EQ(read_file(path("mydict/kalmor/kalmor.idx")).size(), 4u);  // one line, one offset
     ASSERT_EQ(run({"-q", "words.txt", "--dict=a/b"}).status, 0);
     EXPECT_EQ(read_file(path("a/b/kalmor/kalmor.txt")), read_file(path("mydict/kalmor/kalmor.txt")));
     EXPECT_EQ(read_file(path("a/b/kalmor/kalmor.idx")), read_file(path("mydict/kalmor/kalmor.idx")));

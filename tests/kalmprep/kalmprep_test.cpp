@@ -61,9 +61,9 @@ TEST(Prepare, ConvertsAndSortsByTheViewersKey) {
     const std::vector<std::string> got = lines_of(r.output);
     const std::vector<std::string> want = {
         "apple/fruit", "Banana/yellow", "[x/bracket",
-        "\xB0\xA1/first syllable",             // 가
-        "\xBB\xE7\xC0\xFC/dictionary",          // 사전
-        "\xA1\xD8/reference mark",              // ※
+        "\xB0\xA1/first syllable",      // 가
+        "\xBB\xE7\xC0\xFC/dictionary",  // 사전
+        "\xA1\xD8/reference mark",      // ※
     };
     EXPECT_EQ(got, want);
 }
@@ -72,11 +72,11 @@ TEST(Prepare, ReportsEveryLineItLeavesOutOrCannotWriteWhole) {
     const std::string long_headword(80, 'h');
     const std::string input =
         "ok/fine\n"
-        "\xEB\x98\xA0/not in KS X 1001\n"      // 똠
-        "a/b\tc\n"                              // TAB split: the separator stands in the headword
+        "\xEB\x98\xA0/not in KS X 1001\n"  // 똠
+        "a/b\tc\n"                         // TAB split: the separator stands in the headword
         + long_headword + "/lost definition\n"
-        "ok/again\n"
-        "\t/no headword\n";
+                          "ok/again\n"
+                          "\t/no headword\n";
     prepare_options o;
     const prepare_result r = prepare_dictionary(input, o);
     EXPECT_TRUE(has_problem(r.problems, 2, "U+B620", true));
@@ -105,14 +105,19 @@ TEST(Prepare, ReadsEucKrAndRefusesBytesThatAreNoKsCode) {
 // headword early in the viewer: such a line must not be written.
 TEST(Prepare, RefusesLinesTheViewerWouldSplitInsideTheHeadword) {
     prepare_options o;
-    o.separator = 'a';                  // 가 is Johab 0x88 0x61, and 0x61 is 'a'
+    o.separator = 'a';  // 가 is Johab 0x88 0x61, and 0x61 is 'a'
     const prepare_result r = prepare_dictionary("\xEA\xB0\x80\tsyllable\n", o);
     EXPECT_EQ(r.entries, 0);
     EXPECT_TRUE(has_problem(r.problems, 1, "split", true));
 }
 
 TEST(Check, FindsWhatBreaksTheSearch) {
-    struct row { const char* name; std::string text; bool searchable; const char* words; };
+    struct row {
+        const char* name;
+        std::string text;
+        bool searchable;
+        const char* words;
+    };
     const row rows[] = {
         {"sorted", "a/1\r\nb/2\r\n", true, ""},
         {"unsorted", "b/2\r\na/1\r\n", false, "out of order"},
@@ -138,7 +143,7 @@ TEST(Check, FindsWhatBreaksTheSearch) {
 TEST(Prepare, EveryHeadwordIsFoundByTheViewer) {
     std::mt19937 rng(7);
     const char* pieces[] = {"\xEA\xB0\x80", "\xEB\x82\x98", "\xED\x95\x9C", "\xEA\xB8\x80",  // 가 나 한 글
-                            "a", "Z", "m", " ", "\xE2\x80\xBB", "\xE5\xAD\xB8"};           // ※ 學
+                            "a", "Z", "m", " ", "\xE2\x80\xBB", "\xE5\xAD\xB8"};             // ※ 學
     std::string input;
     std::vector<std::string> words;
     for (int i = 0; i < 400; ++i) {
@@ -154,7 +159,7 @@ TEST(Prepare, EveryHeadwordIsFoundByTheViewer) {
     ASSERT_EQ(r.left_out, 0);
     EXPECT_TRUE(check_dictionary(r.output, '/').searchable());
 
-    temp_folder folder;   // where the viewer's paths lead
+    temp_folder folder;  // where the viewer's paths lead
     folder.enter();
     ASSERT_EQ(mkdir("kalmor", 0755), 0);
     write_file("kalmor/kalmor.txt", r.output);
@@ -194,8 +199,8 @@ std::string varied_list(int lines, unsigned seed) {
         if (rng() % 2) w = "한글사전";
         for (int k = 0; k < n; ++k) w += syllables[rng() % 8];
         switch (rng() % 20) {
-        case 0: input += "\n"; break;                                   // blank
-        case 1: input += w + "\xff\tbad\n"; break;                      // left out
+        case 0: input += "\n"; break;               // blank
+        case 1: input += w + "\xff\tbad\n"; break;  // left out
         case 2: input += "Apple" + std::to_string(rng() % 5) + "\tdup\n"; break;
         default: input += w + "\tdefinition " + std::to_string(i) + "\n";
         }
@@ -240,7 +245,7 @@ TEST(Prepare, ChunksAndThreadsChangeNothing) {
 // ones keep their input order and each later one is reported once.
 TEST(Prepare, KeysLongerThanTheSortPrefixAreOrderedWhole) {
     const std::string input =
-        "한글사전학\t1\n"       // 10 bytes: ties with the next two on 8
+        "한글사전학\t1\n"  // 10 bytes: ties with the next two on 8
         "한글사전가\t2\n"
         "한글사전\t3\n"
         "한글사전학\t4\n"
@@ -262,7 +267,7 @@ TEST(Prepare, KeysLongerThanTheSortPrefixAreOrderedWhole) {
 // the test needs neither the disk nor the memory.
 TEST(Prepare, RefusesATextOf2GiBOrMore) {
     const size_t block = 1 << 20;
-    const size_t copies = 2150;                     // 2150 MiB of input
+    const size_t copies = 2150;  // 2150 MiB of input
     const int fd = memfd_create("kalmprep-words", 0);
     ASSERT_GE(fd, 0);
     std::string lines;

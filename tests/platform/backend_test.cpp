@@ -22,7 +22,7 @@ namespace {
 TEST(KeyQueue, KeysBecomeTheirBytesWithTheirShift) {
     struct row {
         int code, shift;
-        std::vector<int> bytes;   // as read, each with `shift`
+        std::vector<int> bytes;  // as read, each with `shift`
     };
     const row rows[] = {
         {'a', 0, {'a'}},
@@ -31,7 +31,7 @@ TEST(KeyQueue, KeysBecomeTheirBytesWithTheirShift) {
         {KC_UP, 2, {0, 72}},
         {KC_F10, 3, {0, 68}},
         {KC_F12, 0, {0, 134}},
-        {0, 1, {}},      // a key that gives the viewer nothing
+        {0, 1, {}},  // a key that gives the viewer nothing
         {-5, 1, {}},
     };
     for (const row& r : rows) {
@@ -50,16 +50,16 @@ TEST(KeyQueue, AKeyThatDoesNotFitWholeIsDroppedWhole) {
     key_queue q;
     key_queue_reset(&q);
     for (int i = 0; i < key_queue::SIZE - 1; i++) key_queue_push(&q, 'a' + i % 26, 0);
-    key_queue_push(&q, KC_DOWN, 1);   // needs two bytes, one is left
+    key_queue_push(&q, KC_DOWN, 1);  // needs two bytes, one is left
     EXPECT_EQ(q.count, key_queue::SIZE - 1);
-    key_queue_push(&q, 'z', 2);       // fits
-    key_queue_push(&q, 'y', 2);       // full
+    key_queue_push(&q, 'z', 2);  // fits
+    key_queue_push(&q, 'y', 2);  // full
     EXPECT_EQ(q.count, key_queue::SIZE);
     for (int i = 0; i < key_queue::SIZE - 1; i++) EXPECT_EQ(key_queue_pop(&q), 'a' + i % 26);
     EXPECT_EQ(key_queue_pop(&q), 'z');
     EXPECT_EQ(q.last_shift, 2);
     EXPECT_EQ(key_queue_pop(&q), -1);
-    EXPECT_EQ(q.last_shift, 2);       // an empty read changes nothing
+    EXPECT_EQ(q.last_shift, 2);  // an empty read changes nothing
     // Around the end of the ring: bytes keep their order.
     key_queue_push(&q, KC_LEFT, 0);
     key_queue_push(&q, 'q', 0);
@@ -70,7 +70,7 @@ TEST(KeyQueue, AKeyThatDoesNotFitWholeIsDroppedWhole) {
 
 // -------------------------------------------------------- empty fields
 
-int frontend_keys = 1;   // what takes_keys answers
+int frontend_keys = 1;  // what takes_keys answers
 int takes() { return frontend_keys; }
 int waiting() { return 1; }
 int read_byte() { return 'F'; }
@@ -85,28 +85,39 @@ void leave(int status) {
 
 // Only the keyboard and the exit: the console does the rest.
 const plat_backend keys_only = {
-    "keys only", nullptr, takes, waiting, read_byte, shift, ended, idle,
-    nullptr, nullptr, nullptr, leave, nullptr,
+    "keys only",
+    nullptr,
+    takes,
+    waiting,
+    read_byte,
+    shift,
+    ended,
+    idle,
+    nullptr,
+    nullptr,
+    nullptr,
+    leave,
+    nullptr,
 };
 
 TEST(Backend, EmptyFieldsAndTheConsolesKeyboardAreTheConsoles) {
     child_result r = run_in_child("xy", [] {
         plat_use_backend(&keys_only);
-        plat_console_puts("text ");                  // console_write empty: stdout
-        plat_set_video_mode(6);                      // set_video_mode empty: nothing to call
+        plat_console_puts("text ");  // console_write empty: stdout
+        plat_set_video_mode(6);      // set_video_mode empty: nothing to call
         if (plat_video_mode() != 6) return 1;
         int h = -1, m = -1, s = -1;
-        plat_time_of_day(&h, &m, &s);                // the console's clock
+        plat_time_of_day(&h, &m, &s);  // the console's clock
         if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 60) return 2;
         if (plat_read_key_byte() != 'F' || plat_shift_flags() != 3) return 3;
-        frontend_keys = 0;                           // text mode: the console reads
+        frontend_keys = 0;  // text mode: the console reads
         if (plat_wait_key() != 'x' || plat_shift_flags() != 0) return 4;
         frontend_keys = 1;
         if (plat_wait_key() != 'F') return 5;
         frontend_keys = 0;
         if (plat_read_key_byte() != 'y') return 6;
         if (plat_read_key_byte() != -1 || !plat_input_ended()) return 7;
-        plat_exit(9);                                // the frontend's exit, then the console's
+        plat_exit(9);  // the frontend's exit, then the console's
     });
     EXPECT_EQ(r.status, 9);
     EXPECT_EQ(r.out, "text [frontend leaves 9]");
@@ -115,12 +126,12 @@ TEST(Backend, EmptyFieldsAndTheConsolesKeyboardAreTheConsoles) {
 TEST(ConsoleReset, ForgetsTheKeysAlreadyRead) {
     child_result r = run_in_child("ab", [] {
         plat_use_backend(plat_console_backend());
-        if (plat_wait_key() != 'a') return 1;   // "b" came with it and waits
+        if (plat_wait_key() != 'a') return 1;  // "b" came with it and waits
         console_reset();
-        if (plat_input_ended()) return 2;       // not known again until looked at
+        if (plat_input_ended()) return 2;  // not known again until looked at
         if (plat_read_key_byte() != -1) return 3;
-        plat_console_write("\xb1", 1);          // a lead byte held back for its trail ...
-        console_reset();                        // ... is written out, not lost
+        plat_console_write("\xb1", 1);  // a lead byte held back for its trail ...
+        console_reset();                // ... is written out, not lost
         return 0;
     });
     EXPECT_EQ(r.status, 0);

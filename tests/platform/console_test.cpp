@@ -18,7 +18,7 @@ namespace {
 struct key_case {
     const char* bytes;
     int more_may_come;
-    const char* keys;     // the key bytes produced ("" when swallowed or waiting)
+    const char* keys;  // the key bytes produced ("" when swallowed or waiting)
     size_t keys_len;
     size_t used;
 };
@@ -41,7 +41,7 @@ const key_case key_cases[] = {
     {"\x1b[D", 1, K("\0\x4b"), 3},
     {"\x1bOA", 1, K("\0\x48"), 3},
     {"\x1bOD", 1, K("\0\x4b"), 3},
-    {"\x1b[1;5A", 1, K("\0\x48"), 6},   // with a modifier
+    {"\x1b[1;5A", 1, K("\0\x48"), 6},  // with a modifier
     // Home and End in their many forms.
     {"\x1b[H", 1, K("\0\x47"), 3},
     {"\x1b[F", 1, K("\0\x4f"), 3},
@@ -129,14 +129,14 @@ struct transcode_case {
 
 const transcode_case transcode_cases[] = {
     {"abc 123\n", 1, "abc 123\n", 8},
-    {"\xc7\xd1\xb1\xdb", 1, "\xed\x95\x9c\xea\xb8\x80", 4},                 // 한글
-    {"\xc0\xce\xb5\xa6\xbd\xba..", 1, "\xec\x9d\xb8\xeb\x8d\xb1\xec\x8a\xa4..", 8},   // 인덱스..
-    {"\xa1\xa1", 1, "\xe3\x80\x80", 2},                                   // ideographic space
+    {"\xc7\xd1\xb1\xdb", 1, "\xed\x95\x9c\xea\xb8\x80", 4},                          // 한글
+    {"\xc0\xce\xb5\xa6\xbd\xba..", 1, "\xec\x9d\xb8\xeb\x8d\xb1\xec\x8a\xa4..", 8},  // 인덱스..
+    {"\xa1\xa1", 1, "\xe3\x80\x80", 2},                                              // ideographic space
     // Not KS code: the bytes go out as they are.
     {"\x80x", 1, "\x80x", 2},
     {"\xb0\x41", 1, "\xb0\x41", 2},
     {"\xff\xff\xc7\xd1", 1, "\xff\xff\xed\x95\x9c", 4},
-    {"\xad\xa1z", 1, "\xad\xa1z", 3},                                      // a row with no characters
+    {"\xad\xa1z", 1, "\xad\xa1z", 3},  // a row with no characters
     {"\xc7\xd1\xa0\xc7\xd1", 1, "\xed\x95\x9c\xa0\xed\x95\x9c", 5},
     // A lead byte at the end waits for its trail byte, unless this is the end.
     {"a\xc7", 0, "a", 1},
@@ -159,13 +159,14 @@ std::string console_output_with_locale(const char* locale) {
                setenv("LC_ALL", locale, 1);
                plat_use_backend(plat_console_backend());
                plat_console_puts("\xc7\xd1 x");
-               plat_console_clear();                 // not a terminal: nothing
-               plat_console_write("\xb1", 1);        // a character split over two writes
+               plat_console_clear();           // not a terminal: nothing
+               plat_console_write("\xb1", 1);  // a character split over two writes
                plat_console_write("\xdb\n", 2);
-               plat_console_write("\xc7", 1);        // a lead byte left at the end
+               plat_console_write("\xc7", 1);  // a lead byte left at the end
                plat_exit(0);
                return 0;
-           }).out;
+           })
+        .out;
 }
 
 TEST(ConsoleOutput, TranscodedOnAUtf8LocaleElseRaw) {
@@ -179,7 +180,8 @@ int with_piped_stdin(const std::string& input, int (*body)()) {
     return run_in_child(input, [body] {
                plat_use_backend(plat_console_backend());
                return body();
-           }).status;
+           })
+        .status;
 }
 
 TEST(ConsoleKeys, PipedInputIsTakenAsItIsAndItsEndIsFinal) {

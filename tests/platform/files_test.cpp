@@ -58,7 +58,7 @@ TEST_F(Files, ReadByteRead4SeekAndViewCostNoSystemCall) {
 
     EXPECT_EQ(plat_seek_end(f), 10);
     EXPECT_EQ(plat_read_byte(f), -1);
-    EXPECT_EQ(plat_seek(f, 100), 0);    // past the end: reads find the end
+    EXPECT_EQ(plat_seek(f, 100), 0);  // past the end: reads find the end
     char buf[4];
     EXPECT_EQ(plat_read(f, buf, 4), 0u);
     EXPECT_EQ(plat_seek(f, -1), -1);
@@ -79,7 +79,7 @@ TEST_F(Files, EmptyMissingAndBadHandles) {
     EXPECT_EQ(plat_close(e), 0);
 
     EXPECT_EQ(plat_open_read("a:\\kalmor\\missing.txt"), PLAT_NO_FILE);
-    EXPECT_EQ(plat_open_read("a:\\kalmor"), PLAT_NO_FILE);   // a folder is no file
+    EXPECT_EQ(plat_open_read("a:\\kalmor"), PLAT_NO_FILE);  // a folder is no file
 
     for (plat_file bad : {PLAT_NO_FILE, 16, 3, 1000}) {
         unsigned char four[4];
@@ -168,7 +168,7 @@ TEST_F(Files, FailedWriteIsReportedAgainAtClose) {
     plat_fail_write_at(2);
     EXPECT_EQ(plat_write(w, "abcd", 4), 0);
     EXPECT_EQ(plat_write(w, "efgh", 4), -1);
-    EXPECT_EQ(plat_write(w, "ijkl", 4), -1);   // what follows a lost write is not written either
+    EXPECT_EQ(plat_write(w, "ijkl", 4), -1);  // what follows a lost write is not written either
     EXPECT_EQ(plat_close(w), -1);
     EXPECT_EQ(read_file("kalmor/kalmor.idx"), "abcd");
 
@@ -189,7 +189,7 @@ TEST_F(Files, HostWriteFailureIsReported) {
     ASSERT_EQ(symlink("/dev/full", "kalmor/full.idx"), 0);
     plat_file w = plat_create("c:\\kalmor\\full.idx");
     ASSERT_NE(w, PLAT_NO_FILE);
-    EXPECT_EQ(plat_write(w, "abcd", 4), 0);    // buffered, not yet known
+    EXPECT_EQ(plat_write(w, "abcd", 4), 0);  // buffered, not yet known
     EXPECT_EQ(plat_close(w), -1);
 
     w = plat_create("c:\\kalmor\\full.idx");
@@ -206,7 +206,7 @@ TEST_F(Files, CloseFaultReportsButFreesTheHandle) {
     EXPECT_EQ(plat_close(r), 0);
     EXPECT_EQ(plat_close(w), -1);
     EXPECT_EQ(read_file("kalmor/kalmor.idx"), "data");
-    EXPECT_EQ(plat_close(w), -1);   // gone, not still open
+    EXPECT_EQ(plat_close(w), -1);  // gone, not still open
     std::vector<plat_file> all;
     for (int i = 0; i < 16; i++) all.push_back(open_text());
     for (plat_file f : all) {
@@ -220,17 +220,17 @@ TEST_F(Files, ReadFaultEndsEveryFileMidway) {
     plat_fail_read_after(6);
     EXPECT_EQ(plat_read_byte(f), '0');
     unsigned char four[4];
-    ASSERT_EQ(plat_read4(f, four), 0);      // 5 read
-    EXPECT_EQ(plat_read4(f, four), -1);     // 1 left: no four
+    ASSERT_EQ(plat_read4(f, four), 0);   // 5 read
+    EXPECT_EQ(plat_read4(f, four), -1);  // 1 left: no four
     const unsigned char* view;
     EXPECT_EQ(plat_read_view(f, &view, 10), 1u);
     EXPECT_EQ(view[0], '5');
     EXPECT_EQ(plat_read_byte(f), -1);
     char buf[4];
     EXPECT_EQ(plat_read(f, buf, 4), 0u);
-    plat_file g = open_text();               // other files have ended too
+    plat_file g = open_text();  // other files have ended too
     EXPECT_EQ(plat_read_byte(g), -1);
-    EXPECT_EQ(plat_seek_end(g), 10);         // the size is still known
+    EXPECT_EQ(plat_seek_end(g), 10);  // the size is still known
     plat_reset_faults();
     EXPECT_EQ(plat_read_byte(f), '6');
     EXPECT_EQ(plat_close(f), 0);
@@ -254,7 +254,7 @@ TEST_F(Files, AllocFaultHitsTheNthCallOnly) {
     plat_free(d);
     plat_free(nullptr);
     plat_fail_alloc_at(1);
-    plat_fail_alloc_at(0);   // disarmed
+    plat_fail_alloc_at(0);  // disarmed
     void* e = plat_alloc(1);
     EXPECT_NE(e, nullptr);
     plat_free(e);
@@ -270,7 +270,7 @@ TEST_F(Files, WritesOfAProgramThatEndsWithoutClosingAreKept) {
             plat_file f = plat_create("c:\\kalmor\\open.idx");
             plat_write(f, "left open", 9);
             if (by_plat_exit) plat_exit(0);
-            exit(0);   // as a return from main does
+            exit(0);  // as a return from main does
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -306,7 +306,7 @@ TEST_F(Files, PassIsReadThroughABuffer) {
 // is followed.
 struct hostile_case {
     const char* name;
-    void (*make)();     // makes kalmor/kalmor.txt
+    void (*make)();  // makes kalmor/kalmor.txt
     bool opens;
 };
 
@@ -335,7 +335,7 @@ TEST_P(HostileFiles, OnlyRegularFilesOpenAndNothingWaits) {
         writer = fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
-            alarm(20);   // never outlives the test
+            alarm(20);  // never outlives the test
             int fd = open("kalmor/kalmor.txt", O_WRONLY);
             pause();
             _exit(fd >= 0 ? 0 : 1);
@@ -343,7 +343,7 @@ TEST_P(HostileFiles, OnlyRegularFilesOpenAndNothingWaits) {
     }
     // Both with no writer yet (the child may not have opened) and after it
     // did: the open never waits, so these calls return at once either way.
-    alarm(10);   // a hang fails the test instead of stalling the suite
+    alarm(10);  // a hang fails the test instead of stalling the suite
     for (plat_file (*open_fn)(const char*) : {plat_open_read, plat_open_pass}) {
         plat_file f = open_fn("a:\\kalmor\\kalmor.txt");
         if (GetParam().opens) {
@@ -374,8 +374,8 @@ INSTANTIATE_TEST_SUITE_P(Types, HostileFiles,
 // fault, and a read past the file's current end finds the end.
 struct change_case {
     const char* name;
-    void (*change)();   // changes kalmor/big.txt, 3 pages of 'a'..'z' at open
-    int64_t reads_up_to;   // bytes that still read as they were
+    void (*change)();     // changes kalmor/big.txt, 3 pages of 'a'..'z' at open
+    int64_t reads_up_to;  // bytes that still read as they were
 };
 
 void PrintTo(const change_case& c, std::ostream* os) { *os << c.name; }
@@ -523,12 +523,12 @@ TEST_F(Replacements, InstallDiscardAndFailedWrites) {
     plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
     ASSERT_NE(f, PLAT_NO_FILE);
     ASSERT_EQ(plat_write(f, "new!", 4), 0);
-    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "old");    // untouched until installed
-    EXPECT_EQ(names("kalmor").size(), 2u);                // and the temporary file beside it
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "old");  // untouched until installed
+    EXPECT_EQ(names("kalmor").size(), 2u);             // and the temporary file beside it
     ASSERT_EQ(plat_install(f), 0);
     EXPECT_EQ(read_file("kalmor/kalmor.idx"), "new!");
     EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
-    EXPECT_EQ(plat_install(f), -1);                       // the handle is gone
+    EXPECT_EQ(plat_install(f), -1);  // the handle is gone
 
     for (int how = 0; how < 3; how++) {
         SCOPED_TRACE(how);
@@ -539,9 +539,9 @@ TEST_F(Replacements, InstallDiscardAndFailedWrites) {
             EXPECT_EQ(plat_discard(g), 0);
         } else if (how == 1) {
             EXPECT_EQ(plat_write(g, "x", 1), 0);
-            EXPECT_EQ(plat_close(g), 0);                  // closing is no install
+            EXPECT_EQ(plat_close(g), 0);  // closing is no install
         } else {
-            plat_fail_write_at(1);                        // as a full disk
+            plat_fail_write_at(1);  // as a full disk
             EXPECT_EQ(plat_write(g, "x", 1), -1);
             EXPECT_EQ(plat_install(g), -1);
         }
@@ -563,7 +563,7 @@ TEST_F(Replacements, LinkedFileIsReplacedNotTheLink) {
     plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
     ASSERT_NE(f, PLAT_NO_FILE);
     ASSERT_EQ(plat_write(f, "new", 3), 0);
-    EXPECT_EQ(names("store").size(), 2u);   // the temporary file is beside the target
+    EXPECT_EQ(names("store").size(), 2u);  // the temporary file is beside the target
     ASSERT_EQ(plat_install(f), 0);
     struct stat st;
     ASSERT_EQ(lstat("kalmor/kalmor.idx", &st), 0);

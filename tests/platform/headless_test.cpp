@@ -17,10 +17,10 @@ namespace {
 TEST(Headless, KeysComeAsBytesWithTheirShiftFlags) {
     headless_install();
     headless_push_key('a');
-    headless_push_key(327, 2);       // Up, left Shift held
+    headless_push_key(327, 2);  // Up, left Shift held
     headless_push_key(0xB0, 1);
     headless_push_text("x\x1b");
-    headless_push_key(255);          // scan code 0
+    headless_push_key(255);  // scan code 0
 
     const int expect[][2] = {{'a', 0}, {0, 2}, {72, 2}, {0xB0, 1}, {'x', 0}, {27, 0}, {0, 0}, {0, 0}};
     for (const auto& e : expect) {
@@ -103,7 +103,7 @@ void nested() {
 TEST(Headless, RunCatchesTheExitStatus) {
     headless_install();
     EXPECT_EQ(headless_run(exits_with_7), 7);
-    EXPECT_EQ(headless_console(), "\xc7\xd1 bye");   // KS bytes, not transcoded
+    EXPECT_EQ(headless_console(), "\xc7\xd1 bye");  // KS bytes, not transcoded
     EXPECT_EQ(headless_run(exits_with_0), 0);
     EXPECT_EQ(headless_run(returns), -1);
     EXPECT_EQ(headless_console_clears(), 1);
@@ -116,7 +116,8 @@ TEST(HeadlessDeathTest, ExitOutsideARunEndsTheProcess) {
     EXPECT_EXIT({
         headless_install();
         plat_exit(3);
-    }, ::testing::ExitedWithCode(3), "");
+    },
+                ::testing::ExitedWithCode(3), "");
 }
 
 TEST(Headless, InstallResetsClockVideoAndFaults) {
@@ -153,7 +154,7 @@ TEST(Video, ModeSixClearsAndTheGuardsSeeStrayWrites) {
     unsigned char* vm = plat_video_memory();
     vm[0] = vm[VIDEO_MEMORY_SIZE - 1] = 0x5A;
     plat_set_video_mode(3);
-    EXPECT_EQ(vm[0], 0x5A);                  // text mode leaves the buffer alone
+    EXPECT_EQ(vm[0], 0x5A);  // text mode leaves the buffer alone
     plat_set_video_mode(6);
     EXPECT_EQ(vm[0], 0);
     EXPECT_EQ(vm[VIDEO_MEMORY_SIZE - 1], 0);
@@ -171,8 +172,8 @@ TEST(Headless, PbmImageOfTheBankedVideoMemory) {
     headless_install();
     plat_set_video_mode(6);
     unsigned char* vm = plat_video_memory();
-    vm[0x2000 + 1 * 80 + 1] = 0x40;   // pixel (9, 3): odd line, second bank
-    vm[99 * 80 + 79] = 0x01;          // pixel (639, 198)
+    vm[0x2000 + 1 * 80 + 1] = 0x40;  // pixel (9, 3): odd line, second bank
+    vm[99 * 80 + 79] = 0x01;         // pixel (639, 198)
     temp_folder folder;
     ASSERT_EQ(headless_write_pbm((folder / "screen.pbm").c_str()), 0);
     std::string img = read_file(folder / "screen.pbm");
@@ -181,7 +182,8 @@ TEST(Headless, PbmImageOfTheBankedVideoMemory) {
     EXPECT_EQ(img.substr(0, header.size()), header);
     std::string rows = img.substr(header.size());
     for (size_t i = 0; i < rows.size(); i++) {
-        unsigned char expect = i == 3 * 80 + 1 ? 0x40 : i == 198 * 80 + 79 ? 0x01 : 0;
+        unsigned char expect = i == 3 * 80 + 1 ? 0x40 : i == 198 * 80 + 79 ? 0x01
+                                                                           : 0;
         ASSERT_EQ((unsigned char)rows[i], expect) << "row " << i / 80 << " byte " << i % 80;
     }
     EXPECT_EQ(headless_write_pbm("no/such/folder/x.pbm"), -1);

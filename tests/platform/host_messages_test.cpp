@@ -34,8 +34,8 @@ TEST_F(HostMessages, HostPathIsAbsoluteAndResolved) {
     ASSERT_EQ(plat_host_path("a:\\kalmor\\kalmor.txt", out, sizeof out), 0);
     EXPECT_EQ(std::string(out), cwd() + "/Kalmor/Kalmor.TXT");
     ASSERT_EQ(plat_host_path("c:\\kalmor\\kalmor.idx", out, sizeof out), 0);
-    EXPECT_EQ(std::string(out), cwd() + "/Kalmor/kalmor.idx");   // missing: lower case
-    EXPECT_EQ(plat_host_path("kalmor.txt", out, sizeof out), -1);   // no drive
+    EXPECT_EQ(std::string(out), cwd() + "/Kalmor/kalmor.idx");     // missing: lower case
+    EXPECT_EQ(plat_host_path("kalmor.txt", out, sizeof out), -1);  // no drive
     EXPECT_STREQ(out, "");
     char small[8];
     EXPECT_EQ(plat_host_path("a:\\kalmor\\kalmor.txt", small, sizeof small), -1);
@@ -46,7 +46,7 @@ struct problem_case {
     const char* name;
     const char* dos;
     int creating;
-    const char* reason;   // between the parentheses
+    const char* reason;  // between the parentheses
 };
 
 const problem_case problem_cases[] = {

@@ -30,7 +30,7 @@ protected:
 struct path_case {
     const char* dos;
     int creating;
-    const char* host;   // nullptr: rejected
+    const char* host;  // nullptr: rejected
 };
 
 const path_case path_cases[] = {
@@ -38,7 +38,7 @@ const path_case path_cases[] = {
     {"a:\\kalmor\\kalmor.txt", 0, "kalmor/kalmor.txt"},
     {"C:\\KALMOR\\KALMOR.TXT", 0, "kalmor/kalmor.txt"},
     {"c:\\upper\\mixed.txt", 0, "Upper/Mixed.TXT"},
-    {"z:\\UPPER\\MIXED.txt", 1, "Upper/Mixed.TXT"},   // an existing file is reused when created
+    {"z:\\UPPER\\MIXED.txt", 1, "Upper/Mixed.TXT"},  // an existing file is reused when created
     // Several case variants: the exact one wins, else the first in byte order.
     {"a:\\dup\\abc", 0, "dup/abc"},
     {"a:\\dup\\aBc", 0, "dup/aBc"},
@@ -88,7 +88,7 @@ TEST_F(PathMapping, TableOfForms) {
 }
 
 TEST_F(PathMapping, OutputThatDoesNotFitIsRefused) {
-    char out[17];   // "kalmor/kalmor.txt" needs 18
+    char out[17];  // "kalmor/kalmor.txt" needs 18
     EXPECT_EQ(plat_resolve_path("a:\\kalmor\\kalmor.txt", 0, out, sizeof out), -1);
     char fits[18];
     EXPECT_EQ(plat_resolve_path("a:\\kalmor\\kalmor.txt", 0, fits, sizeof fits), 0);
@@ -109,7 +109,7 @@ TEST_F(PathMapping, OpenAndCreateGoWhereTheMappingSays) {
 
     EXPECT_EQ(plat_open_read("a:\\kalmor\\..\\kalmor\\kalmor.txt"), PLAT_NO_FILE);
     EXPECT_EQ(plat_create("a:\\..\\escape.txt"), PLAT_NO_FILE);
-    EXPECT_EQ(plat_create("c:\\nodir\\x.idx"), PLAT_NO_FILE);   // folders are not made
+    EXPECT_EQ(plat_create("c:\\nodir\\x.idx"), PLAT_NO_FILE);  // folders are not made
 }
 
 }  // namespace

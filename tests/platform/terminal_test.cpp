@@ -77,10 +77,10 @@ TEST(Terminal, KeysAreDecodedWithoutEchoAndTheTerminalIsGivenBack) {
         }
         plat_exit(0);
     }
-    EXPECT_EQ(wait_for(master, 'R'), "\x1b[2J\x1b[HR");   // on a terminal a clear is sent
+    EXPECT_EQ(wait_for(master, 'R'), "\x1b[2J\x1b[HR");  // on a terminal a clear is sent
     send(master, "\x1b[A\x1bOP");
     EXPECT_EQ(wait_for(master, '1'), "1");
-    send(master, "\x1b");          // a lone Esc: nothing follows it
+    send(master, "\x1b");  // a lone Esc: nothing follows it
     EXPECT_EQ(wait_for(master, '2'), "2");
     send(master, "\x7f\rx\x1by");
     EXPECT_EQ(child_status(pid), 0);

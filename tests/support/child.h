@@ -6,8 +6,8 @@
 #include <string>
 
 struct child_result {
-    int status;        // exit status, or 100 + the signal that ended it; -1: no child
-    std::string out;   // what it wrote on standard output
+    int status;       // exit status, or 100 + the signal that ended it; -1: no child
+    std::string out;  // what it wrote on standard output
 };
 
 // Runs body in a child and returns its status and output.  Standard input

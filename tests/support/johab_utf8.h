@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/bytes.h"   // append_utf8
+#include "tests/support/bytes.h"  // append_utf8
 
 namespace johab_utf8_detail {
 

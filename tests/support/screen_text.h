@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bytes.h"   // ks()
-
+#include "tests/support/bytes.h"  // ks()
 
 // Row `row` of a 16 KiB video memory image as UTF-8, through the screen
 // reader; trailing spaces are kept unless trimmed.

@@ -14,8 +14,8 @@
 
 class temp_folder {
 public:
-    temp_folder();    // a new empty folder named after the running test
-    ~temp_folder();   // leaves it if entered, then removes it
+    temp_folder();   // a new empty folder named after the running test
+    ~temp_folder();  // leaves it if entered, then removes it
     temp_folder(const temp_folder&) = delete;
     temp_folder& operator=(const temp_folder&) = delete;
 
@@ -28,7 +28,7 @@ public:
 
 private:
     std::string path_;
-    std::string left_from_;   // the directory enter() left; empty when not entered
+    std::string left_from_;  // the directory enter() left; empty when not entered
 };
 
 // A test that runs inside a folder of its own, with an empty kalmor/

@@ -69,7 +69,7 @@ struct change_case {
 void PrintTo(const change_case& c, std::ostream* os) { *os << c.name; }
 
 void truncate_text() { ASSERT_EQ(truncate(TEXT, 0), 0); }
-void shorten_text() { ASSERT_EQ(truncate(TEXT, 20), 0); }   // "APPLE/a fruit\r\nBOOK/"
+void shorten_text() { ASSERT_EQ(truncate(TEXT, 20), 0); }  // "APPLE/a fruit\r\nBOOK/"
 void truncate_index() { ASSERT_EQ(truncate(INDEX, 0), 0); }
 void lengthen_text() { append_bytes(TEXT, "ZZZ/later\r\n"); }
 void replace_text_by_rename() {
@@ -77,7 +77,7 @@ void replace_text_by_rename() {
     ASSERT_EQ(rename("kalmor/new.txt", TEXT), 0);
 }
 void rebuild_with_kalmidx() {
-    write_file(TEXT, "ANT/insect\r\nBEE/honey\r\n");   // rewritten in place, as an editor saves it
+    write_file(TEXT, "ANT/insect\r\nBEE/honey\r\n");  // rewritten in place, as an editor saves it
     ASSERT_EQ(run_kalmidx(), 0);
     ASSERT_EQ(read_file(INDEX), index_bytes({0, 12}));
 }
@@ -93,7 +93,7 @@ TEST_P(ChangingFiles, ViewerGoesOnWithWhatTheFilesHoldNowOrHeldBefore) {
     }
     key(UP);
     key(UP);
-    key(UP);   // back at entry 0
+    key(UP);  // back at entry 0
     act(GetParam().change);
     key(DOWN);
     look();
@@ -127,10 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         change_case{"text_truncated", truncate_text, {"", "", ""}, {box_blank, box_blank, box_blank}},
         change_case{"text_shortened", shorten_text, {" BOOK", "", ""}, {box_blank, box_blank, box_blank}},
         change_case{"index_truncated", truncate_index, {"", "", ""}, {box_blank, box_blank, box_blank}},
-        change_case{"text_lengthened", lengthen_text, {" BOOK", " LONG", " ZEBRA"},
-                    {box_row("thing to read"), box_row(std::string(78, 'a')), box_blank}},
-        change_case{"text_replaced_by_rename", replace_text_by_rename, {" BOOK", " LONG", " ZEBRA"},
-                    {box_row("thing to read"), box_row(std::string(78, 'a')), box_blank}},
+        change_case{"text_lengthened", lengthen_text, {" BOOK", " LONG", " ZEBRA"}, {box_row("thing to read"), box_row(std::string(78, 'a')), box_blank}},
+        change_case{"text_replaced_by_rename", replace_text_by_rename, {" BOOK", " LONG", " ZEBRA"}, {box_row("thing to read"), box_row(std::string(78, 'a')), box_blank}},
         change_case{"rebuilt_by_kalmidx", rebuild_with_kalmidx, {}, {}}),
     [](const ::testing::TestParamInfo<change_case>& i) { return std::string(i.param.name); });
 
@@ -169,14 +167,17 @@ namespace {
 // fatal codes; the configuration leaves the defaults.
 struct hostile_case {
     const char* name;
-    const char* file;        // the file of the kalmor folder made hostile
+    const char* file;  // the file of the kalmor folder made hostile
     int status;
     std::string console_end;
 };
 
 void PrintTo(const hostile_case& c, std::ostream* os) { *os << c.name; }
 
-enum hostile_kind { FIFO_NO_WRITER, FIFO_WRITER_OPEN, LINK_TO_DEV_ZERO, FOLDER };
+enum hostile_kind { FIFO_NO_WRITER,
+                    FIFO_WRITER_OPEN,
+                    LINK_TO_DEV_ZERO,
+                    FOLDER };
 
 class HostileFiles : public ViewerTest,
                      public ::testing::WithParamInterface<std::tuple<hostile_case, hostile_kind>> {};
@@ -196,7 +197,7 @@ TEST_P(HostileFiles, CountAsMissingWithoutWaiting) {
             writer = fork();
             ASSERT_GE(writer, 0);
             if (writer == 0) {
-                alarm(20);   // never outlives the test
+                alarm(20);  // never outlives the test
                 int fd = open(path.c_str(), O_WRONLY);
                 pause();
                 _exit(fd >= 0 ? 0 : 1);
@@ -213,7 +214,7 @@ TEST_P(HostileFiles, CountAsMissingWithoutWaiting) {
     type("book");
     key(ENTER);
     look();
-    alarm(20);   // a hang fails the test instead of stalling the suite
+    alarm(20);  // a hang fails the test instead of stalling the suite
     const int status = run();
     alarm(0);
     if (writer > 0) {
@@ -225,7 +226,7 @@ TEST_P(HostileFiles, CountAsMissingWithoutWaiting) {
     ASSERT_GE(console.size(), c.console_end.size());
     EXPECT_EQ(console.substr(console.size() - c.console_end.size()), c.console_end);
     if (c.status == 0) {
-        EXPECT_EQ(row(0, 3), "찾은 단어 : BOOK");   // the defaults: "/" splits
+        EXPECT_EQ(row(0, 3), "찾은 단어 : BOOK");  // the defaults: "/" splits
     }
 }
 

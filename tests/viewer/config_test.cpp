@@ -12,7 +12,7 @@ namespace {
 
 struct config_case {
     const char* name;
-    std::string file;        // KS bytes; empty: no file at all
+    std::string file;  // KS bytes; empty: no file at all
     unsigned char separator;
     int english_only;
 };
@@ -79,7 +79,7 @@ TEST(ConfigLine, NormalizeRemovesSpacesOutsideQuotes) {
         const char* out;
     } cases[] = {
         {"  a b  =  \"c d\"  e  ", "ab=\"c d\"e"},
-        {"x \"y z", "x\"y z"},                 // an unclosed quote keeps the rest
+        {"x \"y z", "x\"y z"},  // an unclosed quote keeps the rest
         {"\"\" a \" b \"", "\"\"a\" b \""},
         {"   ", ""},
         {"", ""},
@@ -111,7 +111,7 @@ TEST_F(ViewerTest, EnglishOnlyDrawsEveryByteHalfWidth) {
     key(keys::ENTER);
     look();
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(row(0, 3), "찾은 단어 : 사전");   // the headword is still composed
+    EXPECT_EQ(row(0, 3), "찾은 단어 : 사전");  // the headword is still composed
     // 사 is Johab 0xAC61, 전 0xB8E5: code page 437 ¼ a ╕ σ
     EXPECT_EQ(row(0, 5), "║dictionary ¼a╕σ" + spaces(63) + "║");
 }

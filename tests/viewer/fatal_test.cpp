@@ -68,7 +68,7 @@ TEST_F(ViewerTest, EveryAllocationFailureEndsWithItsCode) {
         key(ESC);
         key(ESC);
         plat_fail_alloc_at(n);
-        leak_checker(false);   // a fatal run keeps what it was using
+        leak_checker(false);  // a fatal run keeps what it was using
         int status = headless_run(kalmor_main);
         leak_checker(true);
         ASSERT_EQ(plat_video_mode(), 3) << n;
@@ -85,18 +85,18 @@ TEST_F(ViewerTest, EveryAllocationFailureEndsWithItsCode) {
         ASSERT_TRUE(fatal_allocation_message(rest, &code)) << n << ": [" << rest << "]";
         codes.push_back(code);
     }
-    plat_reset_faults();   // the last run left its fault armed
+    plat_reset_faults();  // the last run left its fault armed
     ASSERT_TRUE(finished);
     ASSERT_GE(codes.size(), 31u);
-    EXPECT_EQ(codes[0], 998);                                  // the title line's draw_text
-    for (int i = 1; i <= 30; i++) EXPECT_EQ(codes[i], 98) << i;   // the 30 history slots
+    EXPECT_EQ(codes[0], 998);                                    // the title line's draw_text
+    for (int i = 1; i <= 30; i++) EXPECT_EQ(codes[i], 98) << i;  // the 30 history slots
     EXPECT_EQ(std::set<int>(codes.begin(), codes.end()), (std::set<int>{90, 91, 98, 997, 998}));
     int windows = 0;
     for (size_t i = 0; i < codes.size(); i++)
         if (codes[i] == 90) {
             windows++;
             ASSERT_LT(i + 1, codes.size());
-            EXPECT_EQ(codes[i + 1], 91);   // the record, then its cell buffer
+            EXPECT_EQ(codes[i + 1], 91);  // the record, then its cell buffer
         }
-    EXPECT_EQ(windows, 2);   // the help window and the history window
+    EXPECT_EQ(windows, 2);  // the help window and the history window
 }

@@ -51,7 +51,7 @@ TEST_F(HistoryTest, WordsFillSlotsInOrderAndRepeatsChangeNothing) {
 
 TEST_F(HistoryTest, FullListTakesANewWordAtSlotZeroAndDropsTheLast) {
     for (int i = 0; i < HISTORY_SLOTS; i++) add_to_history(word(i).c_str());
-    add_to_history(word(29).c_str());   // already there: nothing moves
+    add_to_history(word(29).c_str());  // already there: nothing moves
     add_to_history(word(0).c_str());
     add_to_history("NEW");
     std::vector<std::string> expect = {"NEW"};
@@ -93,7 +93,7 @@ TEST_F(ViewerTest, PickerOverTwoWords) {
     EXPECT_EQ(looks[1], looks[2]);
 
     EXPECT_EQ(row(3, 1), "검색단어  : BOOK_");
-    EXPECT_EQ(row(3, 4), "╓" + repeat("─", 78) + "╖");   // the window is closed
+    EXPECT_EQ(row(3, 4), "╓" + repeat("─", 78) + "╖");  // the window is closed
     EXPECT_EQ(row(4, 3), "찾은 단어 : BOOK");
 }
 
@@ -152,23 +152,23 @@ TEST_F(ViewerTest, PickerScrollsAFullHistory) {
         key(ENTER);
     }
     key(F3);
-    look();   // 0
+    look();  // 0
     key(DOWN);
     key(DOWN);
-    look();   // 1: bar on row 2, item 2
+    look();  // 1: bar on row 2, item 2
     key(DOWN);
-    look();   // 2: scrolled by one
+    look();  // 2: scrolled by one
     key(END);
-    look();   // 3
+    look();  // 3
     key(DOWN);
-    look();   // 4: nothing changes
+    look();  // 4: nothing changes
     key(HOME);
-    look();   // 5
+    look();  // 5
     key(UP);
-    look();   // 6: nothing changes
+    look();  // 6: nothing changes
     key(DOWN);
     key(UP);
-    look();   // 7
+    look();  // 7
     key(ESC);
     ASSERT_EQ(run(), 0);
     auto shows = [&](int l, const char* a, const char* b, const char* c, int bar) {

@@ -57,13 +57,13 @@ int read_and_snap() {
     return b;
 }
 
-const int CODES_A_PAGE = 39 * 5;   // full-width codes in the 78 x 5 text area
-const int PAGES_AN_ENTRY = 7;      // 7 x 390 bytes: within the kept bytes of a line
+const int CODES_A_PAGE = 39 * 5;  // full-width codes in the 78 x 5 text area
+const int PAGES_AN_ENTRY = 7;     // 7 x 390 bytes: within the kept bytes of a line
 
 }  // namespace
 
 TEST_F(ViewerTest, EveryKsCodePagedThroughReadsAsStored) {
-    std::vector<std::string> codes;      // KS bytes
+    std::vector<std::string> codes;  // KS bytes
     std::vector<uint32_t> characters;
     for (int lead = 0xA1; lead <= 0xC8; lead++) {
         if (lead >= 0xAD && lead <= 0xAF) continue;

@@ -32,9 +32,9 @@ protected:
     // The dictionary from KS lines (each gets CR LF) and its index.
     void write_dictionary(const std::vector<std::string>& ks_lines);
     void write_config(const std::string& bytes);
-    void remove_file(const char* name);   // a file of the kalmor folder
+    void remove_file(const char* name);  // a file of the kalmor folder
 
-    void type(const std::string& ascii);   // each byte a key
+    void type(const std::string& ascii);  // each byte a key
     void key(uint16_t code, int shift = 0);
     // F10: ends editing and does nothing in the command loop, is ignored by
     // the picker and closes the help window; the screen is captured as the
@@ -44,17 +44,17 @@ protected:
     // so a test can change the world between two keys.
     void act(std::function<void()> fn);
 
-    int run();                              // kalmor_main to its exit status
+    int run();  // kalmor_main to its exit status
 
-    std::string row(int look_index, int r) const;          // UTF-8, trailing spaces trimmed
-    std::string row_full(int look_index, int r) const;     // all 80 cells
+    std::string row(int look_index, int r) const;       // UTF-8, trailing spaces trimmed
+    std::string row_full(int look_index, int r) const;  // all 80 cells
     std::string cells(int look_index, int r, int from, int to) const;
     bool reversed(int look_index, int r, int from, int to) const;
-    const unsigned char* image(int look_index) const;      // -1: the screen at the end
+    const unsigned char* image(int look_index) const;  // -1: the screen at the end
 
     std::vector<screen_image> looks;
 };
 
 // The fixture dictionary: five entries in sort order.
 std::vector<std::string> sample_entries();
-std::string long_definition();   // 390 'a', 390 'b', 50 'c': three pages
+std::string long_definition();  // 390 'a', 390 'b', 50 'c': three pages

@@ -20,7 +20,6 @@ std::string box_row(const std::string& text) {
     return "║" + text + spaces(78 - (int)text.size()) + "║";
 }
 
-
 }  // namespace
 
 TEST_F(ViewerTest, LookUpFoundShowsWordHeadwordAndFirstPage) {
@@ -43,7 +42,7 @@ TEST_F(ViewerTest, NearestKeepsItsLabelThroughUpAndDownUntilTheNextEnter) {
     type("bz");
     key(ENTER);
     look();
-    type("xy");   // a word typed before Up is shown and recorded as typed
+    type("xy");  // a word typed before Up is shown and recorded as typed
     key(UP);
     look();
     key(DOWN);
@@ -87,7 +86,7 @@ TEST_F(ViewerTest, HangulTypedInTwoSetFindsTheLastEntryAndDownStaysThere) {
     write_dictionary(sample_entries());
     key(F2);
     look();
-    type("tkwjs");   // ㅅ ㅏ ㅈ ㅓ ㄴ: 사전
+    type("tkwjs");  // ㅅ ㅏ ㅈ ㅓ ㄴ: 사전
     key(ENTER);
     look();
     key(DOWN);
@@ -105,7 +104,7 @@ TEST_F(ViewerTest, HangulTypedInTwoSetFindsTheLastEntryAndDownStaysThere) {
 TEST_F(ViewerTest, SyllableUnderCompositionIsReversedAfterTheText) {
     write_dictionary(sample_entries());
     key(F2);
-    type("tk");   // 사 under composition
+    type("tk");  // 사 under composition
     look();
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(row(0, 1), "검색단어  : 사");
@@ -122,12 +121,12 @@ TEST_F(ViewerTest, LeftAndRightPageThroughTheDefinition) {
     look();
     key(RIGHT);
     look();
-    key(RIGHT);   // past the last page: it stays
+    key(RIGHT);  // past the last page: it stays
     look();
     key(LEFT);
     look();
     key(LEFT);
-    key(LEFT);    // on page 0: page 0 again
+    key(LEFT);  // on page 0: page 0 again
     look();
     key(RIGHT);
     look();
@@ -147,7 +146,7 @@ TEST_F(ViewerTest, LeftAndRightPageThroughTheDefinition) {
     box_is(3, 'c', 50, 0);
     box_is(4, 'b', 0, 5);
     box_is(5, 'a', 0, 5);
-    box_is(6, 'b', 0, 5);   // Left on page 0 kept the page number at 0
+    box_is(6, 'b', 0, 5);  // Left on page 0 kept the page number at 0
 }
 
 TEST_F(ViewerTest, MovingToAnEntryWithoutDefinitionBlanksTheBox) {
@@ -197,7 +196,7 @@ TEST_F(ViewerTest, HelpWindowShowsItsLinesAndRestoresTheScreen) {
     key(ENTER);
     look();
     key(F1);
-    look();   // the look key is also the key that closes the window
+    look();  // the look key is also the key that closes the window
     look();
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(cells(1, 3, 2, 65), "╓" + repeat("─", 62) + "╖");
@@ -220,7 +219,7 @@ TEST_F(ViewerTest, TitleLineIsReversedOnColumnsZeroTo78) {
 TEST_F(ViewerTest, StatusLineShowsVersionModeAndClock) {
     write_dictionary(sample_entries());
     headless_set_time(14, 3, 7);
-    look();   // before the first redraw the row is blank
+    look();  // before the first redraw the row is blank
     headless_push_idle(250);
     look();
     key(F2);
@@ -240,7 +239,7 @@ TEST_F(ViewerTest, StatusLineRedrawLeavesTheEditorWhereItWas) {
     write_dictionary(sample_entries());
     key(F2);
     type("tk");
-    headless_push_idle(250);   // redraw while 사 is under composition
+    headless_push_idle(250);  // redraw while 사 is under composition
     type("wjs");
     key(ENTER);
     look();
