@@ -136,15 +136,6 @@ void report(const std::string& name, const problem& p, unsigned char replacement
         std::fprintf(stderr, "%s: %s\n", name.c_str(), problem_text(p, replacement).c_str());
 }
 
-const char* encoding_name(input_encoding e) {
-    switch (e) {
-    case ENCODING_EUC_KR: return "EUC-KR";
-    case ENCODING_UTF16LE: return "UTF-16LE";
-    case ENCODING_UTF16BE: return "UTF-16BE";
-    default: return "UTF-8";
-    }
-}
-
 // Why the encoding was chosen, in words.
 std::string encoding_report(const prepared_dictionary& d) {
     std::string why;

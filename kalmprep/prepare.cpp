@@ -287,6 +287,15 @@ void prepared_dictionary::release_text() {
     std::vector<sort_record>().swap(order);
 }
 
+const char* encoding_name(input_encoding e) {
+    switch (e) {
+    case ENCODING_EUC_KR: return "EUC-KR";
+    case ENCODING_UTF16LE: return "UTF-16LE";
+    case ENCODING_UTF16BE: return "UTF-16BE";
+    default: return "UTF-8";
+    }
+}
+
 void prepare_word_list(const unsigned char* input, size_t n, const prepare_options& o, prepared_dictionary* d) {
     d->release_text();
     d->problems.clear();

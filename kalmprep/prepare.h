@@ -28,6 +28,10 @@ enum input_encoding { ENCODING_AUTO,
                       ENCODING_UTF16LE,
                       ENCODING_UTF16BE };
 
+// The encoding's name as the report gives it ("UTF-8", "EUC-KR",
+// "UTF-16LE", "UTF-16BE"; ENCODING_AUTO reads as "UTF-8").  Changes nothing.
+const char* encoding_name(input_encoding e);
+
 // Why the encoding was chosen.
 enum encoding_reason {
     REASON_FORCED,    // --encoding

@@ -44,15 +44,6 @@ bool write_all(const char* path, const std::string& data) {
     return ok;
 }
 
-const char* encoding_name(input_encoding e) {
-    switch (e) {
-    case ENCODING_EUC_KR: return "EUC-KR";
-    case ENCODING_UTF16LE: return "UTF-16LE";
-    case ENCODING_UTF16BE: return "UTF-16BE";
-    default: return "UTF-8";
-    }
-}
-
 // kalmprep with its defaults: lines it cannot take are reported and left
 // out, the rest written with their index.  One thread: the page's module
 // runs without workers.  Returns 0 when a dictionary with at least one
