@@ -163,6 +163,19 @@ int plat_video_mode();
 // of mode switches, so a frontend tells an unchanged screen by one compare.
 void plat_video_written();
 unsigned long plat_video_version();
+// The one rule by which every host decides to draw: the screen needs
+// showing again when the video version moved since the frame it shows.
+// A host keeps one record for its picture; a zeroed record, or one whose
+// valid the host cleared (a new window, a mode switch, a picture lost),
+// has shown nothing, so the next look draws.
+struct plat_shown_frame {
+    unsigned long version;  // plat_video_version() of the frame shown
+    int valid;              // 0: no frame shown
+};
+// Returns nonzero when a frame is due; changes nothing.
+int plat_frame_due(const plat_shown_frame* shown);
+// Records the video memory as it is now as the frame shown.
+void plat_frame_shown(plat_shown_frame* shown);
 
 // --------------------------------------------------------------- clock
 // Fills in the local time of day, 24-hour; a null pointer is skipped.
