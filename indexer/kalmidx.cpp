@@ -86,7 +86,7 @@ void reset_kalmidx() {
 
 // One key, an extended key (0 and its scan code) read whole so that its
 // scan code is never taken for a key of its own.  -1 at the end of input.
-static int read_key() {
+static int read_whole_key() {
     int k = plat_read_key_byte();
     if (k == 0) plat_read_key_byte();
     return k;
@@ -96,9 +96,9 @@ static int read_key() {
 // y or Y confirms; any other key is read and ignored.
 static void check_keys() {
     while (kalmidx.keep_going && !plat_stop_signal() && plat_key_waiting()) {
-        if (read_key() != KC_ESC) continue;
+        if (read_whole_key() != KC_ESC) continue;
         plat_console_puts(MSG_ASK_STOP);
-        int answer = read_key();
+        int answer = read_whole_key();
         if (answer == 'y' || answer == 'Y') {
             plat_console_puts(MSG_STOPPED);
             kalmidx.keep_going = 0;

@@ -35,7 +35,7 @@ bool read_all(const char* path, std::string& out) {
     return ok;
 }
 
-bool write_all(const char* path, const std::string& data) {
+bool write_file(const char* path, const std::string& data) {
     FILE* f = std::fopen(path, "wb");
     if (!f)
         return false;
@@ -83,7 +83,7 @@ int prepare(const char* path) {
                     r.left_out > 0 ? "Every line was left out" : "No entries");
         return 1;
     }
-    if (!write_all(TEXT_FILE, r.output) || !write_all(INDEX_FILE, r.index)) {
+    if (!write_file(TEXT_FILE, r.output) || !write_file(INDEX_FILE, r.index)) {
         std::printf("The dictionary could not be written.\n");
         return 1;
     }
