@@ -52,7 +52,7 @@ struct window_rec {
     int crt_shape;               // 0: square pixels (the LCD), 1: stretched to 4:3
     int shape_w[2], shape_h[2];  // the window's size when it last left each shape (0: never)
     int closed;                  // the user closed the window: Esc from now on
-    plat_shown_frame shown;      // the frame in the window; not valid when it lost its picture
+    plat_shown_frame frame;      // the frame in the window; not valid when it lost its picture
     uint32_t pixels[SCREEN_W * SCREEN_H];
     key_queue keys;  // the keys pressed, as the bytes the viewer reads
     int display_fd;  // the X11 connection, or -1: wait through SDL
@@ -94,7 +94,7 @@ int create_texture() {
     win.texture = SDL_CreateTexture(win.renderer, format, SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
     if (win.texture)
         SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
-    win.shown.valid = 0;
+    win.frame.valid = 0;
     return win.texture ? 0 : -1;
 }
 
@@ -146,12 +146,12 @@ void show_frame() {
     }
     SDL_RenderPresent(win.renderer);
     win.look_soon = 1;  // a present talks to the display, which may queue events with its replies
-    plat_frame_shown(&win.shown);
+    plat_frame_shown(&win.frame);
 }
 
 // Presents a frame when the screen changed or the window needs one.
 void refresh_window() {
-    if (win.showing && plat_frame_due(&win.shown))
+    if (win.showing && plat_frame_due(&win.frame))
         show_frame();
 }
 
@@ -227,7 +227,7 @@ void toggle_fullscreen() {
         if (win.windowed_w > 0 && win.windowed_h > 0)
             SDL_SetWindowSize(win.window, win.windowed_w, win.windowed_h);
     }
-    win.shown.valid = 0;
+    win.frame.valid = 0;
     win.look_soon = 1;
 }
 
@@ -247,17 +247,17 @@ void handle_event(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE)
             close_window_by_user();
         else
-            win.shown.valid = 0;
+            win.frame.valid = 0;
         break;
     case SDL_RENDER_DEVICE_RESET:
         if (win.texture)
             SDL_DestroyTexture(win.texture);
         win.texture = nullptr;
         destroy_sharp();
-        win.shown.valid = 0;
+        win.frame.valid = 0;
         break;
     case SDL_RENDER_TARGETS_RESET:
-        win.shown.valid = 0;
+        win.frame.valid = 0;
         break;
     case SDL_KEYDOWN:
         // The frontend keeps F11 and F12; the viewer never sees them.
@@ -267,7 +267,7 @@ void handle_event(const SDL_Event& e) {
         } else if (e.key.keysym.scancode == SDL_SCANCODE_F12) {
             if (!e.key.repeat) {
                 toggle_shape();
-                win.shown.valid = 0;
+                win.frame.valid = 0;
                 win.look_soon = 1;
             }
         } else if (win.showing) {
@@ -385,7 +385,7 @@ void sdl_set_video_mode(int mode) {
         SDL_RaiseWindow(win.window);
         SDL_StopTextInput();
         win.showing = !win.closed;
-        win.shown.valid = 0;
+        win.frame.valid = 0;
         pump_events();
         refresh_window();
     } else {

@@ -4,9 +4,11 @@
 // key read) return to the browser through Asyncify and resume when a key
 // arrives or the poll's time is up, so the tab is idle between polls.
 // A frame is drawn only when the video memory changed since the last one
-// (the hosts' one rule, plat_frame_due); the page scales it (page.js).  Keys are queued by the page as
-// KeyboardEvent.code values and turned into key codes here, when the
-// viewer polls, so nothing calls into the program while it waits.
+// (the hosts' one rule, plat_frame_due), and then only the lines that
+// differ; the page scales it (page.js).  Keys are queued by the page as
+// KeyboardEvent.code values and turned into key codes here (the one key
+// table, frontends/pc_keyboard.h), when the viewer polls, so nothing
+// calls into the program while it waits.
 #include "frontends/web/web_frontend.h"
 
 #include "frontends/lcd_picture.h"
@@ -109,9 +111,9 @@ const int READ_WAIT_MS = 100;
 const int CODE_SIZE = 32;  // longer than any KeyboardEvent.code the table knows
 
 struct page_rec {
-    int tool;      // a tool run: input has ended from the start
-    int graphics;  // video mode 6: the canvas is the screen
-    plat_shown_frame shown;
+    int tool;                                    // a tool run: input has ended from the start
+    int graphics;                                // video mode 6: the canvas is the screen
+    plat_shown_frame frame;                      // the frame on the canvas
     unsigned char presented[VIDEO_MEMORY_SIZE];  // the video memory of the last frame
     uint32_t rgba[LCD_WIDTH * LCD_HEIGHT];       // the canvas's RGBA bytes
     key_queue keys;                              // the keys pressed, as the bytes the viewer reads
@@ -142,11 +144,11 @@ const unsigned char* line_of(const unsigned char* mem, int y) {
 void draw_canvas_frame() {
     const unsigned char* mem = plat_video_memory();
     int first = 0, last = SCREEN_H - 1;
-    if (page.shown.valid) {
+    if (page.frame.valid) {
         while (first < SCREEN_H && std::memcmp(line_of(mem, first), line_of(page.presented, first), VIDEO_LINE_BYTES) == 0)
             first++;
         if (first == SCREEN_H) {
-            plat_frame_shown(&page.shown);
+            plat_frame_shown(&page.frame);
             return;
         }
         while (std::memcmp(line_of(mem, last), line_of(page.presented, last), VIDEO_LINE_BYTES) == 0)
@@ -155,18 +157,18 @@ void draw_canvas_frame() {
     unpack_scan_lines(mem, first, last, LCD_INK, LCD_GLASS, page.rgba);
     page_present((const unsigned char*)page.rgba, (int)sizeof page.rgba, first, last);
     std::memcpy(page.presented, mem, VIDEO_MEMORY_SIZE);
-    plat_frame_shown(&page.shown);
+    plat_frame_shown(&page.frame);
 }
 
 // Draws a frame when the screen changed since the last one.
 void refresh_canvas() {
-    if (page.graphics && plat_frame_due(&page.shown))
+    if (page.graphics && plat_frame_due(&page.frame))
         draw_canvas_frame();
 }
 
 void web_set_video_mode(int mode) {
     page.graphics = mode == 6;
-    page.shown.valid = 0;
+    page.frame.valid = 0;
     page_video_mode(mode);
     refresh_canvas();
 }
