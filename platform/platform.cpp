@@ -73,13 +73,6 @@ void plat_video_written() { video_version++; }
 
 unsigned long plat_video_version() { return video_version; }
 
-int plat_frame_due(const plat_shown_frame* shown) { return !shown->valid || shown->version != video_version; }
-
-void plat_frame_shown(plat_shown_frame* shown) {
-    shown->version = video_version;
-    shown->valid = 1;
-}
-
 unsigned char* plat_video_memory() { return video.bytes + VIDEO_GUARD_SIZE; }
 
 void plat_set_video_mode(int mode) {
@@ -118,10 +111,8 @@ void plat_console_write(const char* ks_bytes, size_t n) {
 
 void plat_console_puts(const char* ks_text) { plat_console_write(ks_text, strlen(ks_text)); }
 
-void plat_console_clear() {
-    WITH(backend(), console_clear)
-    ();
-}
+void plat_console_clear() { WITH(backend(), console_clear)
+                            (); }
 
 // ------------------------------------------------------------ keyboard
 

@@ -172,10 +172,17 @@ struct plat_shown_frame {
     unsigned long version;  // plat_video_version() of the frame shown
     int valid;              // 0: no frame shown
 };
+// Here rather than in a host's source, so that every host has them,
+// whichever implements plat_video_version.
 // Returns nonzero when a frame is due; changes nothing.
-int plat_frame_due(const plat_shown_frame* shown);
+inline int plat_frame_due(const plat_shown_frame* shown) {
+    return !shown->valid || shown->version != plat_video_version();
+}
 // Records the video memory as it is now as the frame shown.
-void plat_frame_shown(plat_shown_frame* shown);
+inline void plat_frame_shown(plat_shown_frame* shown) {
+    shown->version = plat_video_version();
+    shown->valid = 1;
+}
 
 // --------------------------------------------------------------- clock
 // Fills in the local time of day, 24-hour; a null pointer is skipped.

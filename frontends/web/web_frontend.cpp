@@ -27,8 +27,8 @@
 // whose kalmor* members page.js sets before the run starts.
 
 // Takes the oldest queued key event: its code into code (NUL-terminated),
-// the PC_MOD_* bits (frontends/pc_keyboard.h) and the shift flags (bit 0 right, bit 1 left).
-// Returns 0 when none is queued.
+// the PC_MOD_* bits (frontends/pc_keyboard.h) and the shift flags (bit 0
+// right, bit 1 left).  Returns 0 when none is queued.
 EM_JS(int, page_take_key, (char* code, int code_size, int* modifiers, int* shift), {
     var queue = Module.kalmorKeys;
     if (!queue || queue.length == 0) return 0;
