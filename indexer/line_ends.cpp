@@ -11,12 +11,16 @@ static const char LF_ALONE_ADVICE[] =
     "-i kalmor/kalmor.idx)";
 
 void reset_line_end_check(line_end_check* c) {
+    c->looked_at = 0;
     c->lf_seen = 0;
     c->cr_seen = 0;
 }
 
 void check_line_ends(line_end_check* c, const unsigned char* data, size_t n) {
-    if (c->cr_seen || n == 0) return;
+    if (c->cr_seen || c->looked_at >= LINE_END_SAMPLE_BYTES) return;
+    if (n > LINE_END_SAMPLE_BYTES - c->looked_at) n = LINE_END_SAMPLE_BYTES - c->looked_at;
+    c->looked_at += n;
+    if (n == 0) return;
     if (std::memchr(data, '\r', n)) c->cr_seen = 1;
     else if (!c->lf_seen && std::memchr(data, '\n', n)) c->lf_seen = 1;
 }

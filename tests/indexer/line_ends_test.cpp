@@ -42,4 +42,34 @@ TEST(LineEnds, LfAloneWhateverThePieces) {
     }
 }
 
+// The text is judged by its first LINE_END_SAMPLE_BYTES: a CR after them
+// is not looked for, one among them is, however the pieces fall.
+TEST(LineEnds, JudgedByTheFirstBytesOfTheText) {
+    const std::string lf_lines = [] {
+        std::string s;
+        while (s.size() < LINE_END_SAMPLE_BYTES) s += "entry/definition\n";
+        return s.substr(0, LINE_END_SAMPLE_BYTES);
+    }();
+    const struct {
+        const char* name;
+        std::string text;
+        int lf_alone;
+    } texts[] = {
+        {"a CR past the sample", lf_lines + "\r\n", 1},
+        {"a CR as its last byte", lf_lines.substr(0, LINE_END_SAMPLE_BYTES - 1) + "\r", 0},
+        {"no line break in the sample", std::string(LINE_END_SAMPLE_BYTES, 'x') + "\n", 0},
+    };
+    for (const auto& t : texts) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(t.text.data());
+        for (size_t cut : {size_t(0), size_t(1), LINE_END_SAMPLE_BYTES / 2, LINE_END_SAMPLE_BYTES - 1,
+                           LINE_END_SAMPLE_BYTES, t.text.size()}) {
+            line_end_check check;
+            reset_line_end_check(&check);
+            check_line_ends(&check, p, cut);
+            check_line_ends(&check, p + cut, t.text.size() - cut);
+            EXPECT_EQ(lines_end_with_lf_alone(&check), t.lf_alone) << t.name << ", cut at " << cut;
+        }
+    }
+}
+
 }  // namespace
