@@ -178,9 +178,10 @@ TEST_F(Lookup, LongLinesAreCutBetweenCharacters) {
         std::string line, headword, definition;
     } cases[] = {
         {"the 2,999th byte a lead: it goes", std::string(1000, '\t') + "h/" + ga1700, "H", johab_ga1498},
+        {"the same as the 3,000th byte of the file", "\th/" + ga1700, "H", johab_ga1498},
         {"the 2,999th byte a trail: all kept", "hh/" + ga1700, "HH", johab_ga1498},
         {"a lone lead that ends the line", "h/" + ga1498 + "\xB0", "H", johab_ga1498 + "\xB0"},
-        {"and one before dropped bytes", "h/" + ga1498 + "\xB0\t\t", "H", johab_ga1498 + "\xB0"},
+        {"a lone lead, then only dropped bytes", "h/" + ga1498 + "\xB0\t\t", "H", johab_ga1498 + "\xB0"},
         {"ASCII", "h/" + std::string(3500, 'x'), "H", std::string(2997, 'x')},
     };
     for (const auto& c : cases) {
