@@ -59,8 +59,10 @@ build_as_clone_owner() {
 # What building the three programs takes.
 BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libsdl2-dev libncurses-dev)
 # What the tests take beyond that: the terminal and window end-to-end
-# tests, the sanitizers and the fuzzers.
-TEST_PACKAGES=(python3 tmux xvfb xauth xdotool imagemagick x11-utils clang libclang-rt-14-dev)
+# tests, the sanitizers and the fuzzers (clang and its runtime), the
+# format check.  Names without a release number, so that the list holds
+# on the next Debian too.
+TEST_PACKAGES=(python3 tmux xvfb xauth xdotool imagemagick x11-utils clang libclang-rt-dev clang-format)
 # What building the browser page takes (web/build.sh), and what its test
 # in headless Chromium takes beyond that.
 WEB_BUILD_PACKAGES=(g++ cmake make python3 emscripten node-acorn)
