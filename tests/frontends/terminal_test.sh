@@ -516,11 +516,16 @@ fi
 out=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" --version </dev/null 2>&1)
 [ $? -eq 0 ] && [ "$out" = "kalmor 0.3" ] && echo "ok: --version" || fail "--version said: $out"
 for args in "kalmor.txt" "-h" "--help --version"; do
+    case $args in
+    --help*) first='kalmor: --help and --version each go alone' ;;
+    *) first="kalmor: unknown argument \"$args\"" ;;
+    esac
     # shellcheck disable=SC2086
     err=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" $args </dev/null 2>&1 >/dev/null)
     status=$?
-    if [ $status -eq 2 ] && printf '%s\n' "$err" | head -n 1 | grep -qx 'usage: kalmor \[--help | --version\]'; then
-        echo "ok: kalmor $args: the usage on standard error, status 2"
+    if [ $status -eq 2 ] && [ "$(printf '%s\n' "$err" | sed -n 1p)" = "$first" ] &&
+        printf '%s\n' "$err" | sed -n 2p | grep -qx 'usage: kalmor \[--help | --version\]'; then
+        echo "ok: kalmor $args: what is wrong, then the usage on standard error, status 2"
     else
         fail "kalmor $args: status $status, said: $err"
     fi
