@@ -28,9 +28,15 @@ litter_snapshot() {
     litter_list >"$1"
 }
 
+# A file that some program has open for a moment (a compiler's temporary
+# file) is no litter: what is new counts only when it is still there a
+# little later.
 litter_check() {
     local new
     new=$(litter_list | LC_ALL=C comm -13 "$1" -)
+    [ -z "$new" ] && return 0
+    sleep 2
+    new=$(litter_list | LC_ALL=C comm -13 "$1" - | LC_ALL=C comm -12 - <(printf '%s\n' "$new"))
     [ -z "$new" ] && return 0
     echo "The tests left these in the home folder or the temporary folder:" >&2
     sed 's/^/  /' <<<"$new" >&2
