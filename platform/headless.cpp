@@ -195,6 +195,7 @@ int headless_run(void (*fn)()) {
         hs.exit_target = outer;
         return hs.exit_status;
     }
+    plat_catch_signals();  // the programs' start-up step (plat_start) that concerns a test
     fn();
     hs.exit_target = outer;
     return -1;

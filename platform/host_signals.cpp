@@ -32,7 +32,6 @@ const int MAX_RESTORE_HOOKS = 4;
 
 volatile sig_atomic_t stop_signal = 0;
 void (*volatile restore_hooks[MAX_RESTORE_HOOKS])() = {};
-bool bus_handler_installed = false;
 
 void set_handler(int sig, void (*fn)(int, siginfo_t*, void*)) {
     struct sigaction sa;
@@ -62,7 +61,7 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
     int e = errno;
     if (sig == SIGBUS && info && plat_files_take_fault(info->si_addr)) {
         errno = e;
-        return;  // a dictionary file shrank: the read goes on over zeros
+        return;  // a file shrank or failed: the read goes on over zeros
     }
     die_of(sig);
     errno = e;
@@ -106,12 +105,6 @@ void plat_raise_default(int sig) {
     raise(sig);
 }
 
-void plat_catch_bus_faults() {
-    if (bus_handler_installed) return;
-    bus_handler_installed = true;
-    set_handler(SIGBUS, on_fatal_signal);
-}
-
 void plat_start() {
     open_standard_descriptors();
     plat_catch_signals();
@@ -128,7 +121,6 @@ void plat_catch_signals() {
         set_handler(s, on_stop_signal);
     }
     for (int s : FATAL_SIGNALS) set_handler(s, on_fatal_signal);
-    bus_handler_installed = true;
 }
 
 void plat_on_fatal_signal(void (*restore)()) {

@@ -1,6 +1,6 @@
 // Interface dispatch: the installed backend, the video memory of mode 6,
 // memory blocks, allocation faults, the process exit and the key wait.
-// Files live in host_files.cpp, the text console in console.cpp.
+// Files live in file_*.cpp, the text console in console.cpp.
 #include "platform/backend.h"
 #include "platform/faults.h"
 #include "platform/host_files.h"
@@ -111,8 +111,10 @@ void plat_console_write(const char* ks_bytes, size_t n) {
 
 void plat_console_puts(const char* ks_text) { plat_console_write(ks_text, strlen(ks_text)); }
 
-void plat_console_clear() { WITH(backend(), console_clear)
-                            (); }
+void plat_console_clear() {
+    WITH(backend(), console_clear)
+    ();
+}
 
 // ------------------------------------------------------------ keyboard
 
