@@ -199,8 +199,8 @@ static size_t scan_blocks_sse2(const unsigned char* data, size_t n, int64_t p, i
 
 // The scan asks for the bytes this far ahead of the block it is on, so
 // that a block that starts a new page of the text (where the processor's
-// own prefetching starts over) is already on its way: measured, the scan of
-// a mapped 512 MiB text runs 5-7 % faster, the same from 512 to 2048 bytes.
+// own prefetching starts over) is already on its way (its figure:
+// bench/kalmidx/README.md).
 const size_t PREFETCH_AHEAD = 1024;
 
 // The same with 32-byte vectors; only called when the CPU has AVX2, BMI1
