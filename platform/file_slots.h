@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/replacement.h"
 
 const int MAX_OPEN_FILES = 16;
 
@@ -50,10 +51,9 @@ struct open_file {
     // the file still holds (an I/O error): from then on the file reads as
     // ended (plat_read_failed).
     volatile sig_atomic_t read_error;
-    // Write: a new version of a file, written under temp_path and renamed
-    // to target_path by plat_install; both empty for other files.
-    char temp_path[1024];
-    char target_path[1024];
+    // Write: a new version of a file, put in place by plat_install; empty
+    // (no temp_path) for other files.  Its fd is the file's own while open.
+    replacement rep;
 };
 
 extern open_file files[MAX_OPEN_FILES];

@@ -41,9 +41,10 @@ bool flush_writes(open_file* of) {
 void plat_flush_all_files() {
     for (int i = 0; i < MAX_OPEN_FILES; i++) {
         if (files[i].kind != FILE_WRITE) continue;
-        if (files[i].temp_path[0] != 0) {
-            host_calls.unlink(files[i].temp_path);
-            files[i].temp_path[0] = 0;
+        if (is_replacement(&files[i])) {
+            host_calls.unlink(files[i].rep.temp_path);
+            forget_temporary(files[i].rep.temp_path);
+            files[i].rep.temp_path[0] = 0;
         } else {
             flush_writes(&files[i]);
         }

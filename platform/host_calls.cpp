@@ -45,6 +45,7 @@ const host_calls_rec host_calls_default = {
     ::rename,
     ::unlink,
     ::fsync,
+    ::fchmod,
     host_write_back,
 };
 

@@ -36,6 +36,7 @@
     X(rename, int, (const char* from, const char* to))                              \
     X(unlink, int, (const char* path))                                              \
     X(fsync, int, (int fd))                                                         \
+    X(fchmod, int, (int fd, mode_t mode))                                           \
     X(write_back, int, (int fd, off_t offset, off_t n))
 
 // The table: one typed pointer for each call, named as the call.

@@ -15,6 +15,3 @@ void plat_flush_all_files();
 // at addr), and true is returned; else false and nothing changes.
 // Async-signal-safe (fstat(2) and mmap(2) are plain system calls here).
 bool plat_files_take_fault(const void* addr);
-// For a program being ended by a signal: removes the temporary file of
-// every replacement still open.  Only unlink(2): async-signal-safe.
-void plat_files_remove_temporaries();

@@ -3,16 +3,19 @@
 // Stop signals (SIGINT, SIGTERM, SIGHUP) are only recorded: input ends, the
 // program leaves its normal way and its status says which signal it was
 // (plat_exit_status).  A second stop signal, or a fatal one (SIGBUS,
-// SIGSEGV, SIGABRT, SIGQUIT, SIGFPE), ends the program at once: the
-// terminal is given back through the hooks the backends registered, the
-// temporary files of unfinished replacements are removed, and the signal
-// then takes its default course, so the parent sees the signal itself.
+// SIGSEGV, SIGABRT, SIGQUIT, SIGFPE), ends the program at once (so does
+// the first stop signal of a program without a key loop): the terminal is
+// given back through the hooks the backends registered, the temporary
+// files of unfinished replacements are removed (platform/replacement.h),
+// and the signal then takes its default course, so the parent sees the
+// signal itself.
 // Everything done inside a handler is async-signal-safe: stores to
 // volatile flags, write(2), tcsetattr(3), unlink(2), sigaction(2), raise(3)
 // and, for a fault on a file mapping, mmap(2) (a plain system call here).
 #include "platform/host_files.h"
 #include "platform/host_signals.h"
 #include "platform/platform.h"
+#include "platform/replacement.h"
 
 #include <cerrno>
 #include <csignal>
@@ -31,6 +34,7 @@ const int FATAL_SIGNALS[] = {SIGBUS, SIGSEGV, SIGABRT, SIGQUIT, SIGFPE};
 const int MAX_RESTORE_HOOKS = 4;
 
 volatile sig_atomic_t stop_signal = 0;
+bool stop_ends_program = false;  // plat_stop_signals_end_program
 void (*volatile restore_hooks[MAX_RESTORE_HOOKS])() = {};
 
 void set_handler(int sig, void (*fn)(int, siginfo_t*, void*)) {
@@ -53,7 +57,7 @@ void die_of(int sig) {
         void (*hook)() = restore_hooks[i];
         if (hook) hook();
     }
-    plat_files_remove_temporaries();
+    remove_temporaries();
     plat_raise_default(sig);
 }
 
@@ -68,7 +72,7 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
 }
 
 void on_stop_signal(int sig, siginfo_t*, void*) {
-    if (stop_signal != 0) {
+    if (stop_signal != 0 || stop_ends_program) {
         die_of(sig);  // asked twice: the normal way out is not coming
         return;
     }
@@ -121,6 +125,12 @@ void plat_catch_signals() {
         set_handler(s, on_stop_signal);
     }
     for (int s : FATAL_SIGNALS) set_handler(s, on_fatal_signal);
+}
+
+void plat_stop_signals_end_program(void (*notice)()) {
+    stop_ends_program = true;
+    if (notice) plat_on_fatal_signal(notice);
+    plat_catch_signals();
 }
 
 void plat_on_fatal_signal(void (*restore)()) {

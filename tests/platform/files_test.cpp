@@ -8,6 +8,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -581,6 +582,60 @@ TEST_F(Replacements, InstallDiscardAndFailedWrites) {
     ASSERT_EQ(mkdir("kalmor/dir.idx", 0777), 0);
     EXPECT_EQ(plat_create_replacement("c:\\kalmor\\dir.idx"), PLAT_NO_FILE);
     EXPECT_EQ(plat_create_replacement("c:\\nowhere\\kalmor.idx"), PLAT_NO_FILE);
+}
+
+// The steps of an install as the host sees them.
+std::string install_steps;
+int fsync_noted(int fd) {
+    struct stat st;
+    install_steps += fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync folder, " : "fsync file, ";
+    return host_calls_default.fsync(fd);
+}
+int rename_noted(const char* from, const char* to) {
+    install_steps += "rename, ";
+    return host_calls_default.rename(from, to);
+}
+
+// The new file is on the disk before its name moves, and the rename is on
+// the disk before install returns; the new file keeps the old one's
+// permissions.
+TEST_F(Replacements, InstallSyncsTheFileRenamesThenSyncsTheFolder) {
+    write_file("kalmor/kalmor.idx", "old");
+    chmod("kalmor/kalmor.idx", 0640);
+    plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    ASSERT_EQ(plat_write(f, "new", 3), 0);
+    install_steps.clear();
+    host_calls.fsync = fsync_noted;
+    host_calls.rename = rename_noted;
+    const int installed = plat_install(f);
+    reset_host_calls();
+    ASSERT_EQ(installed, 0);
+    EXPECT_EQ(install_steps, "fsync file, rename, fsync folder, ");
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "new");
+    struct stat st;
+    ASSERT_EQ(stat("kalmor/kalmor.idx", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// An fsync that fails (a disk that cannot keep the file) is a failed
+// install: nothing is renamed and the old file stays.
+int fsync_fails(int) {
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(Replacements, FailedSyncLeavesTheOldFile) {
+    write_file("kalmor/kalmor.idx", "old");
+    plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    ASSERT_EQ(plat_write(f, "new", 3), 0);
+    host_calls.fsync = fsync_fails;
+    const int installed = plat_install(f);
+    reset_host_calls();
+    EXPECT_EQ(installed, -1);
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "old");
+    EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
 }
 
 TEST_F(Replacements, LinkedFileIsReplacedNotTheLink) {
