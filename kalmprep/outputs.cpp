@@ -1,5 +1,6 @@
 #include "kalmprep/outputs.h"
 
+#include "platform/host_calls.h"
 #include "platform/replacement.h"
 
 #include <fcntl.h>
@@ -167,6 +168,20 @@ bool open_output(output_file* f, std::string* error) {
     open_files[open_count++] = f;
     f->direct = false;
     f->seekable = true;
+    return true;
+}
+
+bool write_output(const output_file& f, uint64_t offset, const char* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = f.seekable ? host_calls.pwrite(f.fd, data, n, off_t(offset)) : host_calls.write(f.fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= size_t(w);
+        offset += uint64_t(w);
+    }
     return true;
 }
 

@@ -43,6 +43,11 @@ void install_cleanup_handlers();
 // umask) or opens a device directly.  False with *error set on failure.
 bool open_output(output_file* f, std::string* error);
 
+// Writes all of data at offset (or in order, for a file written
+// directly); false with errno set on failure.  Safe to call from several
+// threads at once for different ranges.
+bool write_output(const output_file& f, uint64_t offset, const char* data, size_t n);
+
 // Syncs and closes both files and renames the temporary files over their
 // targets, the text first, each folder synced after its rename; signals
 // wait until both are done.  If the index cannot be renamed, the old text

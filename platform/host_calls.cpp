@@ -31,6 +31,7 @@ const host_calls_rec host_calls_default = {
     host_open,
     ::close,
     ::write,
+    ::pwrite,
     ::fstat,
     ::stat,
     ::lstat,

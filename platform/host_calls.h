@@ -1,13 +1,14 @@
 // The host system calls of the file layer, in one table.
 //
-// Every call the file rooms make on the host goes through an entry of
+// Every call the file rooms (and kalmprep's writing of its outputs) make
+// on the host goes through an entry of
 // host_calls, never to the host directly, so that a test can swap an
 // entry to count the calls or to make one of them fail, and put it back
 // with reset_host_calls.  Each entry has a name and a pointer; the
 // pointers start as the host's own calls.  Nothing in the shipped paths
 // looks for a fault: a swapped entry is the only way one is injected.
-// Part of platform/'s POSIX file layer; nothing outside platform/ and the
-// tests includes it.
+// Part of platform/'s POSIX file layer: besides platform/ and the tests
+// only kalmprep's outputs include it, which run on a POSIX host only.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
     X(open, int, (const char* path, int flags, mode_t mode))                        \
     X(close, int, (int fd))                                                         \
     X(write, ssize_t, (int fd, const void* buf, size_t n))                          \
+    X(pwrite, ssize_t, (int fd, const void* buf, size_t n, off_t offset))           \
     X(fstat, int, (int fd, struct stat* st))                                        \
     X(stat, int, (const char* path, struct stat* st))                               \
     X(lstat, int, (const char* path, struct stat* st))                              \

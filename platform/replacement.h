@@ -18,8 +18,8 @@
 const size_t REPLACEMENT_PATH_SIZE = 1024;
 
 struct replacement {
-    int fd;                                  // the temporary file, open for writing; -1 when none
-    char temp_path[REPLACEMENT_PATH_SIZE];   // "" when none
+    int fd;                                   // the temporary file, open for writing; -1 when none
+    char temp_path[REPLACEMENT_PATH_SIZE];    // "" when none
     char target_path[REPLACEMENT_PATH_SIZE];  // the file replaced: the end of a chain of symbolic links
 };
 
