@@ -35,14 +35,6 @@ const int64_t SEQUENTIAL_RUN = 1024 * 1024;
 const int64_t POPULATE_STEP = 2 * 1024 * 1024;
 const int64_t POPULATE_AHEAD = 4 * 1024 * 1024;
 
-// The number of bytes, of want, that a read may still deliver.
-static size_t read_allowance(size_t want) {
-    if (!plat_faults.read_limited) return want;
-    return (size_t)fault_read_allowance((long)want);
-}
-
-static void spend_reads(size_t n) { fault_spend_reads((long)n); }
-
 // ------------------------------------------------ faults on a mapping
 
 bool plat_files_take_fault(const void* addr) {
@@ -165,13 +157,13 @@ static size_t readable_at(open_file* of, const unsigned char** data, size_t max)
     int64_t left = of->size - of->pos;
     size_t n = (int64_t)max < left ? max : (size_t)left;
     *data = of->data + of->pos;
-    return read_allowance(n);
+    return n;
 }
 
-int plat_read_byte(plat_file f) {
+int mapped_read_byte(plat_file f) {
     open_file* of = file_of(f);
     if (!of) return -1;
-    if (of->kind == FILE_MAPPED && of->pos < of->size && !plat_faults.read_limited && !of->faulted) {
+    if (of->kind == FILE_MAPPED && of->pos < of->size && !of->faulted) {
         const unsigned char b = of->data[of->pos];
         // A fault on that byte gave a zero and marked the file: read again
         // from the file as it is now.  The fence keeps the flag's load
@@ -186,13 +178,12 @@ int plat_read_byte(plat_file f) {
     if (readable_at(of, &p, 1) == 0) return -1;
     const unsigned char b = p[0];
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (of->faulted) return plat_read_byte(f);
+    if (of->faulted) return mapped_read_byte(f);
     of->pos++;
-    spend_reads(1);
     return b;
 }
 
-size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
+size_t mapped_read_view(plat_file f, const unsigned char** data, size_t max) {
     open_file* of = file_of(f);
     if (!of || !data || max == 0 || of->kind != FILE_MAPPED) return 0;
     if (of->faulted) take_fault(of);
@@ -223,13 +214,12 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
     size_t n = readable_at(of, data, max);
     of->pos += (int64_t)n;
     of->view_end = of->pos;
-    spend_reads(n);
     return n;
 }
 
-const unsigned char* plat_file_bytes(plat_file f, int64_t* size) {
+const unsigned char* mapped_file_bytes(plat_file f, int64_t* size) {
     open_file* of = file_of(f);
-    if (!of || of->kind != FILE_MAPPED || plat_faults.read_limited) return nullptr;
+    if (!of || of->kind != FILE_MAPPED) return nullptr;
     if (of->faulted) take_fault(of);
     if (!of->data) return nullptr;
     *size = of->size;
@@ -248,7 +238,7 @@ int plat_file_bytes_intact(plat_file f) {
     return of && of->kind == FILE_MAPPED && !of->faulted && !of->read_error;
 }
 
-size_t plat_read(plat_file f, void* buf, size_t n) {
+size_t mapped_read(plat_file f, void* buf, size_t n) {
     open_file* of = file_of(f);
     if (!of || !buf) return 0;
     size_t done = 0;
@@ -260,23 +250,21 @@ size_t plat_read(plat_file f, void* buf, size_t n) {
         std::atomic_signal_fence(std::memory_order_seq_cst);
         if (of->faulted) continue;  // copy again from the file as it is now
         of->pos += (int64_t)got;
-        spend_reads(got);
         done += got;
     }
     return done;
 }
 
 // Four bytes or nothing: on failure the position is left where it was.
-int plat_read4(plat_file f, unsigned char out[4]) {
+int mapped_read4(plat_file f, unsigned char out[4]) {
     open_file* of = file_of(f);
     if (!of || !out || of->kind != FILE_MAPPED) return -1;
     if (of->faulted) take_fault(of);
-    if (of->pos < 0 || of->size - of->pos < 4 || read_allowance(4) < 4) return -1;
+    if (of->pos < 0 || of->size - of->pos < 4) return -1;
     memcpy(out, of->data + of->pos, 4);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (of->faulted) return plat_read4(f, out);  // the file shrank under the copy
+    if (of->faulted) return mapped_read4(f, out);  // the file shrank under the copy
     of->pos += 4;
-    spend_reads(4);
     return 0;
 }
 

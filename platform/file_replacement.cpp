@@ -59,11 +59,10 @@ void discard_replacement(open_file* of) {
     free_file(of);
 }
 
-int plat_install(plat_file f) {
+int install_replacement(plat_file f) {
     open_file* of = file_of(f);
     if (!is_replacement(of)) return -1;
-    bool ok = !fault_count_call(&plat_faults.close_calls, &plat_faults.close_fail_at);
-    if (!flush_writes(of)) ok = false;
+    bool ok = flush_writes(of);
     of->rep.fd = of->fd;
     of->fd = -1;
     if (ok && replacement_complete(&of->rep) != 0) ok = false;

@@ -38,16 +38,34 @@ unsigned char* page_aligned_buffer(size_t n) {
     return (unsigned char*)aligned_alloc(4096, (n + 4095) / 4096 * 4096);
 }
 
-int plat_close(plat_file f) {
+int close_file(plat_file f) {
     open_file* of = file_of(f);
     if (!of) return -1;
     if (is_replacement(of)) {  // never installed: the target stays as it was
         discard_replacement(of);
         return 0;
     }
-    bool ok = !fault_count_call(&plat_faults.close_calls, &plat_faults.close_fail_at);
+    bool ok = true;
     if (of->kind == FILE_MAPPED) close_mapped(of);
     else if (!close_written(of)) ok = false;
     free_file(of);
     return ok ? 0 : -1;
 }
+
+bool counts_as_close(plat_file f, bool installing) {
+    const open_file* of = file_of(f);
+    return of && is_replacement(of) == installing;
+}
+
+// The calls of platform.h that a fault can be injected into, through
+// their entries (platform/faults.h).
+int plat_read_byte(plat_file f) { return fault_points.read_byte(f); }
+size_t plat_read(plat_file f, void* buf, size_t n) { return fault_points.read(f, buf, n); }
+int plat_read4(plat_file f, unsigned char out[4]) { return fault_points.read4(f, out); }
+size_t plat_read_view(plat_file f, const unsigned char** data, size_t max) {
+    return fault_points.read_view(f, data, max);
+}
+const unsigned char* plat_file_bytes(plat_file f, int64_t* size) { return fault_points.file_bytes(f, size); }
+int plat_write(plat_file f, const void* buf, size_t n) { return fault_points.write(f, buf, n); }
+int plat_close(plat_file f) { return fault_points.close(f); }
+int plat_install(plat_file f) { return fault_points.install(f); }

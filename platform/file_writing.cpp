@@ -84,14 +84,17 @@ plat_file plat_create(const char* dos_path) {
     return slot;
 }
 
-int plat_write(plat_file f, const void* buf, size_t n) {
+bool fail_writes(plat_file f) {
+    open_file* of = file_of(f);
+    if (!of || of->kind != FILE_WRITE) return false;
+    flush_writes(of);  // what was written before is kept
+    of->failed = true;
+    return true;
+}
+
+int buffered_write(plat_file f, const void* buf, size_t n) {
     open_file* of = file_of(f);
     if (!of || of->kind != FILE_WRITE) return -1;
-    if (fault_count_call(&plat_faults.write_calls, &plat_faults.write_fail_at)) {
-        // As a full disk would: what was written before is kept.
-        flush_writes(of);
-        of->failed = true;
-    }
     if (of->failed) return -1;
     if (n == 0) return 0;
     if (!buf) return -1;

@@ -95,9 +95,10 @@ int plat_video_guard_intact() {
 
 // -------------------------------------------------------------- memory
 
+void* alloc_block(size_t n) { return malloc(n ? n : 1); }
+
 void* plat_alloc(size_t n) {
-    if (fault_count_call(&plat_faults.alloc_calls, &plat_faults.alloc_fail_at)) return nullptr;
-    return malloc(n ? n : 1);
+    return fault_points.alloc(n);
 }
 
 void plat_free(void* p) { free(p); }

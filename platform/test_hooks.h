@@ -10,7 +10,9 @@
 
 // ------------------------------------------------------ fault injection
 // Each countdown starts from the call that arms it; 0 disarms.  A fault
-// fires once, then the countdown is disarmed.
+// fires once, then the countdown is disarmed.  The hooks wrap the calls
+// they count at their fault points (platform/faults.h); a program that
+// never calls them runs the calls as they are, with no look for a fault.
 void plat_fail_alloc_at(long n);    // the nth plat_alloc from now returns nullptr
 void plat_fail_read_after(long n);  // after n more bytes read, every file reads as ended
 void plat_fail_write_at(long n);    // the nth plat_write from now fails
