@@ -15,8 +15,9 @@ void reset_kalmidx();
 // signal.
 // Ends through plat_exit with 0 after a complete or stopped run; 1 when
 // the text file cannot be opened, is too large or could not be read to
-// its end (a read error), or the index could not be written completely; -1 when the index file cannot be created (the
-// reason on standard error); 128 + N after stop signal N.  Changes the
+// its end (a read error), or the index could not be written completely;
+// -1 when the index file cannot be created (the reason on standard
+// error); 128 + N after stop signal N.  Changes the
 // builder's record, the index file and the console.
 void kalmidx_main();
 
