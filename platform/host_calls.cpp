@@ -7,14 +7,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace {
-
-int host_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+static int host_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 // Starts the host's write-back of a written range, so that a later fsync
 // or a replacing rename waits less; a hint, nothing where the host has no
 // such call.
-int host_write_back(int fd, off_t offset, off_t n) {
+static int host_write_back(int fd, off_t offset, off_t n) {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     return ::sync_file_range(fd, offset, n, SYNC_FILE_RANGE_WRITE);
 #else
@@ -25,29 +23,10 @@ int host_write_back(int fd, off_t offset, off_t n) {
 #endif
 }
 
-}  // namespace
-
 const host_calls_rec host_calls_default = {
-    host_open,
-    ::close,
-    ::write,
-    ::pwrite,
-    ::fstat,
-    ::stat,
-    ::lstat,
-    ::readlink,
-    ::lseek,
-    ::mmap,
-    ::munmap,
-    ::madvise,
-    ::opendir,
-    ::readdir,
-    ::closedir,
-    ::rename,
-    ::unlink,
-    ::fsync,
-    ::fchmod,
-    host_write_back,
+#define HOST_CALL_DEFAULT(name, host, ret, params) host,
+    HOST_CALLS(HOST_CALL_DEFAULT)
+#undef HOST_CALL_DEFAULT
 };
 
 host_calls_rec host_calls = host_calls_default;
@@ -55,7 +34,7 @@ host_calls_rec host_calls = host_calls_default;
 void reset_host_calls() { host_calls = host_calls_default; }
 
 const host_call_entry host_call_entries[] = {
-#define HOST_CALL_ENTRY(name, ret, params) \
+#define HOST_CALL_ENTRY(name, host, ret, params) \
     {#name, reinterpret_cast<void**>(&host_calls.name), reinterpret_cast<void*>(host_calls_default.name)},
     HOST_CALLS(HOST_CALL_ENTRY)
 #undef HOST_CALL_ENTRY

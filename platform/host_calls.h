@@ -17,33 +17,33 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// X(name, return type, parameters): one line for each host call.  open
+// X(name, ::name, return type, parameters): one line for each host call.  open
 // takes its mode always (the host's own is variadic).
-#define HOST_CALLS(X)                                                               \
-    X(open, int, (const char* path, int flags, mode_t mode))                        \
-    X(close, int, (int fd))                                                         \
-    X(write, ssize_t, (int fd, const void* buf, size_t n))                          \
-    X(pwrite, ssize_t, (int fd, const void* buf, size_t n, off_t offset))           \
-    X(fstat, int, (int fd, struct stat* st))                                        \
-    X(stat, int, (const char* path, struct stat* st))                               \
-    X(lstat, int, (const char* path, struct stat* st))                              \
-    X(readlink, ssize_t, (const char* path, char* buf, size_t n))                   \
-    X(lseek, off_t, (int fd, off_t offset, int whence))                             \
-    X(mmap, void*, (void* at, size_t n, int prot, int flags, int fd, off_t offset)) \
-    X(munmap, int, (void* at, size_t n))                                            \
-    X(madvise, int, (void* at, size_t n, int advice))                               \
-    X(opendir, DIR*, (const char* path))                                            \
-    X(readdir, struct dirent*, (DIR * d))                                           \
-    X(closedir, int, (DIR * d))                                                     \
-    X(rename, int, (const char* from, const char* to))                              \
-    X(unlink, int, (const char* path))                                              \
-    X(fsync, int, (int fd))                                                         \
-    X(fchmod, int, (int fd, mode_t mode))                                           \
-    X(write_back, int, (int fd, off_t offset, off_t n))
+#define HOST_CALLS(X)                                                                       \
+    X(open, host_open, int, (const char* path, int flags, mode_t mode))                     \
+    X(close, ::close, int, (int fd))                                                        \
+    X(write, ::write, ssize_t, (int fd, const void* buf, size_t n))                         \
+    X(pwrite, ::pwrite, ssize_t, (int fd, const void* buf, size_t n, off_t offset))         \
+    X(fstat, ::fstat, int, (int fd, struct stat* st))                                       \
+    X(stat, ::stat, int, (const char* path, struct stat* st))                               \
+    X(lstat, ::lstat, int, (const char* path, struct stat* st))                             \
+    X(readlink, ::readlink, ssize_t, (const char* path, char* buf, size_t n))               \
+    X(lseek, ::lseek, off_t, (int fd, off_t offset, int whence))                            \
+    X(mmap, ::mmap, void*, (void* at, size_t n, int prot, int flags, int fd, off_t offset)) \
+    X(munmap, ::munmap, int, (void* at, size_t n))                                          \
+    X(madvise, ::madvise, int, (void* at, size_t n, int advice))                            \
+    X(opendir, ::opendir, DIR*, (const char* path))                                         \
+    X(readdir, ::readdir, struct dirent*, (DIR * d))                                        \
+    X(closedir, ::closedir, int, (DIR * d))                                                 \
+    X(rename, ::rename, int, (const char* from, const char* to))                            \
+    X(unlink, ::unlink, int, (const char* path))                                            \
+    X(fsync, ::fsync, int, (int fd))                                                        \
+    X(fchmod, ::fchmod, int, (int fd, mode_t mode))                                         \
+    X(write_back, host_write_back, int, (int fd, off_t offset, off_t n))
 
 // The table: one typed pointer for each call, named as the call.
 struct host_calls_rec {
-#define HOST_CALL_FIELD(name, ret, params) ret(*name) params;
+#define HOST_CALL_FIELD(name, host, ret, params) ret(*name) params;
     HOST_CALLS(HOST_CALL_FIELD)
 #undef HOST_CALL_FIELD
 };

@@ -8,7 +8,7 @@
 namespace {
 
 enum host_call_index {
-#define HOST_CALL_INDEX(name, ret, params) INDEX_##name,
+#define HOST_CALL_INDEX(name, host, ret, params) INDEX_##name,
     HOST_CALLS(HOST_CALL_INDEX)
 #undef HOST_CALL_INDEX
         HOST_CALL_SLOTS
@@ -37,7 +37,7 @@ R (*counter<I, R (*)(A...)>::next)
 
 host_call_counts::host_call_counts() : saved_(host_calls) {
     zero();
-#define HOST_CALL_SWAP(name, ret, params)                                     \
+#define HOST_CALL_SWAP(name, host, ret, params)                               \
     counter<INDEX_##name, decltype(host_calls.name)>::next = host_calls.name; \
     host_calls.name = counter<INDEX_##name, decltype(host_calls.name)>::call;
     HOST_CALLS(HOST_CALL_SWAP)
