@@ -28,6 +28,9 @@ namespace {
 
 const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 const int FATAL_SIGNALS[] = {SIGBUS, SIGSEGV, SIGABRT, SIGQUIT, SIGFPE};
+static_assert(sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0] + sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0] ==
+                  sizeof signal_dispositions::old / sizeof signal_dispositions::old[0],
+              "one saved disposition for each signal caught");
 
 // One for each backend that can hold the terminal (console, terminal
 // screen), with room to spare.
@@ -142,6 +145,18 @@ void plat_on_fatal_signal(void (*restore)()) {
             return;
         }
     }
+}
+
+void save_signal_dispositions(signal_dispositions* d) {
+    int i = 0;
+    for (int s : STOP_SIGNALS) sigaction(s, nullptr, &d->old[i++]);
+    for (int s : FATAL_SIGNALS) sigaction(s, nullptr, &d->old[i++]);
+}
+
+void restore_signal_dispositions(const signal_dispositions* d) {
+    int i = 0;
+    for (int s : STOP_SIGNALS) sigaction(s, &d->old[i++], nullptr);
+    for (int s : FATAL_SIGNALS) sigaction(s, &d->old[i++], nullptr);
 }
 
 int plat_stop_signal() { return stop_signal; }

@@ -1,6 +1,7 @@
 // Files by DOS path: reading from memory, buffered writes, failures and
 // the injected faults that the programs' error paths are tested with.
 #include "platform/host_calls.h"
+#include "platform/host_signals.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/support/files.h"
@@ -382,10 +383,24 @@ void replace_by_rename() {
     ASSERT_EQ(rename("kalmor/new.txt", "kalmor/big.txt"), 0);
 }
 
-class ChangingFiles : public FolderTest, public ::testing::WithParamInterface<change_case> {
+// The start-up step that takes the faults of a shrunk file, for the span
+// of one test.
+class CaughtSignals : public FolderTest {
 protected:
     void SetUp() override {
-        plat_catch_signals();  // the start-up step that takes the faults of a shrunk file
+        save_signal_dispositions(&before_);
+        plat_catch_signals();
+    }
+    void TearDown() override { restore_signal_dispositions(&before_); }
+
+private:
+    signal_dispositions before_;
+};
+
+class ChangingFiles : public CaughtSignals, public ::testing::WithParamInterface<change_case> {
+protected:
+    void SetUp() override {
+        CaughtSignals::SetUp();
         write_file("kalmor/big.txt", big_bytes(BIG));
     }
 };
@@ -489,10 +504,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangingFiles,
 // in ahead of it: every byte reads as it is, and a file cut short mid-pass
 // reads as it is now up to its new end, then ends (the pages brought in
 // past the new end are not read).
-class Passes : public FolderTest {
-protected:
-    void SetUp() override { plat_catch_signals(); }
-};
+class Passes : public CaughtSignals {};
 
 TEST_F(Passes, ViewsReadEveryByteAndEndWhereAShrunkFileEnds) {
     const size_t size = 6u << 20;
