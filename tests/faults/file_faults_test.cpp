@@ -17,6 +17,7 @@
 #include "dict/settings.h"
 #include "platform/headless.h"
 #include "platform/host_calls.h"
+#include "platform/host_signals.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/support/files.h"
@@ -178,6 +179,37 @@ int fstat_says_whole(int fd, struct stat* st) {
     const int r = host_calls_default.fstat(fd, st);
     if (r == 0 && text_cut && S_ISREG(st->st_mode) && st->st_size == 0) st->st_size = whole_text_size;
     return r;
+}
+
+// The viewer's look-up over a text the disk fails under: the reads of the
+// text find its end (as the viewer reads any failed read), the search
+// ends inside the entries, and nothing hangs or faults again.
+TEST_F(FileFaults, LookupOverATextThatCannotBeReadEndsItsReads) {
+    std::string text;
+    std::vector<long> offsets;
+    for (int i = 0; i < 3000; ++i) {
+        offsets.push_back((long)text.size());
+        text += "w" + std::to_string(100000 + i) + "/definition\r\n";
+    }
+    open_dictionary(text, index_bytes(offsets));
+    signal_dispositions before;
+    save_signal_dispositions(&before);
+    plat_catch_signals();
+    whole_text_size = (off_t)text.size();
+    text_cut = truncate("kalmor/kalmor.txt", 0) == 0;
+    host_calls.fstat = fstat_says_whole;
+    alarm(10);  // a read that faults for ever fails the test instead of hanging it
+    char word[] = "w101500";
+    const int16_t result = find_entry(word);
+    alarm(0);
+    reset_host_calls();
+    restore_signal_dispositions(&before);
+    EXPECT_EQ(result, -1);
+    EXPECT_GE(lookup.current_entry, 0);
+    EXPECT_LT(lookup.current_entry, 3000);
+    EXPECT_STREQ(lookup.headword, "");
+    EXPECT_STREQ(lookup.definition, "");
+    EXPECT_EQ(plat_read_failed(lookup.text_file), 1);
 }
 
 // kalmidx whose text cannot be read part way: reported with its own
