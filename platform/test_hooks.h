@@ -1,9 +1,8 @@
 // Hooks for tests and benchmarks: injected faults, the allocation
-// counter and the guard around the video buffer.  The host calls of the
-// file layer are counted or made to fail through their table
-// (platform/host_calls.h).  The programs never
-// call these; a test that does gets the host seam of platform/platform.h
-// with faults it chose.
+// counter and the guard around the video buffer.  The programs never call
+// these; a test that does gets the host seam of platform/platform.h with
+// faults it chose.  The host calls of the file layer are counted or made
+// to fail through their own table (platform/host_calls.h).
 #pragma once
 
 #include <cstddef>
