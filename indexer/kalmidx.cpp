@@ -146,6 +146,9 @@ static void index_pass() {
 
 void kalmidx_main() {
     reset_kalmidx();
+    // No other run may replace the text or the index while this one reads
+    // the one and writes the other.
+    plat_lock_dictionary(INDEXER_TEXT_PATH);
     kalmidx.text_file = plat_open_read(INDEXER_TEXT_PATH);
     int64_t size = kalmidx.text_file == PLAT_NO_FILE ? -1 : plat_seek_end(kalmidx.text_file);
     if (size < 0 || plat_seek(kalmidx.text_file, 0) != 0) {

@@ -1,6 +1,7 @@
 #include "kalmprep/outputs.h"
 
 #include "platform/host_calls.h"
+#include "platform/pair_install.h"
 #include "platform/replacement.h"
 
 #include <fcntl.h>
@@ -20,6 +21,9 @@ namespace {
 const int MAX_OUTPUTS = 2;
 output_file* open_files[MAX_OUTPUTS];
 int open_count = 0;
+// The lock of the dictionary folder (pair_lock), held from the first file
+// opened to the end of the run; -1 before.
+int folder_lock = -1;
 
 // Run by the signal handler that ends the run (plat_stop_signals_end_program)
 // before it removes the temporary files.
@@ -30,15 +34,29 @@ void say_interrupted() {
     (void)ignored;
 }
 
+void add_stop_signals(sigset_t* set) {
+    sigemptyset(set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(set, s);
+}
+
 // The stop signals held back while the pair is put in place, so that a
 // signal never comes between the two renames.
 struct signals_held {
     sigset_t old;
     signals_held() {
         sigset_t stops;
-        sigemptyset(&stops);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stops, s);
+        add_stop_signals(&stops);
         pthread_sigmask(SIG_BLOCK, &stops, &old);
+    }
+    // Takes back the stop signals that arrived while held: once the files
+    // are in place the run has done what it was for, and a stop that came
+    // during the install must not end it as though it had failed.
+    void drop_pending() {
+        sigset_t stops;
+        add_stop_signals(&stops);
+        const struct timespec now = {0, 0};
+        while (sigtimedwait(&stops, nullptr, &now) > 0) {
+        }
     }
     ~signals_held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
 };
@@ -160,6 +178,13 @@ bool open_output(output_file* f, std::string* error) {
     char real[PATH_MAX];
     const std::string target = exists && realpath(f->path.c_str(), real) ? std::string(real) : f->path;
     if (!make_folders(dir_of(target), error)) return false;
+    if (folder_lock < 0) {
+        folder_lock = pair_lock(f->path.c_str());
+        if (folder_lock < 0) {
+            *error = "cannot lock the folder of " + f->path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
     if (replacement_open(&f->rep, f->path.c_str()) != 0) {
         *error = "cannot write " + f->path + ": " + std::strerror(errno);
         return false;
@@ -222,45 +247,24 @@ bool install_outputs(output_file* text, output_file* index, std::string* error) 
         }
     }
     signals_held hold;
-    // The old text, kept under a second name until the index is in place.
-    std::string backup;
     const bool pair = !text->direct && index && !index->direct;
-    const std::string text_target = text->direct ? "" : text->rep.target_path;
-    const bool had_text = pair && access(text_target.c_str(), F_OK) == 0;
-    if (had_text) {
-        backup = std::string(text->rep.temp_path) + ".old";
-        if (link(text_target.c_str(), backup.c_str()) != 0 || !register_temporary(backup.c_str()))
-            backup.clear();  // a file system without links: no way back, but still both or none
-    }
-    if (!text->direct && replacement_put_in_place(&text->rep) != 0) {
-        *error = "cannot replace " + text->path + ": " + std::strerror(errno);
-        if (!backup.empty()) {
-            unlink(backup.c_str());
-            forget_temporary(backup.c_str());
+    if (pair) {
+        if (pair_put_in_place(&text->rep, &index->rep) != 0) {
+            *error = "cannot replace " + text->path + " and " + index->path + ": " + std::strerror(errno);
+            discard_outputs();
+            return false;
         }
-        discard_outputs();
-        return false;
-    }
-    if (index && !index->direct && replacement_put_in_place(&index->rep) != 0) {
-        *error = "cannot replace " + index->path + ": " + std::strerror(errno);
-        if (pair) {
-            if (!backup.empty()) {
-                rename(backup.c_str(), text_target.c_str());
-                forget_temporary(backup.c_str());
-                backup.clear();
-            } else if (!had_text) {
-                unlink(text_target.c_str());
-            } else {
-                *error += "; " + text->path + " was already replaced and no longer matches it";
+    } else {
+        for (output_file* f : files) {
+            if (!f || f->direct) continue;
+            if (replacement_put_in_place(&f->rep) != 0) {
+                *error = "cannot replace " + f->path + ": " + std::strerror(errno);
+                discard_outputs();
+                return false;
             }
         }
-        discard_outputs();
-        return false;
     }
-    if (!backup.empty()) {
-        unlink(backup.c_str());
-        forget_temporary(backup.c_str());
-    }
+    hold.drop_pending();
     open_count = 0;
     return true;
 }

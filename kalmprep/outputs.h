@@ -40,7 +40,11 @@ void install_cleanup_handlers();
 
 // Opens f.path for writing: creates missing parent folders, then the
 // temporary file (with the mode of the file it replaces, or 0666 less the
-// umask) or opens a device directly.  False with *error set on failure.
+// umask) or opens a device directly.  The first regular file opened (the
+// text) also takes the lock of its folder for the rest of the run
+// (platform/pair_install.h), waiting while another kalmprep or kalmidx
+// writes there, and completes or rolls back an install a dead run left
+// there.  False with *error set on failure.
 bool open_output(output_file* f, std::string* error);
 
 // Writes all of data at offset (or in order, for a file written
@@ -48,11 +52,13 @@ bool open_output(output_file* f, std::string* error);
 // threads at once for different ranges.
 bool write_output(const output_file& f, uint64_t offset, const char* data, size_t n);
 
-// Syncs and closes both files and renames the temporary files over their
-// targets, the text first, each folder synced after its rename; signals
-// wait until both are done.  If the index cannot be renamed, the old text
-// is put back.  index may be null.  False with
-// *error set on failure (the temporary files are then removed).
+// Syncs and closes both files and puts them in place as one install
+// (pair_put_in_place: a journal, the text renamed, then the index), so
+// that no end of the run, kill -9 and power loss included, leaves a new
+// text with an old index once the next run has been there.  Stop signals
+// wait until both are done, and one that came meanwhile is dropped: the
+// run ends as a completed one.  index may be null.  False with *error
+// set on failure (the old files stay, the temporary files are removed).
 bool install_outputs(output_file* text, output_file* index, std::string* error);
 
 // Closes and removes every temporary file not yet installed.

@@ -39,6 +39,10 @@
     X(unlink, ::unlink, int, (const char* path))                                            \
     X(fsync, ::fsync, int, (int fd))                                                        \
     X(fchmod, ::fchmod, int, (int fd, mode_t mode))                                         \
+    X(fchown, ::fchown, int, (int fd, uid_t owner, gid_t group))                            \
+    X(read, ::read, ssize_t, (int fd, void* buf, size_t n))                                 \
+    X(link, ::link, int, (const char* from, const char* to))                                \
+    X(flock, ::flock, int, (int fd, int operation))                                         \
     X(write_back, host_write_back, int, (int fd, off_t offset, off_t n))
 
 // The table: one typed pointer for each call, named as the call.

@@ -50,6 +50,13 @@ plat_file plat_create(const char* dos_path);
 // as it was until plat_install; plat_discard, plat_close, the end of the
 // program and a fatal signal remove the temporary file instead.
 plat_file plat_create_replacement(const char* dos_path);
+// Takes the dictionary folder of the text file the path names for this
+// program alone until it ends (platform/pair_install.h: the lock kalmprep
+// takes too), waiting while another run writes there, and completes or
+// rolls back a pair install that a dead run left there.  Returns 0, or -1
+// when the folder cannot be locked (it is missing...), which the caller
+// may go on from: its own replacement is still all or nothing.
+int plat_lock_dictionary(const char* dos_text_path);
 // Completes the writes and renames the temporary file over its target;
 // returns 0, or -1 with nothing replaced and the temporary file removed.
 // The handle is closed either way.

@@ -175,3 +175,9 @@ void replacement_discard(replacement* r) {
     }
     clear(r);
 }
+
+int replacement_target(const char* host_path, char* out, size_t out_size) {
+    return final_target(host_path, out, out_size) ? 0 : -1;
+}
+
+void replacement_sync_folder(const char* path) { sync_folder_of(path); }

@@ -39,6 +39,13 @@ int replacement_complete(replacement* r);
 int replacement_put_in_place(replacement* r);
 // Closes the temporary file if open and removes it; *r is empty after.
 void replacement_discard(replacement* r);
+// The file a replacement of host_path would replace (the end of the
+// chain of symbolic links that replacement_open follows) into out;
+// returns 0, or -1 with errno.  Changes nothing on the disk.
+int replacement_target(const char* host_path, char* out, size_t out_size);
+// Makes the folder holding path durable (where the file system lets a
+// folder be synced), as replacement_put_in_place does after its rename.
+void replacement_sync_folder(const char* path);
 
 // For a program that has no key loop to leave (kalmprep): from now on the
 // first stop signal (SIGINT, SIGTERM, SIGHUP) ends it at once, as a fatal
