@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,20 @@ void folder_of(const char* path, char* out) {
     const size_t n = slash == path ? 1 : size_t(slash - path);
     memcpy(out, path, n);
     out[n] = 0;
+}
+
+// The absolute name of path (its folder's real path, then its own name);
+// false when the folder is missing or the name does not fit.  A journal
+// holds absolute names, so that a run in another working folder finds
+// what it names.
+bool absolute(const char* path, char* out) {
+    char folder[REPLACEMENT_PATH_SIZE], real[PATH_MAX];
+    folder_of(path, folder);
+    if (!realpath(folder, real)) return false;
+    const char* slash = strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    const int n = snprintf(out, REPLACEMENT_PATH_SIZE, "%s/%s", strcmp(real, "/") == 0 ? "" : real, name);
+    return n > 0 && n < int(REPLACEMENT_PATH_SIZE);
 }
 
 // True when name lies beside target and starts with target's own name and
@@ -145,7 +160,8 @@ int read_journal(const char* path, const char* text_target, journal* j) {
             return -1;
         if (!beside(f.temp, f.target) || (linked(f) && !beside(f.old, f.target))) return -1;
     }
-    if (strcmp(j->files[0].target, text_target) != 0) return -1;
+    char text_name[REPLACEMENT_PATH_SIZE];
+    if (!absolute(text_target, text_name) || strcmp(j->files[0].target, text_name) != 0) return -1;
     if (!take_line(&p, end, line, sizeof line) || strcmp(line, "end") != 0 || p != end) return -1;
     return 1;
 }
@@ -251,8 +267,7 @@ int pair_put_in_place(replacement* text, replacement* index) {
             if (errno == 0 || has_newline(r->temp_path) || has_newline(r->target_path)) errno = EINVAL;
             return -1;
         }
-        strcpy(f.temp, r->temp_path);
-        strcpy(f.target, r->target_path);
+        if (!absolute(r->temp_path, f.temp) || !absolute(r->target_path, f.target)) return -1;
         f.ino = (unsigned long long)st.st_ino;
         f.size = (unsigned long long)st.st_size;
         struct stat old;

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/host_calls.h"
+#include "platform/pair_install.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -324,6 +326,88 @@ TEST_F(Kalmprep, AFailedWriteLeavesTheOldPair) {
               std::string::npos)
         << r.errors;
     expect_old_pair_untouched();
+}
+
+// The second rename of the run stops the process (SIGSTOP) before it is
+// made: the moment a kill -9, a power loss or a second run would find the
+// new text beside the old index.
+int rename_second_stops(const char* from, const char* to) {
+    static int calls = 0;
+    if (++calls == 2) raise(SIGSTOP);
+    return host_calls_default.rename(from, to);
+}
+
+// The first rename raises SIGTERM, which waits until the install is done.
+int rename_under_sigterm(const char* from, const char* to) {
+    raise(SIGTERM);
+    return host_calls_default.rename(from, to);
+}
+
+// kill -9 between the two renames: while the run is stopped there it
+// holds the folder's lock and --check tells its index from one that fits;
+// afterwards the next writer there completes the install when both new
+// files are whole, and puts the old pair back when one is lost.
+TEST_F(Kalmprep, AnInstallCutShortIsCompletedOrRolledBackByTheNextWriter) {
+    write_file(path("new.txt"), word_list(80, "new"));
+    ASSERT_EQ(run({"-q", "new.txt", "-o", "ref.txt", "-i", "ref.idx"}).status, 0);
+    const std::string new_text = read_file(path("ref.txt")), new_index = read_file(path("ref.idx"));
+    for (const bool lose_the_index : {false, true}) {
+        SCOPED_TRACE(lose_the_index ? "the new index lost" : "both new files whole");
+        make_old_pair();
+        const pid_t pid = start(
+            {"-q", "new.txt", "--dict", "."}, "", [] { host_calls.rename = rename_second_stops; }, true);
+        const run_result paused = wait_for(pid, true);
+        ASSERT_FALSE(paused.exited) << paused.errors;
+        EXPECT_EQ(read_file(path("kalmor/kalmor.txt")), new_text);
+        EXPECT_EQ(read_file(path("kalmor/kalmor.idx")), old_index);
+        const int folder = open(path("kalmor").c_str(), O_RDONLY | O_DIRECTORY);
+        EXPECT_EQ(flock(folder, LOCK_EX | LOCK_NB), -1);  // a second writer waits
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        const run_result check = run({"--check", "kalmor/kalmor.txt"});
+        EXPECT_EQ(check.status, 1) << check.errors;
+        EXPECT_NE(check.errors.find("not at the start of a line"), std::string::npos) << check.errors;
+        kill(pid, SIGKILL);
+        EXPECT_TRUE(wait_for(pid).signaled);
+        EXPECT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);  // the dead run's lock freed itself
+        close(folder);
+        std::string index_temp;
+        for (const std::string& name : names_in("kalmor"))
+            if (name.rfind("kalmor.idx.", 0) == 0 && name.find(".old") == std::string::npos) index_temp = name;
+        ASSERT_FALSE(index_temp.empty());
+        if (lose_the_index) unlink(path("kalmor/" + index_temp).c_str());
+        EXPECT_EQ(pair_recover(path("kalmor/kalmor.txt").c_str()), lose_the_index ? 2 : 1);
+        EXPECT_EQ(read_file(path("kalmor/kalmor.txt")), lose_the_index ? old_text : new_text);
+        EXPECT_EQ(read_file(path("kalmor/kalmor.idx")), lose_the_index ? old_index : new_index);
+        EXPECT_EQ(names_in("kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
+        EXPECT_EQ(run({"--check", "kalmor/kalmor.txt"}).status, 0);
+    }
+    // A run that finds the journal completes the install before its own.
+    make_old_pair();
+    const pid_t pid =
+        start(
+            {"-q", "new.txt", "--dict", "."}, "", [] { host_calls.rename = rename_second_stops; }, true);
+    ASSERT_FALSE(wait_for(pid, true).exited);
+    kill(pid, SIGKILL);
+    wait_for(pid);
+    write_file(path("other.txt"), word_list(30, "other"));
+    EXPECT_EQ(run({"-q", "other.txt", "--dict", "."}).status, 0);
+    EXPECT_EQ(run({"--check", "kalmor/kalmor.txt"}).status, 0);
+    EXPECT_EQ(names_in("kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
+}
+
+// A stop signal that arrives while the pair is put in place waits for the
+// install, and the completed run then ends as one: status 0, both new.
+TEST_F(Kalmprep, AStopSignalDuringTheInstallEndsACompletedRun) {
+    make_old_pair();
+    write_file(path("new.txt"), word_list(80, "new"));
+    const run_result in = wait_for(
+        start(
+            {"-q", "new.txt", "--dict", "."}, "", [] { host_calls.rename = rename_under_sigterm; }, true));
+    EXPECT_TRUE(in.exited) << in.errors;
+    EXPECT_EQ(in.status, 0) << in.errors;
+    EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
+    EXPECT_EQ(run({"--check", "kalmor/kalmor.txt"}).status, 0);
+    EXPECT_EQ(names_in("kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
 }
 
 TEST_F(Kalmprep, WritesNothingWhenEveryLineIsLeftOut) {
