@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -226,6 +227,24 @@ int recover_at(const char* text_target) {
     return 2;
 }
 
+// Completes or rolls back every install cut short in folder: each
+// "NAME-journal" there is the journal of the text NAME.
+void recover_folder(const char* folder) {
+    DIR* d = host_calls.opendir(folder);
+    if (!d) return;
+    const size_t suffix = strlen("-journal");
+    char texts[8][REPLACEMENT_PATH_SIZE];  // a folder holds a few dictionaries at most
+    int found = 0;
+    while (struct dirent* e = host_calls.readdir(d)) {
+        const size_t n = strlen(e->d_name);
+        if (n <= suffix || strcmp(e->d_name + n - suffix, "-journal") != 0 || found == 8) continue;
+        const int w = snprintf(texts[found], REPLACEMENT_PATH_SIZE, "%s/%.*s", folder, int(n - suffix), e->d_name);
+        if (w > 0 && w < int(REPLACEMENT_PATH_SIZE)) found++;
+    }
+    host_calls.closedir(d);
+    for (int k = 0; k < found; k++) recover_at(texts[k]);
+}
+
 }  // namespace
 
 int pair_lock(const char* text_path) {
@@ -245,7 +264,7 @@ int pair_lock(const char* text_path) {
         errno = e;
         return -1;
     }
-    recover_at(target);
+    recover_folder(folder);
     return fd;
 }
 

@@ -21,8 +21,8 @@
 // Takes the lock of the folder that holds the final target of text_path
 // (a lock on the folder itself, so nothing is left behind; it frees
 // itself when the process ends, however it ends), waiting while another
-// run holds it, then completes or rolls back any install cut short there
-// for that text.  Returns an open descriptor that holds the lock until
+// run holds it, then completes or rolls back every install cut short
+// there (each "NAME-journal" in the folder).  Returns an open descriptor that holds the lock until
 // closed, or -1 with errno (the folder is missing...).
 int pair_lock(const char* text_path);
 
