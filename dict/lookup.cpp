@@ -77,18 +77,52 @@ static int32_t entry_offset(int32_t n) {
     return get_index_offset(raw);
 }
 
+// How far back from an offset the check for a line start looks through
+// dropped bytes (0-9, 11, 12) for the line break before them: far more
+// than any real line's leading control bytes, and still a few pages.
+const int64_t LINE_START_LOOKBACK = 4096;
+
+// Whether offset can be where a line starts in the text bytes (size of
+// them), as the index builder puts offsets: at the start of the text, or
+// after a CR or LF with only dropped bytes between.  An offset with a kept
+// byte right before it (inside a line: an index that belongs to another
+// text) or past the end is no line start.  Dropped bytes beyond
+// LINE_START_LOOKBACK pass.  Reads at most that many bytes; changes nothing.
+static bool starts_line_in(const unsigned char* bytes, int64_t size, int32_t offset) {
+    if (offset == 0) return true;
+    if (offset < 0 || offset > size) return false;
+    const int64_t stop = offset > LINE_START_LOOKBACK ? offset - LINE_START_LOOKBACK : 0;
+    for (int64_t i = offset - 1; i >= stop; --i) {
+        const unsigned char c = bytes[i];
+        if (c == 13 || c == 10) return true;
+        if (is_kept_byte(c)) return false;
+    }
+    return true;
+}
+
+// starts_line_in over the open text; every offset of a text not held in
+// memory (plat_file_bytes) passes, its check left to the reading.  Reads
+// no file and moves nothing.
+static bool starts_line(int32_t offset) {
+    int64_t size = 0;
+    const unsigned char* bytes = plat_file_bytes(lookup.text_file, &size);
+    return !bytes || starts_line_in(bytes, size, offset);
+}
+
 // Reads the line at offset into line_buffer: up to the CR or the end of the
 // file, bytes 0-12 dropped, at most MAX_KEPT_BYTES kept, NUL-terminated.
 // A line longer than that is cut between two characters, as the
 // conversion pairs them (is_ks_lead): a lead byte whose trail lies past
 // the cut is left out with it, so no half of a code is drawn.  An offset
 // that is negative or that the file cannot be positioned at gives an
-// empty line; one at or past the end finds the end at once.  Either way
-// nothing of another line is read.  Returns the count kept.
+// empty line; one at or past the end finds the end at once.  So does one
+// that is no line start (starts_line): the index does not fit the text,
+// and what stands there is part of some line, never its headword.
+// Either way nothing of another line is read.  Returns the count kept.
 static size_t read_line_at(int32_t offset) {
     unsigned char* out = reinterpret_cast<unsigned char*>(lookup.line_buffer);
     size_t k = 0;
-    if (offset >= 0 && plat_seek(lookup.text_file, offset) == 0) {
+    if (offset >= 0 && starts_line(offset) && plat_seek(lookup.text_file, offset) == 0) {
         const unsigned char* data;
         size_t got;
         bool done = false;
@@ -282,7 +316,7 @@ static void make_headword(char* out, NextBytes next_bytes) {
 // definition are left as they are.
 static void read_headword(int32_t n, char* out) {
     const int32_t offset = entry_offset(n);
-    if (offset < 0 || plat_seek(lookup.text_file, offset) != 0) {
+    if (offset < 0 || !starts_line(offset) || plat_seek(lookup.text_file, offset) != 0) {
         out[0] = 0;
         return;
     }
@@ -314,9 +348,10 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 // walked.
 static bool headword_in(const file_bytes& f, int32_t n, char* out) {
     const int32_t offset = offset_in(f, n);
+    const bool fits = starts_line_in(f.text, f.text_size, offset);
     int64_t at = offset;
     make_headword(out, [&](const unsigned char** data) -> size_t {
-        if (offset < 0 || at >= f.text_size) return 0;
+        if (!fits || at >= f.text_size) return 0;
         if (at > offset && !plat_file_bytes_intact(lookup.text_file)) return 0;
         const int64_t left = f.text_size - at;
         const size_t got = left < int64_t(HEADWORD_VIEW_BYTES) ? size_t(left) : HEADWORD_VIEW_BYTES;

@@ -214,6 +214,34 @@ TEST_F(Lookup, BadOffsetsReadAsAnEmptyLine) {
     }
 }
 
+// An index that belongs to another text: an entry whose offset is no line
+// start of this text (a kept byte right before it) or lies past its end
+// reads as an empty line, in read_entry, Up and Down and the search's
+// probes alike, so a piece of a line is never taken for a headword.
+// Offsets after a line break and its dropped bytes stay good ones.
+TEST_F(Lookup, AnIndexOfAnotherTextReadsItsUnfitEntriesAsEmpty) {
+    const std::string text = "apricot/fruit\r\n\t\x01"
+                             "blueberry/x\r\ncherry/3\r\n";
+    // 0 and 17 start lines (17 after dropped bytes); 9 is "ruit", 21 "berry/x", 27 "x"; 99 is past the end.
+    open_dict(text, {0, 9, 17, 21, 27, 30, 99});
+    const std::vector<std::string> heads = {"APRICOT", "", "BLUEBERRY", "", "", "CHERRY", ""};
+    for (int32_t n = 0; n < int32_t(heads.size()); ++n) {
+        read_entry(n);
+        EXPECT_EQ(headword(), heads[n]) << "entry " << n;
+        if (heads[n].empty()) EXPECT_EQ(definition(), "") << "entry " << n;
+    }
+    for (const char* piece : {"ruit", "berry", ""}) {
+        SCOPED_TRACE(piece);
+        init_headword_cache();
+        char word[HEADWORD_SIZE];
+        snprintf(word, sizeof word, "%s", piece);
+        const int16_t result = find_entry(word);
+        EXPECT_TRUE(result != 0 || headword().empty()) << headword();  // "found" only the empty word as an empty entry
+        for (const headword_cache_slot& slot : lookup.headword_cache)
+            if (slot.entry >= 0) EXPECT_EQ(slot.headword, heads[slot.entry]) << "entry " << slot.entry;
+    }
+}
+
 // ----------------------------------------------------- fetch_headword
 
 TEST_F(Lookup, CacheHitsReadNoDictionaryByte) {
