@@ -175,8 +175,9 @@ bool open_output(output_file* f, std::string* error) {
         f->seekable = false;
         return true;
     }
-    char real[PATH_MAX];
-    const std::string target = exists && realpath(f->path.c_str(), real) ? std::string(real) : f->path;
+    char final_name[REPLACEMENT_PATH_SIZE];
+    const std::string target =
+        replacement_target(f->path.c_str(), final_name, sizeof final_name) == 0 ? std::string(final_name) : f->path;
     if (!make_folders(dir_of(target), error)) return false;
     if (folder_lock < 0) {
         folder_lock = pair_lock(f->path.c_str());

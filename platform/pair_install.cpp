@@ -249,7 +249,12 @@ void recover_folder(const char* folder) {
 
 int pair_lock(const char* text_path) {
     char target[REPLACEMENT_PATH_SIZE], folder[REPLACEMENT_PATH_SIZE];
-    if (replacement_target(text_path, target, sizeof target) != 0) return -1;
+    // A link that may not be followed: the link's own folder, and the
+    // replacement that follows says why it cannot go on.
+    if (replacement_target(text_path, target, sizeof target) != 0) {
+        if (!fits(text_path)) return -1;
+        strcpy(target, text_path);
+    }
     folder_of(target, folder);
     const int fd = host_calls.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return -1;

@@ -20,10 +20,34 @@ namespace {
 const int MAX_TEMPORARIES = 24;
 const char* volatile temporaries[MAX_TEMPORARIES];
 
+// Whether the link (lstat'ed as link) at path may be followed, by the rule
+// the kernel's protected_symlinks applies to opening through it: the link
+// is the user's, or its folder is not both sticky and world-writable, or
+// the folder's owner owns the link too.  So a link someone else planted
+// in a shared folder such as /tmp does not make a replacement land where
+// that someone chose.
+bool may_follow(const char* path, const struct stat& link) {
+    if (link.st_uid == geteuid()) return true;
+    char dir[REPLACEMENT_PATH_SIZE];
+    const char* slash = strrchr(path, '/');
+    if (!slash) {
+        strcpy(dir, ".");
+    } else {
+        const size_t n = slash == path ? 1 : (size_t)(slash - path);
+        memcpy(dir, path, n);
+        dir[n] = 0;
+    }
+    struct stat folder;
+    if (host_calls.stat(dir, &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || folder.st_uid == link.st_uid;
+}
+
 // The path a symbolic link chain ends at (the link's own folder is where a
 // relative target is taken from), or path itself when it is no link.  The
-// final file need not exist.  False when the chain is too long or a name
-// does not fit.
+// final file need not exist.  False when the chain is too long, a name
+// does not fit, or a link may not be followed (may_follow: EACCES, as the
+// kernel answers an open through it).
 bool final_target(const char* path, char* out, size_t out_size) {
     if (strlen(path) >= out_size) {
         errno = ENAMETOOLONG;
@@ -33,6 +57,10 @@ bool final_target(const char* path, char* out, size_t out_size) {
     for (int hops = 0; hops < 40; hops++) {
         struct stat st;
         if (host_calls.lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (!may_follow(out, st)) {
+            errno = EACCES;
+            return false;
+        }
         char link[REPLACEMENT_PATH_SIZE];
         ssize_t n = host_calls.readlink(out, link, sizeof link - 1);
         if (n < 0 || (size_t)n >= sizeof link - 1) return false;
@@ -140,7 +168,13 @@ int replacement_open(replacement* r, const char* host_path) {
         errno = e;
         return -1;
     }
-    if (exists) host_calls.fchmod(fd, st.st_mode & 07777);
+    if (exists) {
+        // The old file's owner where the user may give it (root, or a
+        // group the user is in); then its mode, which a change of owner
+        // may have cut (the set-id bits).
+        if (st.st_uid != geteuid() || st.st_gid != getegid()) host_calls.fchown(fd, st.st_uid, st.st_gid);
+        host_calls.fchmod(fd, st.st_mode & 07777);
+    }
     strcpy(r->target_path, target);
     r->fd = fd;
     return 0;

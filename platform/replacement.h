@@ -24,7 +24,9 @@ struct replacement {
 };
 
 // Opens a new temporary file beside the file that host path names (beside
-// the final target when it is a symbolic link), with the permission bits
+// the final target when it is a symbolic link, followed only where the
+// kernel's protected_symlinks rule would: EACCES otherwise), with the
+// permission bits and, where the user may give them, the owner and group
 // of the file it replaces (0666 less the umask when there is none yet),
 // and registers it for removal when a signal ends the program.  Returns
 // 0, or -1 with errno and *r empty (the target is a folder or no regular

@@ -673,6 +673,48 @@ TEST_F(Replacements, LinkedFileIsReplacedNotTheLink) {
     EXPECT_EQ(read_file("store/later.idx"), "");
 }
 
+// A link is followed where the kernel would open through it: the user's
+// own link anywhere, anyone's in a folder that is not sticky and
+// world-writable; another user's link in a shared folder like /tmp is
+// refused before anything is written.  The new file keeps the old one's
+// mode, and its owner where the user may give it (root).
+TEST_F(Replacements, LinksInSharedFoldersAndTheOldFilesModeAndOwner) {
+    ASSERT_EQ(mkdir("store", 0777), 0);
+    ASSERT_EQ(mkdir("kalmor/shared", 0777), 0);
+    ASSERT_EQ(chmod("kalmor/shared", 01777), 0);
+    write_file("store/real.idx", "old");
+    ASSERT_EQ(chmod("store/real.idx", 0600), 0);
+    ASSERT_EQ(symlink("../../store/real.idx", "kalmor/shared/kalmor.idx"), 0);
+    auto replace = [](const char* with) {
+        plat_file f = plat_create_replacement("c:\\kalmor\\shared\\kalmor.idx");
+        if (f == PLAT_NO_FILE) return -1;
+        if (plat_write(f, with, strlen(with)) != 0) return -1;
+        return plat_install(f);
+    };
+    ASSERT_EQ(replace("mine"), 0);  // the user's own link
+    EXPECT_EQ(read_file("store/real.idx"), "mine");
+    struct stat st;
+    ASSERT_EQ(stat("store/real.idx", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (geteuid() != 0) GTEST_SKIP() << "another user's link and file need root to make";
+    const uid_t other = 12345;
+    ASSERT_EQ(chown("store/real.idx", other, other), 0);
+    ASSERT_EQ(replace("kept"), 0);
+    ASSERT_EQ(stat("store/real.idx", &st), 0);
+    EXPECT_EQ(st.st_uid, other);
+    EXPECT_EQ(st.st_gid, gid_t(other));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(lchown("kalmor/shared/kalmor.idx", other, other), 0);
+    errno = 0;
+    EXPECT_EQ(replace("planted"), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(read_file("store/real.idx"), "kept");
+    EXPECT_EQ(names("store"), std::vector<std::string>{"real.idx"});
+    ASSERT_EQ(chmod("kalmor/shared", 0777), 0);  // not sticky: followed
+    EXPECT_EQ(replace("open"), 0);
+    EXPECT_EQ(read_file("store/real.idx"), "open");
+}
+
 // A replacement of several MiB goes out in pieces behind the caller: it
 // comes out whole and in order whatever the size of the writes, a failed
 // write while a piece is still being written leaves the old file, and a
