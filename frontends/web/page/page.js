@@ -75,6 +75,39 @@
     textMode.hidden = !on;
   }
 
+  // ------------------------------------------------------------ the report
+  // What a run prints goes to the report box in one piece once the run
+  // has returned (a microtask, so before anything the page says after
+  // it): a box grown a line at a time costs the whole box again for each
+  // line.
+  let reportLines = null;
+  function reportLater(line) {
+    if (!reportLines) {
+      reportLines = [];
+      queueMicrotask(() => {
+        report.textContent += reportLines.join('\n') + '\n';
+        reportLines = null;
+      });
+    }
+    reportLines.push(line);
+  }
+
+  // The largest file the page opens.  The page holds a word list several
+  // times over while it prepares it (the file, its bytes in the program,
+  // the dictionary made of them, its index, the sorting), within the
+  // 2 GiB a page's WebAssembly memory can grow to; a larger file ends in
+  // the program running out of memory, and one beyond 2 GiB cannot even
+  // be read into the page.  The kalmprep program has no such limit.
+  const MAX_FILE_BYTES = 256 * 1024 * 1024;
+
+  // Refuses a file beyond MAX_FILE_BYTES before a byte of it is read.
+  function checkSize(file) {
+    if (file.size <= MAX_FILE_BYTES) return;
+    const mib = (n) => Math.round(n / (1024 * 1024)) + ' MiB';
+    throw new Error(file.name + ' is ' + mib(file.size) + ', more than the ' + mib(MAX_FILE_BYTES) +
+      ' the page can open (prepare it with the kalmprep program instead)');
+  }
+
   // ------------------------------------------------------------ runs
   function compiled() {
     if (!compiledModule)
@@ -91,7 +124,7 @@
         WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
         return {};
       },
-      print: (line) => { report.textContent += line + '\n'; },
+      print: (line) => { reportLater(line); },
       printErr: (line) => { console.warn(line); },
     }, extra));
     module.FS.mkdir('/kalmor');
@@ -196,6 +229,7 @@
   }
 
   async function openFile(file) {
+    checkSize(file);
     const bytes = new Uint8Array(await file.arrayBuffer());
     report.textContent = '';
     let d;
