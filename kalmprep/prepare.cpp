@@ -60,13 +60,15 @@ void release_pages(const unsigned char* p, size_t n) {
     if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
 }
 
-// Converts every chunk (keep: the text stays; else it is only measured).
-void convert_all(std::vector<chunk_job>& chunks, const read_rules& rules, const prepare_options& o, int threads,
-                 size_t total) {
+typedef void chunk_step(chunk_job*, const read_rules&, const prepare_options&);
+
+// Runs step (convert_chunk or measure_chunk) on every chunk.
+void convert_all(std::vector<chunk_job>& chunks, chunk_step* step, const read_rules& rules, const prepare_options& o,
+                 int threads, size_t total) {
     std::mutex progress_lock;
     std::atomic<size_t> done{0};
     run_parallel(threads, chunks.size(), [&](size_t i) {
-        convert_chunk(&chunks[i], rules, o);
+        step(&chunks[i], rules, o);
         if (o.release_input) release_pages(chunks[i].begin, chunks[i].size);
         const size_t d = done += chunks[i].size;
         if (o.progress) {
@@ -95,9 +97,15 @@ std::string full_key(const prepared_dictionary& d, const sort_record& r, unsigne
     return key;
 }
 
+// The note for a run of entries with one headword, records [i, j) of
+// order in input order: on its first line, naming the next.
+problem duplicates(const std::vector<sort_record>& order, size_t i, size_t j) {
+    return duplicate_headword(long(order[i].line), int64_t(j - i - 1), long(order[i + 1].line));
+}
+
 // Puts the records of each run of equal prefixes in the order of their
-// whole keys (they are in line order already) and reports the duplicate
-// headwords, each against the one before it.
+// whole keys (they are in line order already) and notes each group of
+// entries with one headword once.
 void order_ties(prepared_dictionary& d, int threads, unsigned char separator) {
     std::vector<sort_record>& order = d.order;
     const size_t n = order.size();
@@ -119,19 +127,18 @@ void order_ties(prepared_dictionary& d, int threads, unsigned char separator) {
             if (j - i > 1) {
                 if ((order[i].prefix & 0xFF) == 0) {
                     // Keys shorter than 8 bytes: all the same.
-                    for (size_t k = i + 1; k < j; ++k)
-                        found[s].push_back({long(order[k].line), PROBLEM_DUPLICATE, false, false, false,
-                                            int64_t(order[k - 1].line), 0, 0});
+                    found[s].push_back(duplicates(order, i, j));
                 } else {
                     keyed.clear();
                     for (size_t k = i; k < j; ++k) keyed.push_back({full_key(d, order[k], separator), order[k]});
                     std::stable_sort(keyed.begin(), keyed.end(),
                                      [](const auto& a, const auto& b) { return a.first < b.first; });
-                    for (size_t k = i; k < j; ++k) {
-                        order[k] = keyed[k - i].second;
-                        if (k > i && keyed[k - i].first == keyed[k - i - 1].first)
-                            found[s].push_back({long(order[k].line), PROBLEM_DUPLICATE, false, false, false,
-                                                int64_t(order[k - 1].line), 0, 0});
+                    for (size_t k = i; k < j; ++k) order[k] = keyed[k - i].second;
+                    for (size_t k = i; k < j;) {
+                        size_t e = k + 1;
+                        while (e < j && keyed[e - i].first == keyed[k - i].first) ++e;
+                        if (e - k > 1) found[s].push_back(duplicates(order, k, e));
+                        k = e;
                     }
                 }
             }
@@ -139,6 +146,30 @@ void order_ties(prepared_dictionary& d, int threads, unsigned char separator) {
         }
     });
     for (auto& f : found) d.problems.insert(d.problems.end(), f.begin(), f.end());
+}
+
+// Whether the list plainly uses another separator: no line that reached
+// the split holds a TAB or the separator, and more than half of them hold
+// one of OTHER_SEPARATORS.  Then d's status is REFUSED_OTHER_SEPARATOR,
+// unless the separator was asked for: then the list is only noted.
+bool look_for_other_separator(const std::vector<chunk_job>& chunks, const prepare_options& o,
+                              prepared_dictionary* d) {
+    int64_t tried = 0, found = 0, holding[OTHER_SEPARATOR_COUNT] = {};
+    for (const chunk_job& c : chunks) {
+        tried += c.split_tried;
+        found += c.split_found;
+        for (int k = 0; k < OTHER_SEPARATOR_COUNT; ++k) holding[k] += c.holding_other[k];
+    }
+    if (tried == 0 || found > 0) return false;
+    const int most = int(std::max_element(holding, holding + OTHER_SEPARATOR_COUNT) - holding);
+    if (2 * holding[most] <= tried) return false;
+    d->other_separator = other_separator(o.separator, (unsigned char)OTHER_SEPARATORS[most], holding[most], tried);
+    if (o.separator_asked) {
+        d->problems.push_back(d->other_separator);
+        return false;
+    }
+    d->status = REFUSED_OTHER_SEPARATOR;
+    return true;
 }
 
 // Lines of the chunks, counted in parallel.
@@ -168,7 +199,7 @@ void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, b
                               : std::clamp(n / (size_t(threads) * CHUNKS_PER_THREAD), MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
     std::vector<chunk_job> chunks = cut_chunks(data, n, target);
 
-    read_rules rules{forced, from_utf16, forced == ENCODING_AUTO, true};
+    read_rules rules{forced, from_utf16, forced == ENCODING_AUTO};
     if (forced == ENCODING_AUTO) {
         size_t guess = std::min(n, GUESS_BYTES);
         rules.encoding = encoding_of(tally_lines(data, guess), &d->reason);
@@ -179,9 +210,8 @@ void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, b
     const uint64_t limit = uint64_t(MAX_TEXT_FILE_SIZE);
     if (2 * uint64_t(n) + 3 >= limit && uint64_t(n) + 2 * uint64_t(count_lines(chunks, threads)) + 3 >= limit) {
         read_rules measure = rules;
-        measure.keep = false;
         for (int round = 0; round < 2; ++round) {
-            convert_all(chunks, measure, o, threads, n);
+            convert_all(chunks, measure_chunk, measure, o, threads, n);
             if (forced != ENCODING_AUTO) break;
             const input_encoding e = encoding_of(sum_tally(chunks), &d->reason);
             if (e == measure.encoding) break;
@@ -200,7 +230,7 @@ void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, b
         }
     }
 
-    convert_all(chunks, rules, o, threads, n);
+    convert_all(chunks, convert_chunk, rules, o, threads, n);
     if (rules.tally) {
         d->tally = sum_tally(chunks);
         const input_encoding e = encoding_of(d->tally, &d->reason);
@@ -208,10 +238,14 @@ void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, b
             for (chunk_job& c : chunks) free_chunk(&c);
             rules.encoding = e;
             rules.tally = false;
-            convert_all(chunks, rules, o, threads, n);
+            convert_all(chunks, convert_chunk, rules, o, threads, n);
         }
     }
     d->encoding = rules.encoding;
+    if (look_for_other_separator(chunks, o, d)) {
+        for (chunk_job& c : chunks) free_chunk(&c);
+        return;
+    }
 
     // Line numbers and offsets of the whole file.
     uint64_t base = 0;

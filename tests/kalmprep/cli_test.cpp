@@ -324,7 +324,7 @@ TEST_F(Kalmprep, SaysWhatItDidInWholeSentences) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.errors,
               "kalmprep: words.txt read as UTF-8: of 2 lines with non-ASCII bytes, 1 is valid UTF-8, 0 valid EUC-KR\n"
-              "words.txt:2: not valid UTF-8 (byte 0xFF at byte 8); line left out\n"
+              "words.txt:2: column 4: byte 0xFF is not valid UTF-8; line left out\n"
               "kalmprep: 1 entry written to out.txt, 1 line left out\n");
     r = run({"--replace", "words.txt", "-o", "out.txt"});
     EXPECT_EQ(r.status, 0);

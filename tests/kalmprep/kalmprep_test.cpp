@@ -68,24 +68,33 @@ TEST(Prepare, ConvertsAndSortsByTheViewersKey) {
     EXPECT_EQ(got, want);
 }
 
+// Nothing is lost silently: a line the viewer could not find or show
+// whole is left out and reported; a headword on several lines is kept
+// (homonyms are entries Up and Down reach) and noted once.
 TEST(Prepare, ReportsEveryLineItLeavesOutOrCannotWriteWhole) {
-    const std::string long_headword(80, 'h');
-    const std::string input =
-        "ok/fine\n"
-        "\xEB\x98\xA0/not in KS X 1001\n"  // 똠
-        "a/b\tc\n"                         // TAB split: the separator stands in the headword
-        + long_headword + "/lost definition\n"
-                          "ok/again\n"
-                          "\t/no headword\n";
+    const std::string input = "ok/fine\n"
+                              "\xEB\x98\xA0/not in KS X 1001\n"  // 똠
+                              "a/b\tc\n"                         // TAB split: the separator stands in the headword
+                              + std::string(78, 'h') + "/lost definition\n" + "ok/again\n" + "\t/no headword\n" +
+                              std::string(77, 'g') + "/shown\n" + "long/" + std::string(2995, 'd') + "\n" + "long/" +
+                              std::string(2994, 'd') + "\n" + "ok/third\n";
     prepare_options o;
     const prepare_result r = prepare_dictionary(input, o);
-    EXPECT_TRUE(has_problem(r.problems, 2, "U+B620", true));
-    EXPECT_TRUE(has_problem(r.problems, 3, "separator", true));
-    EXPECT_TRUE(has_problem(r.problems, 4, "headword of 80 bytes", false));
-    EXPECT_TRUE(has_problem(r.problems, 5, "duplicate", false));
-    EXPECT_TRUE(has_problem(r.problems, 6, "empty headword", true));
-    EXPECT_EQ(r.left_out, 3);
-    EXPECT_EQ(r.entries, 3);
+    std::string got;
+    for (const problem& p : r.problems) got += std::to_string(p.line) + ": " + problem_text(p) + "\n";
+    EXPECT_EQ(got,
+              "1: the same headword as line 5 and 1 more line: a search shows one of them, Up and Down reach the "
+              "others\n"
+              "2: column 1: U+B620 (\xEB\x98\xA0) cannot be written in KS X 1001; line left out\n"
+              "3: the separator stands inside the headword; line left out\n"
+              "4: headword of 78 bytes: the viewer cuts it and shows no definition (at most 77); line left out\n"
+              "6: empty headword; line left out\n"
+              "8: line of 3000 bytes: the viewer keeps only the first 2999; line left out\n");
+    EXPECT_EQ(r.left_out, 5);
+    EXPECT_EQ(r.entries, 5);
+    // Every line written is shown whole, and the homonyms stay in input order.
+    EXPECT_TRUE(check_dictionary(r.output, '/').searchable());
+    EXPECT_NE(r.output.find("ok/fine\r\nok/again\r\nok/third\r\n"), std::string::npos);
 
     o.replace = true;
     const prepare_result replaced = prepare_dictionary("\xEB\x98\xA0\xEA\xB0\x80/x\n", o);
@@ -242,7 +251,7 @@ TEST(Prepare, ChunksAndThreadsChangeNothing) {
 }
 
 // Keys that agree on their first 8 bytes are ordered by the rest; equal
-// ones keep their input order and each later one is reported once.
+// ones keep their input order and are noted once, on the first.
 TEST(Prepare, KeysLongerThanTheSortPrefixAreOrderedWhole) {
     const std::string input =
         "한글사전학\t1\n"  // 10 bytes: ties with the next two on 8
@@ -257,8 +266,8 @@ TEST(Prepare, KeysLongerThanTheSortPrefixAreOrderedWhole) {
         ks("한글사전학") + "/4"};
     EXPECT_EQ(lines_of(r.output), want);
     ASSERT_EQ(r.problems.size(), 1u);
-    EXPECT_EQ(r.problems[0].line, 4);
-    EXPECT_NE(problem_text(r.problems[0]).find("duplicate headword (also line 1)"), std::string::npos);
+    EXPECT_EQ(r.problems[0].line, 1);
+    EXPECT_NE(problem_text(r.problems[0]).find("the same headword as line 4:"), std::string::npos);
 }
 
 // A text of 2 GiB or more would have offsets the index cannot hold: it is
