@@ -87,25 +87,31 @@ bool check_result::searchable() const {
     return true;
 }
 
-check_result check_dictionary(const std::string& text, unsigned char separator, const std::string* index) {
-    check_result result;
+namespace {
+
+// What plainly foreign form the text has.
+foreign_form form_of(const std::string& text) {
+    foreign_form f;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-
     const text_form form = detect_text_form(bytes, text.size());
-    result.foreign.utf16 = form == FORM_UTF16LE || form == FORM_UTF16BE;
-    result.foreign.utf32 = form == FORM_UTF32;
-    result.foreign.binary = form == FORM_BINARY;
-    result.foreign.utf8_bom = form == FORM_UTF8_BOM;
+    f.utf16 = form == FORM_UTF16LE || form == FORM_UTF16BE;
+    f.utf32 = form == FORM_UTF32;
+    f.binary = form == FORM_BINARY;
+    f.utf8_bom = form == FORM_UTF8_BOM;
     const encoding_tally tally = tally_lines(bytes, text.size());
-    result.foreign.utf8 = tally.valid_utf8 > tally.valid_ks;
+    f.utf8 = tally.valid_utf8 > tally.valid_ks;
+    return f;
+}
 
-    // Line starts of the physical lines, for line numbers.
+// The starts of the text's physical lines, for line numbers; notes the
+// first line that ends with LF alone, and whether all do.
+std::vector<size_t> physical_lines(const std::string& text, check_result* out) {
     std::vector<size_t> line_starts{0};
     long lf_ends = 0, crlf = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\n') {
             if (i == 0 || text[i - 1] != '\r') {
-                if (lf_ends++ == 0) result.problems.push_back(lf_alone(long(line_starts.size())));
+                if (lf_ends++ == 0) out->problems.push_back(lf_alone(long(line_starts.size())));
             } else {
                 ++crlf;
             }
@@ -114,12 +120,20 @@ check_result check_dictionary(const std::string& text, unsigned char separator, 
             line_starts.push_back(i + 1);
         }
     }
-    result.foreign.lf_only = lf_ends > 0 && crlf == 0;
-    auto line_of = [&](size_t offset) { return line_number(line_starts, offset); };
+    out->foreign.lf_only = lf_ends > 0 && crlf == 0;
+    return line_starts;
+}
 
+// Each entry as the viewer reads it: its kept bytes, where it splits, its
+// key against the one before.  Fills offsets with the entries' offsets.
+void check_entries(const std::string& text, unsigned char separator, const std::vector<size_t>& line_starts,
+                   std::vector<int64_t>* offsets_out, check_result* out) {
+    check_result& result = *out;
+    auto line_of = [&](size_t offset) { return line_number(line_starts, offset); };
     const std::string built = build_index(text);
     const size_t n = built.size() / INDEX_ENTRY_SIZE;
-    std::vector<int64_t> offsets(n);
+    std::vector<int64_t>& offsets = *offsets_out;
+    offsets.assign(n, 0);
     std::string previous_key;
     long previous_line = 0;
     bool order_reported = false;
@@ -178,6 +192,16 @@ check_result check_dictionary(const std::string& text, unsigned char separator, 
         previous_line = line;
     }
     end_run();
+}
+
+}  // namespace
+
+check_result check_dictionary(const std::string& text, unsigned char separator, const std::string* index) {
+    check_result result;
+    result.foreign = form_of(text);
+    const std::vector<size_t> line_starts = physical_lines(text, &result);
+    std::vector<int64_t> offsets;
+    check_entries(text, separator, line_starts, &offsets, &result);
     std::stable_sort(result.problems.begin(), result.problems.end(),
                      [](const problem& a, const problem& b) { return a.line < b.line; });
     if (index) check_index(text, *index, offsets, line_starts, &result.problems);
