@@ -190,90 +190,76 @@ int64_t count_lines(const std::vector<chunk_job>& chunks, int threads) {
     return total;
 }
 
-void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, bool from_utf16,
-                   const prepare_options& o, prepared_dictionary* d) {
-    const int threads = worker_count(o.threads, n);
-    size_t target = o.chunk_bytes;
-    if (target == 0)
-        target = threads == 1 ? MAX_CHUNK_BYTES
-                              : std::clamp(n / (size_t(threads) * CHUNKS_PER_THREAD), MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
-    std::vector<chunk_job> chunks = cut_chunks(data, n, target);
-
-    read_rules rules{forced, from_utf16, forced == ENCODING_AUTO};
-    if (forced == ENCODING_AUTO) {
-        size_t guess = std::min(n, GUESS_BYTES);
-        rules.encoding = encoding_of(tally_lines(data, guess), &d->reason);
+// Step 1, for a text that might reach the limit of the index: measures
+// it (settling the encoding on the way), so that one too big is refused
+// without being held in memory.  False when it is too big (d says so);
+// else rules hold the encoding to convert with.
+bool measure_first(std::vector<chunk_job>& chunks, read_rules* rules, const prepare_options& o, int threads,
+                   size_t n, prepared_dictionary* d) {
+    read_rules measure = *rules;
+    for (int round = 0; round < 2; ++round) {
+        convert_all(chunks, measure_chunk, measure, o, threads, n);
+        if (!rules->tally) break;  // the encoding was given
+        const input_encoding e = encoding_of(sum_tally(chunks), &d->reason);
+        if (e == measure.encoding) break;
+        measure.encoding = e;
     }
+    uint64_t size = 0;
+    for (const chunk_job& c : chunks) size += c.out_size;
+    rules->encoding = measure.encoding;
+    rules->tally = false;
+    d->tally = sum_tally(chunks);
+    if (size < uint64_t(MAX_TEXT_FILE_SIZE)) return true;
+    d->status = REFUSED_TOO_BIG;
+    d->text_size = size;
+    d->encoding = rules->encoding;
+    return false;
+}
 
-    // A text that might reach the limit of the index is measured first,
-    // so that one too big is refused without being held in memory.
-    const uint64_t limit = uint64_t(MAX_TEXT_FILE_SIZE);
-    if (2 * uint64_t(n) + 3 >= limit && uint64_t(n) + 2 * uint64_t(count_lines(chunks, threads)) + 3 >= limit) {
-        read_rules measure = rules;
-        for (int round = 0; round < 2; ++round) {
-            convert_all(chunks, measure_chunk, measure, o, threads, n);
-            if (forced != ENCODING_AUTO) break;
-            const input_encoding e = encoding_of(sum_tally(chunks), &d->reason);
-            if (e == measure.encoding) break;
-            measure.encoding = e;
-        }
-        uint64_t size = 0;
-        for (const chunk_job& c : chunks) size += c.out_size;
-        rules.encoding = measure.encoding;
-        rules.tally = false;
-        d->tally = sum_tally(chunks);
-        if (size >= limit) {
-            d->status = REFUSED_TOO_BIG;
-            d->text_size = size;
-            d->encoding = rules.encoding;
-            return;
-        }
-    }
-
-    convert_all(chunks, convert_chunk, rules, o, threads, n);
-    if (rules.tally) {
+// Step 2: converts and keeps every chunk, again in the encoding that more
+// of its lines are valid in when the first guess was another.
+void convert_and_settle(std::vector<chunk_job>& chunks, read_rules* rules, const prepare_options& o, int threads,
+                        size_t n, prepared_dictionary* d) {
+    convert_all(chunks, convert_chunk, *rules, o, threads, n);
+    if (rules->tally) {
         d->tally = sum_tally(chunks);
         const input_encoding e = encoding_of(d->tally, &d->reason);
-        if (e != rules.encoding) {
+        if (e != rules->encoding) {
             for (chunk_job& c : chunks) free_chunk(&c);
-            rules.encoding = e;
-            rules.tally = false;
-            convert_all(chunks, convert_chunk, rules, o, threads, n);
+            rules->encoding = e;
+            rules->tally = false;
+            convert_all(chunks, convert_chunk, *rules, o, threads, n);
         }
     }
-    d->encoding = rules.encoding;
-    if (look_for_other_separator(chunks, o, d)) {
-        for (chunk_job& c : chunks) free_chunk(&c);
-        return;
-    }
+    d->encoding = rules->encoding;
+}
 
-    // Line numbers and offsets of the whole file.
+// Step 3: the chunks' text, records and problems moved into d, with line
+// numbers and offsets of the whole file, the records sorted and the ties
+// ordered.  False when the text or the lines exceed what the index counts
+// (d says so).
+bool gather_chunks(std::vector<chunk_job>& chunks, const prepare_options& o, int threads, prepared_dictionary* d) {
     uint64_t base = 0;
     int64_t first_line = 1;
-    for (chunk_job& c : chunks) {
+    std::vector<int64_t> line_base(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        chunk_job& c = chunks[i];
         d->pieces.push_back({c.out, c.out_size, base});
         c.out = nullptr;
         base += c.out_size;
+        line_base[i] = first_line;
         first_line += c.lines;
         d->entries += c.entries;
         d->left_out += c.left_out;
     }
     d->lines = first_line - 1;
     d->text_size = base;
-    if (base >= limit || d->lines >= int64_t(UINT32_MAX)) {
-        d->status = base >= limit ? REFUSED_TOO_BIG : REFUSED_TOO_MANY_LINES;
+    if (base >= uint64_t(MAX_TEXT_FILE_SIZE) || d->lines >= int64_t(UINT32_MAX)) {
+        d->status = base >= uint64_t(MAX_TEXT_FILE_SIZE) ? REFUSED_TOO_BIG : REFUSED_TOO_MANY_LINES;
         d->release_text();
-        return;
+        return false;
     }
-    std::vector<int64_t> line_base(chunks.size());
     std::vector<std::vector<sort_record>> runs(chunks.size());
-    {
-        int64_t l = 1;
-        for (size_t i = 0; i < chunks.size(); ++i) {
-            line_base[i] = l;
-            l += chunks[i].lines;
-        }
-    }
     run_parallel(threads, chunks.size(), [&](size_t i) {
         for (sort_record& r : chunks[i].records) {
             r.line = uint32_t(line_base[i] + r.line);
@@ -290,6 +276,32 @@ void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, b
     order_ties(*d, threads, o.separator);
     std::stable_sort(d->problems.begin(), d->problems.end(),
                      [](const problem& a, const problem& b) { return a.line < b.line; });
+    return true;
+}
+
+void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, bool from_utf16,
+                   const prepare_options& o, prepared_dictionary* d) {
+    const int threads = worker_count(o.threads, n);
+    size_t target = o.chunk_bytes;
+    if (target == 0)
+        target = threads == 1 ? MAX_CHUNK_BYTES
+                              : std::clamp(n / (size_t(threads) * CHUNKS_PER_THREAD), MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
+    std::vector<chunk_job> chunks = cut_chunks(data, n, target);
+
+    read_rules rules{forced, from_utf16, forced == ENCODING_AUTO};
+    if (forced == ENCODING_AUTO) rules.encoding = encoding_of(tally_lines(data, std::min(n, GUESS_BYTES)), &d->reason);
+
+    // Every line grows by 2 bytes at most (CR LF for LF, a separator added).
+    const uint64_t limit = uint64_t(MAX_TEXT_FILE_SIZE);
+    if (2 * uint64_t(n) + 3 >= limit && uint64_t(n) + 2 * uint64_t(count_lines(chunks, threads)) + 3 >= limit &&
+        !measure_first(chunks, &rules, o, threads, n, d))
+        return;
+    convert_and_settle(chunks, &rules, o, threads, n, d);
+    if (look_for_other_separator(chunks, o, d)) {
+        for (chunk_job& c : chunks) free_chunk(&c);
+        return;
+    }
+    gather_chunks(chunks, o, threads, d);
 }
 
 }  // namespace
