@@ -146,6 +146,23 @@ std::string index_beside(const std::string& text) {
     return access(idx.c_str(), R_OK) == 0 ? idx : "";
 }
 
+// The encoding --encoding names; ends the program for an unknown one.
+input_encoding encoding_named(std::string v) {
+    for (char& ch : v) ch = (char)std::tolower((unsigned char)ch);
+    if (v == "utf-8" || v == "utf8") return ENCODING_UTF8;
+    if (v == "euc-kr" || v == "euckr" || v == "ks") return ENCODING_EUC_KR;
+    if (v == "utf-16le" || v == "utf16le") return ENCODING_UTF16LE;
+    if (v == "utf-16be" || v == "utf16be") return ENCODING_UTF16BE;
+    if (v == "auto") return ENCODING_AUTO;
+    fail_usage("unknown encoding: " + v);
+}
+
+// A lone punctuation character, which after -r is its value.
+bool is_lone_punctuation(const char* arg) {
+    const unsigned char c = (unsigned char)arg[0];
+    return c && !arg[1] && c != '-' && !std::isalnum(c) && c >= 0x20 && c < 0x7F;
+}
+
 // What the command line asks for.
 struct command_line {
     prepare_options options;
@@ -183,27 +200,12 @@ command_line parse_command_line(int argc, char** argv) {
             options.separator = one_character(optarg, "the separator");
             options.separator_asked = true;
             break;
-        case 'e': {
-            std::string v = optarg;
-            for (char& ch : v) ch = (char)std::tolower((unsigned char)ch);
-            if (v == "utf-8" || v == "utf8") options.encoding = ENCODING_UTF8;
-            else if (v == "euc-kr" || v == "euckr" || v == "ks") options.encoding = ENCODING_EUC_KR;
-            else if (v == "utf-16le" || v == "utf16le") options.encoding = ENCODING_UTF16LE;
-            else if (v == "utf-16be" || v == "utf16be") options.encoding = ENCODING_UTF16BE;
-            else if (v == "auto") options.encoding = ENCODING_AUTO;
-            else fail_usage("unknown encoding: " + v);
-            break;
-        }
+        case 'e': options.encoding = encoding_named(optarg); break;
         case 'r':
             options.replace = true;
-            if (optarg) {
-                options.replacement = one_character(optarg, "the replacement");
-            } else if (optind < argc && std::strlen(argv[optind]) == 1 && argv[optind][0] != '-' &&
-                       !std::isalnum((unsigned char)argv[optind][0]) && (unsigned char)argv[optind][0] >= 0x20 &&
-                       (unsigned char)argv[optind][0] < 0x7F) {
-                // "-r '*'": a lone punctuation character after -r is its value.
-                options.replacement = (unsigned char)argv[optind++][0];
-            }
+            if (optarg) options.replacement = one_character(optarg, "the replacement");
+            else if (optind < argc && is_lone_punctuation(argv[optind]))
+                options.replacement = (unsigned char)argv[optind++][0];  // "-r '*'"
             break;
         case 'a': cmd.accept_dropped = true; break;
         case 'q': cmd.quiet = true; break;
