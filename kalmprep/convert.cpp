@@ -383,12 +383,9 @@ bool viewer_shows_whole(const char* line, size_t line_len, size_t head_len, bool
         job->problems.push_back(long_line(lineno, int64_t(line_len)));
         return false;
     }
+    // The viewer splits only at a separator that stands as a character of
+    // its own, so a code whose second byte equals it splits nothing.
     written_line_key(line, line_len, key, sep);
-    // A Johab trail byte equal to the separator splits the line early.
-    if (std::strlen(key) != head_len) {
-        job->problems.push_back(split_inside_headword(lineno));
-        return false;
-    }
     return true;
 }
 

@@ -62,7 +62,6 @@ problem empty_headword(long line) { return left_out(line, PROBLEM_EMPTY_HEADWORD
 problem separator_in_headword(long line) { return left_out(line, PROBLEM_SEPARATOR_IN_HEADWORD); }
 problem long_headword(long line, int64_t bytes) { return left_out(line, PROBLEM_LONG_HEADWORD, bytes); }
 problem long_line(long line, int64_t bytes) { return left_out(line, PROBLEM_LONG_LINE, bytes); }
-problem split_inside_headword(long line) { return left_out(line, PROBLEM_SPLIT_INSIDE_HEADWORD); }
 problem other_separator(unsigned char separator, unsigned char other, int64_t holding, int64_t lines) {
     return make(0, PROBLEM_OTHER_SEPARATOR, false, false, false, int64_t(separator) << 8 | other, holding, lines);
 }
@@ -150,10 +149,6 @@ std::string problem_text(const problem& p, unsigned char replacement) {
     case PROBLEM_LONG_LINE:
         std::snprintf(buf, sizeof buf, "line of %lld bytes: the viewer keeps only the first %d%s", (long long)p.a,
                       MAX_KEPT_BYTES, tail);
-        break;
-    case PROBLEM_SPLIT_INSIDE_HEADWORD:
-        std::snprintf(buf, sizeof buf,
-                      "the viewer would split this line inside the headword (choose another separator)%s", tail);
         break;
     case PROBLEM_DUPLICATE: {
         char more[64] = "";
@@ -245,10 +240,6 @@ std::string problem_summary(const problem& p, int64_t count, unsigned char repla
     case PROBLEM_LONG_LINE:
         one = "line the viewer cuts";
         many = "lines the viewer cuts";
-        break;
-    case PROBLEM_SPLIT_INSIDE_HEADWORD:
-        one = "line the viewer would split inside the headword";
-        many = "lines the viewer would split inside the headword";
         break;
     case PROBLEM_DUPLICATE:
         one = "headword on more than one line";

@@ -17,7 +17,6 @@ enum problem_kind {
     PROBLEM_SEPARATOR_IN_HEADWORD,  // TAB-separated line whose headword holds the separator
     PROBLEM_LONG_HEADWORD,          // a: headword bytes
     PROBLEM_LONG_LINE,              // a: line bytes
-    PROBLEM_SPLIT_INSIDE_HEADWORD,  // a Johab byte of the headword equals the separator
     PROBLEM_DUPLICATE,              // a: how many other lines hold the headword, b: the next of them
     PROBLEM_OTHER_SEPARATOR,        // a: the byte most lines hold, b: lines that hold it, c: lines
     // Checking a dictionary text file and its index.
@@ -57,7 +56,6 @@ problem empty_headword(long line);
 problem separator_in_headword(long line);
 problem long_headword(long line, int64_t bytes);
 problem long_line(long line, int64_t bytes);
-problem split_inside_headword(long line);
 // The whole list: no line holds a TAB or separator, and holding of its
 // lines lines hold other instead.
 problem other_separator(unsigned char separator, unsigned char other, int64_t holding, int64_t lines);

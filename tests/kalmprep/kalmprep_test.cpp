@@ -152,49 +152,59 @@ TEST(Check, FindsWhatBreaksTheSearch) {
 
 // The proof that matters: every headword of a shuffled word list, once
 // prepared, is found by the viewer's own search over the index kalmprep
-// writes.
+// writes, with its definition, whatever the separator: also one that the
+// second byte of a Johab code equals (가 is 0x88 0x61, "a"; 앞 is 0xB4
+// 0x7C, "|"), which the viewer never splits at.
 TEST(Prepare, EveryHeadwordIsFoundByTheViewer) {
-    std::mt19937 rng(7);
-    const char* pieces[] = {"\xEA\xB0\x80", "\xEB\x82\x98", "\xED\x95\x9C", "\xEA\xB8\x80",  // 가 나 한 글
-                            "a", "Z", "m", " ", "\xE2\x80\xBB", "\xE5\xAD\xB8"};             // ※ 學
-    std::string input;
-    std::vector<std::string> words;
-    for (int i = 0; i < 400; ++i) {
-        std::string w;
-        const int n = 1 + (int)(rng() % 5);
-        for (int k = 0; k < n; ++k) w += pieces[rng() % 10];
-        if (w.find_first_not_of(' ') == std::string::npos) w = "x";
-        words.push_back(w);
-        input += w + "\tdefinition " + std::to_string(i) + "\n";
-    }
-    prepare_options o;
-    const prepare_result r = prepare_dictionary(input, o);
-    ASSERT_EQ(r.left_out, 0);
-    EXPECT_TRUE(check_dictionary(r.output, '/').searchable());
+    const std::vector<std::string> pieces = {"\xEA\xB0\x80", "\xEB\x82\x98", "\xED\x95\x9C", "\xEA\xB8\x80",       // 가 나 한 글
+                                             "\xEC\x95\x9E", "a", "Z", "m", " ", "\xE2\x80\xBB", "\xE5\xAD\xB8"};  // 앞 ※ 學
+    for (const char sep : {'/', 'a', '|'}) {
+        SCOPED_TRACE(sep);
+        std::mt19937 rng(7);
+        std::string input;
+        for (int i = 0; i < 400; ++i) {
+            std::string w;
+            const int n = 1 + (int)(rng() % 5);
+            for (int k = 0; k < n; ++k) {
+                const std::string& piece = pieces[rng() % pieces.size()];
+                if (piece != std::string(1, sep)) w += piece;
+            }
+            if (w.find_first_not_of(' ') == std::string::npos) w = "x";
+            input += w + "\tdefinition " + std::to_string(i) + "\n";
+        }
+        prepare_options o;
+        o.separator = (unsigned char)sep;
+        const prepare_result r = prepare_dictionary(input, o);
+        ASSERT_EQ(r.left_out, 0);
+        EXPECT_TRUE(check_dictionary(r.output, o.separator).searchable());
 
-    temp_folder folder;  // where the viewer's paths lead
-    folder.enter();
-    ASSERT_EQ(mkdir("kalmor", 0755), 0);
-    write_file("kalmor/kalmor.txt", r.output);
-    write_file("kalmor/kalmor.idx", build_index(r.output));
-    reset_lookup();
-    reset_settings();
-    lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
-    lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
-    ASSERT_NE(lookup.text_file, PLAT_NO_FILE);
-    ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
-    init_headword_cache();
-    // Search each entry's headword as the line editor would hand it over:
-    // Johab code, as typed.
-    for (const std::string& line : lines_of(r.output)) {
-        const std::string hw = line.substr(0, line.find('/'));
-        char word[HEADWORD_SIZE];
-        comparison_key((hw + "/").c_str(), word);
-        EXPECT_EQ(find_entry(word), 0) << hw;
+        temp_folder folder;  // where the viewer's paths lead
+        folder.enter();
+        ASSERT_EQ(mkdir("kalmor", 0755), 0);
+        write_file("kalmor/kalmor.txt", r.output);
+        write_file("kalmor/kalmor.idx", build_index(r.output));
+        reset_lookup();
+        reset_settings();
+        settings.separator = o.separator;
+        lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
+        lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
+        ASSERT_NE(lookup.text_file, PLAT_NO_FILE);
+        ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
+        lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
+        init_headword_cache();
+        // Search each entry's headword as the line editor would hand it over:
+        // Johab code, as typed.
+        for (const std::string& line : lines_of(r.output)) {
+            const std::string hw = line.substr(0, line.find(sep));
+            char word[HEADWORD_SIZE];
+            comparison_key((hw + sep).c_str(), word);
+            EXPECT_EQ(find_entry(word), 0) << hw;
+            EXPECT_EQ(std::string(lookup.definition).rfind("definition ", 0), 0u) << hw;
+        }
+        plat_close(lookup.text_file);
+        plat_close(lookup.index_file);
+        reset_settings();
     }
-    plat_close(lookup.text_file);
-    plat_close(lookup.index_file);
 }
 
 namespace {
