@@ -31,7 +31,9 @@ void report_problems(const std::vector<problem>& problems, const std::string& na
     }
     if (style.quiet) {
         for (int k = 0; k < PROBLEM_KINDS; ++k)
-            if (count[k]) say("kalmprep: " + name + ": " + problem_summary(*first[k], count[k], style.replacement));
+            if (count[k])
+                say("kalmprep: " + (k >= PROBLEM_INDEX_SIZE ? style.index_name : name) + ": " +
+                    problem_summary(*first[k], count[k], style.replacement));
         return;
     }
     // The rest in one line, with the count of each kind that has more.
