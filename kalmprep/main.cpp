@@ -280,10 +280,11 @@ int run_check(const command_line& cmd) {
         std::fprintf(stderr, "kalmprep: cannot read %s: %s\n", idx_path.c_str(), std::strerror(errno));
         return 1;
     }
-    // The separator the viewer will split at: -s, else the configuration beside the text.
+    // The separator the viewer will split at: -s, else the configuration
+    // beside the text (standard input has none).
     unsigned char separator = cmd.options.separator;
     std::string from;
-    if (!cmd.options.separator_asked) {
+    if (!cmd.options.separator_asked && file != "-") {
         const std::string cfg = config_beside(file);
         bool found;
         separator = configured_separator(cfg, &found);
