@@ -12,14 +12,14 @@
 // line's first byte, so two more cover its last code.
 const int KEY_SOURCE_BYTES = HEADWORD_MAX_BYTES + 2;
 
-// One chunk: whole lines of the input (the last chunk's last line may
-// lack its LF).  Line numbers and offsets in the results count from the
-// chunk's start; the caller moves them to the whole file.
 // Separators a word list may use instead of TAB or '/', which kalmprep
 // names when no line holds either.
 const char OTHER_SEPARATORS[] = ",;|";
 const int OTHER_SEPARATOR_COUNT = sizeof OTHER_SEPARATORS - 1;
 
+// One chunk: whole lines of the input (the last chunk's last line may
+// lack its LF).  Line numbers and offsets in the results count from the
+// chunk's start; the caller moves them to the whole file.
 struct chunk_job {
     const unsigned char* begin = nullptr;
     size_t size = 0;

@@ -349,6 +349,7 @@ void prepare_word_list(const unsigned char* input, size_t n, const prepare_optio
     d->lines = d->entries = d->left_out = 0;
     d->text_size = 0;
     d->tally = encoding_tally();
+    d->other_separator = problem{};
 
     const text_form form = detect_text_form(input, n);
     input_encoding e = o.encoding;
