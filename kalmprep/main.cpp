@@ -240,12 +240,13 @@ std::string config_beside(const std::string& file) {
     return (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + "kalmor.cfg";
 }
 
-// The separator the configuration file at path sets ('/' without one).
+// The separator the configuration file at path sets (the viewer's
+// default without one).
 // *found tells whether the file was there.
 unsigned char configured_separator(const std::string& path, bool* found, std::string* text = nullptr) {
     std::string bytes;
     *found = access(path.c_str(), F_OK) == 0 && read_file(path, &bytes);
-    settings_rec s = {'/', 0};
+    settings_rec s = default_settings;
     read_config_bytes(bytes.data(), bytes.size(), &s);
     if (text) *text = bytes;
     return s.separator;

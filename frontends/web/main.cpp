@@ -53,8 +53,7 @@ bool write_all(const char* path, const std::string& data) {
 // Writes the configuration that makes the viewer split at separator, or
 // none for the viewer's default.  False when it could not be written.
 bool write_config(unsigned char separator) {
-    const prepare_options defaults;
-    if (separator == defaults.separator) return true;
+    if (separator == default_settings.separator) return true;
     char line[CONFIG_SEPARATOR_LINE_SIZE + 1];
     return write_all(CONFIG_FILE, std::string(line, size_t(config_separator_line(separator, line))));
 }

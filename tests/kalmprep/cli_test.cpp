@@ -429,7 +429,7 @@ TEST_F(Kalmprep, TheDictionaryFolderGetsTheSeparatorItWasWrittenWith) {
     // Split at '|', these lines are in order; split at '/', "A|Z" sorts after "AB|C".
     write_file(path("words.txt"), "ab|c/2\na|z/1\n");
     const auto separator_of = [&](const std::string& cfg) {
-        settings_rec s = {'/', 0};
+        settings_rec s = default_settings;
         read_config_bytes(cfg.data(), cfg.size(), &s);
         return std::make_pair(char(s.separator), s.english_only);
     };
