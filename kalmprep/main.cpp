@@ -356,26 +356,6 @@ bool prepare_input(const command_line& cmd, prepared_dictionary* d) {
     return true;
 }
 
-// Writes all of data at offset (or in order, for a stream).
-bool write_block(const output_file& f, uint64_t offset, const char* data, size_t n) {
-    while (n > 0) {
-        const ssize_t w = f.seekable ? pwrite(f.fd, data, n, off_t(offset)) : write(f.fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += w;
-        n -= size_t(w);
-        offset += uint64_t(w);
-    }
-    return true;
-}
-
-// For the test of an interrupted write: with this variable set, kalmprep
-// stops itself (SIGSTOP) once the first block of the text is written, so
-// that a test can signal it while the text is being written.
-const char* const STOP_WHILE_WRITING = "KALMPREP_TEST_STOP_WHILE_WRITING";
-
 // Writes the text and its index and puts both in place together.  False
 // when it could not (and said so; nothing was changed).
 bool write_outputs(const command_line& cmd, prepared_dictionary& d) {
@@ -391,19 +371,16 @@ bool write_outputs(const command_line& cmd, prepared_dictionary& d) {
         std::fprintf(stderr, "kalmprep: %s; nothing was changed\n", error.c_str());
         return false;
     }
-    const bool stop_for_test = std::getenv(STOP_WHILE_WRITING) != nullptr;
-    std::atomic<bool> stopped{false};
     std::atomic<int> write_error{0};  // errno of a failed write, from whichever thread
     std::string idx;
     const int threads = text_out.seekable ? worker_count(cmd.options.threads, size_t(d.text_size)) : 1;
     const bool written = write_dictionary(
         d, threads,
         [&](uint64_t offset, const char* data, size_t n) {
-            if (!write_block(text_out, offset, data, n)) {
+            if (!write_output(text_out, offset, data, n)) {
                 write_error = errno;
                 return false;
             }
-            if (stop_for_test && !stopped.exchange(true)) raise(SIGSTOP);
             return true;
         },
         &idx);
@@ -414,7 +391,7 @@ bool write_outputs(const command_line& cmd, prepared_dictionary& d) {
         return false;
     }
     d.release_text();
-    if (!index.empty() && !write_block(index_out, 0, idx.data(), idx.size())) {
+    if (!index.empty() && !write_output(index_out, 0, idx.data(), idx.size())) {
         const int e = errno;
         discard_outputs();
         std::fprintf(stderr, "kalmprep: cannot write %s: %s; nothing was changed\n", index.c_str(), std::strerror(e));
@@ -447,7 +424,7 @@ bool write_config(const command_line& cmd) {
     output_file cfg;
     cfg.path = path;
     std::string error;
-    if (!open_output(&cfg, &error) || !write_block(cfg, 0, text.data(), text.size()) ||
+    if (!open_output(&cfg, &error) || !write_output(cfg, 0, text.data(), text.size()) ||
         !install_outputs(&cfg, nullptr, &error)) {
         if (error.empty()) error = "cannot write " + path + ": " + std::strerror(errno);
         discard_outputs();

@@ -28,7 +28,7 @@ const char TEXT_FILE[] = "kalmor/kalmor.txt";
 const char INDEX_FILE[] = "kalmor/kalmor.idx";
 const char CONFIG_FILE[] = "kalmor/kalmor.cfg";
 
-bool read_all(const char* path, std::string& out) {
+bool read_whole_file(const char* path, std::string& out) {
     FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
@@ -41,7 +41,7 @@ bool read_all(const char* path, std::string& out) {
     return ok;
 }
 
-bool write_all(const char* path, const std::string& data) {
+bool write_whole_file(const char* path, const std::string& data) {
     FILE* f = std::fopen(path, "wb");
     if (!f)
         return false;
@@ -55,7 +55,7 @@ bool write_all(const char* path, const std::string& data) {
 bool write_config(unsigned char separator) {
     if (separator == default_settings.separator) return true;
     char line[CONFIG_SEPARATOR_LINE_SIZE + 1];
-    return write_all(CONFIG_FILE, std::string(line, size_t(config_separator_line(separator, line))));
+    return write_whole_file(CONFIG_FILE, std::string(line, size_t(config_separator_line(separator, line))));
 }
 
 // kalmprep with its defaults but the separator: lines it cannot take are
@@ -67,7 +67,7 @@ bool write_config(unsigned char separator) {
 int prepare(const char* path, const std::string& name, unsigned char separator) {
     const auto say = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
     std::string input;
-    if (!read_all(path, input)) {
+    if (!read_whole_file(path, input)) {
         say("kalmprep: cannot read " + name);
         return 1;
     }
@@ -95,7 +95,7 @@ int prepare(const char* path, const std::string& name, unsigned char separator) 
             return true;
         },
         &index);
-    if (!write_all(TEXT_FILE, text) || !write_all(INDEX_FILE, index) || !write_config(separator)) {
+    if (!write_whole_file(TEXT_FILE, text) || !write_whole_file(INDEX_FILE, index) || !write_config(separator)) {
         say("kalmprep: the dictionary could not be written");
         return 1;
     }
