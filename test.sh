@@ -2,13 +2,17 @@
 # Sets everything up and runs every test: installs missing packages
 # (through sudo when not root), builds as the owner of the clone, runs the
 # test suite (the browser page's test builds the page with Emscripten
-# and drives it in headless Chromium); runs each fuzz target on its seed
+# and drives it in headless Chromium; the DOS test builds the DOS programs
+# and runs them in DOSBox); runs each fuzz target on its seed
 # corpus for a short time; then runs the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" \
+    "${DOS_BUILD_PACKAGES[@]}"
+# Without DOSBox the DOS test skips; everything else runs.
+want_packages "${DOS_TEST_PACKAGES[@]}"
 build_as_clone_owner "$0" "$@"
 jobs=$(nproc)
 # Tests carry their own timeouts; this one is for any test that has none,

@@ -5,6 +5,9 @@
 #       Installs the packages that are missing: with apt-get as root,
 #       through sudo as another user when sudo is there (it asks for the
 #       password); else prints the one line to run and stops.
+#   want_packages PKG...
+#       As need_packages, but when they cannot be installed it says so
+#       and goes on: what needs them is then left out (its test skips).
 #   build_as_clone_owner SCRIPT ARGS...
 #       Run as root in a clone that another user owns (`sudo bash run.sh`),
 #       gives back to that user whatever of the clone root owns (an old
@@ -38,6 +41,10 @@ need_packages() {
         || { echo "apt-get install failed" >&2; exit 1; }
 }
 
+want_packages() {
+    (need_packages "$@") || echo "Could not install $*: what needs them is left out." >&2
+}
+
 build_as_clone_owner() {
     [ "$(id -u)" -eq 0 ] || return 0
     local clone owner script
@@ -65,3 +72,7 @@ TEST_PACKAGES=(python3 tmux xvfb xauth xdotool imagemagick x11-utils clang libcl
 # in headless Chromium takes beyond that.
 WEB_BUILD_PACKAGES=(g++ cmake make python3 emscripten node-acorn)
 WEB_TEST_PACKAGES=(chromium)
+# What building the DOS programs takes (dos/build.sh: g++ -m16 needs the
+# 32-bit headers), and what their test in DOSBox takes beyond that.
+DOS_BUILD_PACKAGES=(g++ g++-multilib binutils cmake make python3)
+DOS_TEST_PACKAGES=(dosbox xvfb xauth xdotool imagemagick)
