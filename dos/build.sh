@@ -69,14 +69,9 @@ object_of() {
     echo "$obj/$(echo "${rel%.cpp}" | tr / _).o"
 }
 
-compile() {
-    local src=$1 o
-    o=$(object_of "$src")
-    if [ ! -e "$o" ] || [ "$src" -nt "$o" ] || [ -n "$(find "$root/platform" "$root/dict" "$root/hanscreen" \
-        "$root/haninput" "$root/hancodes" "$root/viewer" "$root/indexer" -name '*.h' -newer "$o" -print -quit)" ]; then
-        g++ "${FLAGS[@]}" -c "$src" -o "$o"
-    fi
-}
+# Everything is compiled each time: it takes seconds, and no object can
+# be left from other sources or flags.
+compile() { g++ "${FLAGS[@]}" -c "$1" -o "$(object_of "$1")"; }
 export -f compile object_of
 export root native obj
 FLAGS_LINE=$(printf '%q ' "${FLAGS[@]}")

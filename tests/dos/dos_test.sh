@@ -7,8 +7,10 @@
 #   - KALMOR.EXE with no dictionary says "Error 1 (  )", errorlevel 1;
 #   - KALMOR.EXE on a dictionary whose configuration file sets the
 #     separator and the English display (the EUC-KR keywords);
-#   - KALMOR.EXE on the sample through the key scripts below, then Esc:
-#     the exit line, errorlevel 0.
+#   - KALMIDX.EXE stopped with Ctrl+C: the old index stays, errorlevel 1;
+#   - KALMOR.EXE on the sample through the key scripts below, then Esc,
+#     and once more left with Ctrl+C: the text mode, the exit line,
+#     errorlevel 0.
 # Each screen DOSBox shows is compared pixel for pixel (the clock cells
 # left out) with the one the viewer draws natively after the same keys
 # (frontend_reference_screen).
@@ -68,6 +70,10 @@ for i in $(seq 1 $n_texts); do
     cp "$texts/$i" "$WORK/host$i/kalmor/kalmor.txt"
     (cd "$WORK/host$i" && "$KALMIDX" </dev/null >/dev/null) || fail "host kalmidx on text $i"
 done
+# stop: the sample with an index that a stopped KALMIDX.EXE must leave.
+mkdir -p "$WORK/stop/KALMOR"
+cp "$texts/1" "$WORK/stop/KALMOR/KALMOR.TXT"
+printf 'old index' >"$WORK/stop/KALMOR/KALMOR.IDX"
 mkdir -p "$WORK/nodict" "$WORK/ctl"
 python3 "$HERE/make_config_dict.py" "$WORK/cfg" || exit 1
 (cd "$WORK/cfg" && "$KALMIDX" </dev/null >/dev/null) || fail "host kalmidx on the configured dictionary"
@@ -85,21 +91,34 @@ bat=$WORK/ctl/RUN.BAT
         echo "D:\\KALMIDX.EXE > E:\\IDX$i.OUT"
         echo "mount -u c"
     done
-    for phase in NODICT CFG VIEW; do
+    echo "mount c $WORK/stop"
+    echo "echo go > E:\\STOP.GO"
+    echo "D:\\KALMIDX.EXE > E:\\STOP.OUT"
+    echo "if errorlevel 1 echo 1 > E:\\STOP.EL1"
+    echo "if errorlevel 2 echo 2 > E:\\STOP.EL2"
+    echo "mount -u c"
+    for phase in NODICT CFG VIEW BREAK; do
         case $phase in
         NODICT) echo "mount a $WORK/nodict" ;;
         CFG) echo "mount a $WORK/cfg" ;;
-        VIEW) echo "mount a $WORK/dist" ;;
+        VIEW | BREAK) echo "mount a $WORK/dist" ;;
         esac
         echo "echo go > E:\\$phase.GO"
         echo "D:\\KALMOR.EXE > E:\\$phase.OUT"
         echo "if errorlevel 1 echo 1 > E:\\$phase.EL1"
         echo "if errorlevel 2 echo 2 > E:\\$phase.EL2"
+        # The video mode the viewer left: MODE.COM's errorlevel.
+        echo "E:\\MODE.COM"
+        echo "if errorlevel 3 echo 3 > E:\\$phase.EL3"
+        echo "if errorlevel 4 echo 4 > E:\\$phase.EL4"
         echo "mount -u a"
     done
     echo "echo go > E:\\DONE.GO"
     echo "exit"
 } | sed 's/$/\r/' >"$bat"
+# MODE.COM: INT 10h function 0Fh, then ends with the video mode as its
+# errorlevel (mov ah,0Fh; int 10h; mov ah,4Ch; int 21h).
+printf '\264\017\315\020\264\114\315\041' >"$WORK/ctl/MODE.COM"
 
 # Fixed cycles: the same speed on every machine that keeps up.
 cat >"$WORK/dosbox.conf" <<EOF
@@ -156,7 +175,8 @@ window=$(timeout 20 xdotool search --sync --name DOSBox | head -n 1)
 # There is no window manager: the window gets the keyboard from us.
 xdotool windowfocus "$window"
 
-# at_least PHASE N: the errorlevel of PHASE was N or more.
+# at_least PHASE N: the errorlevel of PHASE (N < 3), or the video mode it
+# left (N >= 3), was N or more.
 at_least() { grep -q "$2" "$WORK/ctl/$1.EL$2" 2>/dev/null; }
 
 # wait_for FILE: waits until FILE exists; 1 at the deadline.
@@ -189,9 +209,28 @@ for i in $(seq 1 $n_texts); do
     xdotool key space
 done
 
+# Ctrl+C during the pass: the old index stays, the program says so and
+# ends with errorlevel 1.
+if wait_for "$WORK/ctl/STOP.GO"; then
+    sleep 1
+    xdotool key ctrl+c
+    wait_for "$WORK/ctl/NODICT.GO"
+    if grep -q "Interrupted" "$WORK/ctl/STOP.OUT" && at_least STOP 1 && ! at_least STOP 2 &&
+        [ "$(cat "$WORK/stop/KALMOR/KALMOR.IDX")" = "old index" ] && [ ! -e "$WORK/stop/KALMOR/KALMOR.\$\$\$" ]; then
+        echo "ok: Ctrl+C stops KALMIDX.EXE, the old index stays, errorlevel 1"
+    else
+        fail "Ctrl+C during KALMIDX.EXE: printed, errorlevel 1 $(at_least STOP 1 && echo set || echo clear):"
+        sed 's/^/    /' "$WORK/ctl/STOP.OUT"
+        ls -l "$WORK/stop/KALMOR" | sed 's/^/    /'
+    fi
+else
+    fail "the stopped KALMIDX.EXE never started"
+fi
+
 # ------------------------------------------------------- no dictionary
-if wait_for "$WORK/ctl/NODICT.GO" && wait_for "$WORK/ctl/CFG.GO"; then
-    if grep -q "Error 1 (  )" "$WORK/ctl/NODICT.OUT" && at_least NODICT 1 && ! at_least NODICT 2; then
+if wait_for "$WORK/ctl/CFG.GO"; then
+    if grep -q "Error 1 (  )" "$WORK/ctl/NODICT.OUT" && at_least NODICT 1 && ! at_least NODICT 2 &&
+        at_least NODICT 3 && ! at_least NODICT 4; then
         echo "ok: no dictionary: \"Error 1 (  )\" and errorlevel 1"
     else
         fail "no dictionary: printed, errorlevel 1 $(at_least NODICT 1 && echo set || echo clear):"
@@ -225,7 +264,7 @@ step() {
         { fail "$name: the reference program failed"; return; }
     give_up=$(($(date +%s) + 20))
     while :; do
-        import -window "$window" -depth 8 "ppm:$WORK/capture$n.ppm" 2>/dev/null
+        timeout 10 import -window "$window" -depth 8 "ppm:$WORK/capture$n.ppm" 2>/dev/null
         if python3 "$HERE/compare_dosbox.py" "$WORK/capture$n.ppm" "$WORK/reference$n.pbm" >"$WORK/compare$n.txt"; then
             echo "ok: $name"
             return
@@ -237,15 +276,17 @@ step() {
     sed 's/^/    /' "$WORK/compare$n.txt"
 }
 
-# expect_exit PHASE NAME: the viewer of PHASE left its normal way: the
-# exit line last, errorlevel 0.
+# expect_exit PHASE NEXT HOW: the viewer of PHASE, left with HOW, left its
+# normal way: the video mode 3 again (DOS itself never sets one), the exit
+# line last, errorlevel 0; the batch file has gone on to NEXT.
 expect_exit() {
     wait_for "$WORK/ctl/$2.GO"
+    at_least "$1" 3 && ! at_least "$1" 4 || fail "$3 ($1): the video mode after the viewer is not 3"
     if tail -n 1 "$WORK/ctl/$1.OUT" | tr -d '\r' | grep -qx "kalmor dictionary for 200LX  Ver [0-9.]*" &&
         ! at_least "$1" 1; then
-        echo "ok: Esc: the exit line and errorlevel 0 ($1)"
+        echo "ok: $3: the text mode, the exit line and errorlevel 0 ($1)"
     else
-        fail "Esc ($1): the exit line and errorlevel 0"
+        fail "$3 ($1): the exit line and errorlevel 0"
         sed 's/^/    /' "$WORK/ctl/$1.OUT"
     fi
 }
@@ -255,7 +296,7 @@ folder=$WORK/cfg
 step "configuration: the start-up screen"
 step "configuration: # separates, definitions drawn byte by byte" "type --delay 120 apple" "key Return" -- a p p l e Return
 xdotool key Escape
-expect_exit CFG VIEW
+expect_exit CFG VIEW Esc
 
 # The sample through the key scripts.
 folder=$WORK/dist
@@ -276,7 +317,12 @@ step "Backspace inside a syllable" "type --delay 120 rkrk" "key BackSpace" -- r 
 step "F3: the history" "key F3" "key Down" -- F3 Down
 step "Enter takes the word from the history" "key Return" -- Return
 xdotool key Escape
-expect_exit VIEW DONE
+expect_exit VIEW BREAK Esc
+
+all_keys=
+step "start-up screen before Ctrl+C"
+xdotool key ctrl+c
+expect_exit BREAK DONE Ctrl+C
 
 wait_for_exit() {
     i=0
