@@ -20,10 +20,7 @@ char exit_line[160];  // said on standard error after everything else
 void plat_exit(int status) {
     dos_close_all_files();
     dos_leave_graphics();
-    if (exit_line[0]) {
-        dos_write_text(2, exit_line, std::strlen(exit_line));
-        dos_write_text(2, "\n", 1);
-    }
+    if (exit_line[0]) plat_report(exit_line);
     asm volatile("int $0x21"
                  :
                  : "a"((uint16_t)(0x4C00 | (status & 0xFF))));
@@ -42,6 +39,11 @@ int plat_host_path(const char* dos_path, char* out, size_t out_size) {
     }
     std::strcpy(out, dos_path);
     return 0;
+}
+
+void plat_report(const char* line) {
+    dos_write_text(2, line, std::strlen(line));
+    dos_write_text(2, "\n", 1);
 }
 
 // The advice is for a host with kalmprep; on DOS the line says which file
