@@ -31,7 +31,10 @@ SECTIONS {
     . = ALIGN(16);
     __near_bss_end = .;
   }
-  /* The stack: the deepest call chain of the viewer needs some 3 KB. */
+  /* The stack: no linked function has a frame above 1,056 bytes
+     (g++ -fstack-usage; kalmidx's usage text), the viewer's largest is
+     read_config's 352, so 8 KB holds any chain of them and the BIOS's
+     and DOS's own use. */
   .stack (NOLOAD) : { . = ALIGN(16); . += 8192; __stack_top = .; }
   __near_end = .;
   .far.rodata : { *generated_*.o(.rodata .rodata.*) }
