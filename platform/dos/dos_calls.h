@@ -61,14 +61,16 @@ inline void bios_set_video_mode(uint8_t mode) {
                  : "bx", "cx", "dx", "si", "di", "memory", "cc");
 }
 
-// INT 16h AH=01h: nonzero when a key waits in the BIOS buffer.
-inline int bios_key_waiting() {
+// INT 16h AH=01h: nonzero when a key waits in the BIOS buffer, with that
+// key (as bios_read_key gives it) in *key; the key stays in the buffer.
+inline int bios_peek_key(uint16_t* key) {
     uint16_t ax = 0x0100;
     uint8_t none;
     asm volatile("int $0x16\n\tsetz %1"
                  : "+a"(ax), "=q"(none)
                  :
                  : "cc");
+    *key = ax;
     return !none;
 }
 
@@ -92,14 +94,4 @@ inline uint8_t bios_shift_flags() {
                  :
                  : "cc");
     return (uint8_t)ax;
-}
-
-// INT 1Ah AH=00h: the timer ticks since midnight (18.2 a second).
-inline uint32_t bios_ticks() {
-    uint16_t cx, dx, ax = 0;
-    asm volatile("int $0x1a"
-                 : "+a"(ax), "=c"(cx), "=d"(dx)
-                 :
-                 : "cc");
-    return ((uint32_t)cx << 16) | dx;
 }

@@ -31,14 +31,9 @@ bool stopped() { return dos_stop_requested != 0; }
 // request; returns nonzero when a key (or the stop) is waiting.
 int key_or_stop_waiting() {
     if (stopped() || pending_scan >= 0) return 1;
-    uint16_t ax = 0x0100;
-    uint8_t none;
-    asm volatile("int $0x16\n\tsetz %1"
-                 : "+a"(ax), "=q"(none)
-                 :
-                 : "cc");
-    if (none) return 0;
-    if (ax == BIOS_BREAK || (ax & 0xFF) == CTRL_C) {
+    uint16_t key;
+    if (!bios_peek_key(&key)) return 0;
+    if (key == BIOS_BREAK || (key & 0xFF) == CTRL_C) {
         bios_read_key();
         dos_stop_requested = 1;
     }
