@@ -211,8 +211,9 @@ done
 
 # Ctrl+C during the pass: the old index stays, the program says so and
 # ends with errorlevel 1.
-if wait_for "$WORK/ctl/STOP.GO"; then
-    sleep 1
+# Its new index is begun (NAME.$$$) just before the pass, which takes
+# seconds.
+if wait_for "$WORK/stop/KALMOR/KALMOR.\$\$\$"; then
     xdotool key ctrl+c
     wait_for "$WORK/ctl/NODICT.GO"
     if grep -q "Interrupted" "$WORK/ctl/STOP.OUT" && at_least STOP 1 && ! at_least STOP 2 &&
