@@ -8,6 +8,8 @@
 #   - KALMOR.EXE on a dictionary whose configuration file sets the
 #     separator and the English display (the EUC-KR keywords);
 #   - KALMIDX.EXE stopped with Ctrl+C: the old index stays, errorlevel 1;
+#   - KALMOR.EXE made to find an older processor or a V86 monitor: one
+#     line, errorlevel 2;
 #   - KALMOR.EXE on the sample through the key scripts below, then Esc,
 #     and once more left with Ctrl+C: the text mode, the exit line,
 #     errorlevel 0.
@@ -83,6 +85,13 @@ python3 "$HERE/make_config_dict.py" "$WORK/cfg" || exit 1
 # opens the file of a redirection before it looks at the condition, so
 # ELn holds "n" when the errorlevel is n or more, else nothing.
 bat=$WORK/ctl/RUN.BAT
+# record PHASE: the errorlevel (PHASE.EL1 to EL3) and, through MODE.COM's
+# errorlevel, the video mode left (PHASE.M3, M4).
+record() {
+    for n in 1 2 3; do echo "if errorlevel $n echo $n > E:\\$1.EL$n"; done
+    echo "E:\\MODE.COM"
+    for n in 3 4; do echo "if errorlevel $n echo $n > E:\\$1.M$n"; done
+}
 {
     echo "@echo off"
     for i in $(seq 1 $n_texts); do
@@ -94,9 +103,12 @@ bat=$WORK/ctl/RUN.BAT
     echo "mount c $WORK/stop"
     echo "echo go > E:\\STOP.GO"
     echo "D:\\KALMIDX.EXE > E:\\STOP.OUT"
-    echo "if errorlevel 1 echo 1 > E:\\STOP.EL1"
-    echo "if errorlevel 2 echo 2 > E:\\STOP.EL2"
+    record STOP
     echo "mount -u c"
+    for phase in NO386 V86; do
+        echo "E:\\$phase.EXE > E:\\$phase.OUT"
+        record $phase
+    done
     for phase in NODICT CFG VIEW BREAK; do
         case $phase in
         NODICT) echo "mount a $WORK/nodict" ;;
@@ -105,17 +117,26 @@ bat=$WORK/ctl/RUN.BAT
         esac
         echo "echo go > E:\\$phase.GO"
         echo "D:\\KALMOR.EXE > E:\\$phase.OUT"
-        echo "if errorlevel 1 echo 1 > E:\\$phase.EL1"
-        echo "if errorlevel 2 echo 2 > E:\\$phase.EL2"
-        # The video mode the viewer left: MODE.COM's errorlevel.
-        echo "E:\\MODE.COM"
-        echo "if errorlevel 3 echo 3 > E:\\$phase.EL3"
-        echo "if errorlevel 4 echo 4 > E:\\$phase.EL4"
+        record $phase
         echo "mount -u a"
     done
     echo "echo go > E:\\DONE.GO"
     echo "exit"
 } | sed 's/$/\r/' >"$bat"
+# NO386.EXE and V86.EXE: KALMOR.EXE with the start-up's checks made to
+# find an older processor and a V86 monitor (DOSBox is neither): the
+# jump past the refusal and the jump to it become unconditional.
+python3 - "$WORK/dist/KALMOR.EXE" "$WORK/ctl" <<'PATCH' || fail "the start-up's checks are not where NO386.EXE and V86.EXE expect them"
+import sys
+exe = open(sys.argv[1], "rb").read()
+for name, old, new in (("NO386", b"\x3d\x00\xf0\x75\x03", b"\x3d\x00\xf0\x90\x90"),
+                       ("V86", b"\xa8\x01\x0f\x85", b"\xa8\x01\x90\xe9")):
+    head = exe[:0x400]
+    if head.count(old) != 1:
+        sys.exit("%s: %r found %d times in the start-up" % (name, old, head.count(old)))
+    open("%s/%s.EXE" % (sys.argv[2], name), "wb").write(exe.replace(old, new, 1))
+PATCH
+
 # MODE.COM: INT 10h function 0Fh, then ends with the video mode as its
 # errorlevel (mov ah,0Fh; int 10h; mov ah,4Ch; int 21h).
 printf '\264\017\315\020\264\114\315\041' >"$WORK/ctl/MODE.COM"
@@ -175,9 +196,10 @@ window=$(timeout 20 xdotool search --sync --name DOSBox | head -n 1)
 # There is no window manager: the window gets the keyboard from us.
 xdotool windowfocus "$window"
 
-# at_least PHASE N: the errorlevel of PHASE (N < 3), or the video mode it
-# left (N >= 3), was N or more.
+# at_least PHASE N: the errorlevel of PHASE was N or more.
 at_least() { grep -q "$2" "$WORK/ctl/$1.EL$2" 2>/dev/null; }
+# text_mode PHASE: PHASE left the video mode 3.
+text_mode() { grep -q 3 "$WORK/ctl/$1.M3" 2>/dev/null && ! grep -q 4 "$WORK/ctl/$1.M4" 2>/dev/null; }
 
 # wait_for FILE: waits until FILE exists; 1 at the deadline.
 wait_for() {
@@ -228,10 +250,25 @@ else
     fail "the stopped KALMIDX.EXE never started"
 fi
 
+# ------------------------------------------------------ the refusals
+for phase in NO386 V86; do
+    case $phase in
+    NO386) line="This program needs a 386 or later processor." ;;
+    V86) line="This program needs real mode: start it without EMM386 or another V86 monitor." ;;
+    esac
+    if wait_for "$WORK/ctl/NODICT.GO" && [ "$(tr -d '\r' <"$WORK/ctl/$phase.OUT")" = "$line" ] &&
+        at_least $phase 2 && ! at_least $phase 3 && text_mode $phase; then
+        echo "ok: $phase: one line, errorlevel 2, the text mode kept"
+    else
+        fail "$phase: printed, errorlevel 2 $(at_least $phase 2 && ! at_least $phase 3 && echo set || echo clear):"
+        sed 's/^/    /' "$WORK/ctl/$phase.OUT"
+    fi
+done
+
 # ------------------------------------------------------- no dictionary
 if wait_for "$WORK/ctl/CFG.GO"; then
     if grep -q "Error 1 (  )" "$WORK/ctl/NODICT.OUT" && at_least NODICT 1 && ! at_least NODICT 2 &&
-        at_least NODICT 3 && ! at_least NODICT 4; then
+        text_mode NODICT; then
         echo "ok: no dictionary: \"Error 1 (  )\" and errorlevel 1"
     else
         fail "no dictionary: printed, errorlevel 1 $(at_least NODICT 1 && echo set || echo clear):"
@@ -282,7 +319,7 @@ step() {
 # line last, errorlevel 0; the batch file has gone on to NEXT.
 expect_exit() {
     wait_for "$WORK/ctl/$2.GO"
-    at_least "$1" 3 && ! at_least "$1" 4 || fail "$3 ($1): the video mode after the viewer is not 3"
+    text_mode "$1" || fail "$3 ($1): the video mode after the viewer is not 3"
     if tail -n 1 "$WORK/ctl/$1.OUT" | tr -d '\r' | grep -qx "kalmor dictionary for 200LX  Ver [0-9.]*" &&
         ! at_least "$1" 1; then
         echo "ok: $3: the text mode, the exit line and errorlevel 0 ($1)"
