@@ -266,14 +266,65 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
     return get_index_offset(f.index + int64_t(n) * INDEX_ENTRY_SIZE);
 }
 
+// make_headword of the line from p (end: the end of the file) in one pass,
+// for the lines nearly every dictionary is made of.  Returns false, with
+// out not to be trusted, at the first byte it does not take: a byte 0-12,
+// 0x80 or 0xFF, a lead byte whose trail is 13 or below or past the end.
+// For the bytes it takes the result is make_headword's, because:
+// - every byte is kept, so the kept bytes are the bytes, and each is
+//   one byte of the headword (nothing dropped, nothing split over two);
+// - the pairs of the conversion (a byte 0x81-0xFE and the next) are the
+//   pairs upper_ascii steps over (a byte above 0x80 and the next): a
+//   converted lead is a Johab lead (0x84 or above) and an unconverted one
+//   stays 0x81-0xFE, so both walks pair the same bytes, upper_ascii folds
+//   exactly the bytes below 0x80 that stand alone, and it can fold each
+//   one as it is stored;
+// - the separator and the 79-byte limit are tested on the converted
+//   bytes one at a time, as put_headword_byte tests them.
+static bool plain_headword(const unsigned char* p, const unsigned char* end, char* out) {
+    const unsigned char separator = settings.separator;
+    int i = 0;
+    out[0] = 0;
+    while (p < end) {
+        unsigned char c = *p;
+        if (c < 0x80) {
+            if (c == 13) return true;  // CR: the line ends
+            if (c < 13) return false;
+            if (c == separator) return true;
+            out[i++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+            out[i] = 0;
+            if (headword_full(i)) return true;
+            ++p;
+            continue;
+        }
+        if (c == 0x80 || c == 0xFF || end - p < 2 || p[1] <= 13) return false;
+        unsigned char t = p[1];
+        ks_to_johab(c, t);
+        if (c <= 0x80) return false;  // no table gives this; keep to the proof
+        if (c == separator) return true;
+        out[i++] = static_cast<char>(c);
+        out[i] = 0;
+        if (headword_full(i)) return true;
+        if (t == separator) return true;
+        out[i++] = static_cast<char>(t);
+        out[i] = 0;
+        if (headword_full(i)) return true;
+        p += 2;
+    }
+    return true;  // the end of the file ends the line
+}
+
 // read_headword from the bytes in memory: the same headword, as long as the
 // files stay whole (plat_file_bytes_intact).  Returns false when a read of
 // them found a file shorter than it was: out is then not to be trusted.
 // The bytes go to make_headword a view at a time, so that a file cut
 // short under the read is noticed before the zeros past its end are all
-// walked.
+// walked; plain_headword reads at most HEADWORD_SIZE bytes, and is
+// checked once.
 static bool headword_in(const file_bytes& f, int32_t n, char* out) {
     const int32_t offset = offset_in(f, n);
+    if (offset >= 0 && offset < f.text_size && plain_headword(f.text + offset, f.text + f.text_size, out))
+        return plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file);
     int64_t at = offset;
     make_headword(out, [&](const unsigned char** data) -> size_t {
         if (offset < 0 || at >= f.text_size) return 0;
