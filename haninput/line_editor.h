@@ -4,10 +4,11 @@
 
 extern uint16_t idle_count;  // empty keyboard polls; redraw of the status line past 200
 
-// What read_key calls while it waits, every 201 empty polls: the viewer
-// installs its status-line redraw here at start-up, so the clock stays
-// current without this layer knowing what it draws.  Null (the value a
-// program starts with) means nothing is called.
+// What read_key calls while it waits, every 201 empty polls, and what
+// edit_line calls as soon as F2 has changed the input mode: the viewer
+// installs its status-line redraw here at start-up, so the clock and the
+// mode mark stay current without this layer knowing what it draws.  Null
+// (the value a program starts with) means nothing is called.
 typedef void (*idle_redraw_fn)();
 extern idle_redraw_fn idle_redraw;
 // Installs fn as idle_redraw (null: none); changes nothing else.
@@ -23,6 +24,7 @@ uint16_t read_key();
 // column until a key that ends editing (Enter, Esc, Up, Down, Left, Right,
 // F1-F10) and returns that key.  Changes buffer (never past max_length
 // bytes), idle_count (0 at the start), the automaton state and the
-// drawing of the row; leaves johab_input at 1 and the attributes as they
-// were.
+// drawing of the row; calls idle_redraw right after the row is drawn
+// whenever the input mode has changed; leaves johab_input at 1 and the
+// attributes as they were.
 uint16_t edit_line(char* buffer, int16_t column, int16_t row, int16_t max_length);
