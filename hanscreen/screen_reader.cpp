@@ -212,12 +212,17 @@ void read_row(const unsigned char* video, const drawn_code* codes, int row, scre
         // known to hold a code of its own.
         if (column < 79 && !read_as_drawn(video, codes, row, column + 1, known)) {
             cell_bits(video, column + 1, row, right);
-            pair_bits(left, right, pair);
-            cell_reading wide = read_wide(pair);
             cell_reading next = read_half(right);
-            bool take_wide = wide.found;
-            if (take_wide && half.blank && next.blank) take_wide = false;
-            if (take_wide && half.found && !half.blank && next.found) take_wide = false;
+            // Two cells that are each blank or solid, or two half-width
+            // glyphs the first of which is not blank, are never one wide
+            // glyph: the pair is looked up only otherwise.
+            bool take_wide = !(half.blank && next.blank) && !(half.found && !half.blank && next.found);
+            cell_reading wide{};
+            if (take_wide) {
+                pair_bits(left, right, pair);
+                wide = read_wide(pair);
+                take_wide = wide.found;
+            }
             if (take_wide) {
                 out[column] = {wide.ch, 2, wide.reversed};
                 out[column + 1] = {wide.ch, 0, wide.reversed};
