@@ -356,6 +356,35 @@ void sort_by_key(std::vector<std::string>& lines) {
     });
 }
 
+// The search orders by the converted code, not by the stored one; where
+// the two disagree a search in KS order would go the wrong way: a hanja
+// (KS after every Hangul syllable) sorts as its reading, a symbol (KS
+// before them) after them, and the letters' case and the spaces at the
+// ends do not count.  The lines are in the order of their converted keys.
+TEST_F(Lookup, FindsEveryEntryWhereKsOrderDisagrees) {
+    const std::vector<std::string> lines = {
+        "ABC  /1",             // ABC
+        "abd/2",               // ABD
+        "\xB0\xA1/3",          // 가 0x8861
+        "\xCA\xA1\xB0\xA1/4",  // 佳가, read 가가 0x8861 0x8861: KS after 각
+        "\xB0\xA2/5",          // 각 0x8862
+        "\xC8\xFE/6",          // 힝 0xD3B7
+        "\xA1\xDA/7",          // a symbol, 0xD9..: KS before every syllable
+    };
+    open_lines(lines);
+    const std::string symbol = line_key(lines.back());
+    ASSERT_GE((unsigned char)symbol[0], 0xD9);
+    const std::string words[] = {"abc", "ABD", "\x88\x61", "\x88\x61\x88\x61", "\x88\x62", "\xD3\xB7", symbol};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        char word[HEADWORD_SIZE];
+        strcpy(word, words[i].c_str());
+        init_headword_cache();
+        EXPECT_EQ(find_entry(word), 0) << i;
+        EXPECT_EQ(lookup.current_entry, (int32_t)i) << i;
+        EXPECT_EQ(definition(), std::to_string(i + 1)) << i;
+    }
+}
+
 // The probes of the search fill the cache from the start of each line only;
 // what they store must be exactly the headword read_entry makes, whatever
 // the line holds: control bytes between a lead and its trail, a separator
