@@ -269,7 +269,8 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 // make_headword of the line from p (end: the end of the file) in one pass,
 // for the lines nearly every dictionary is made of.  Returns false, with
 // out not to be trusted, at the first byte it does not take: a byte 0-12,
-// 0x80 or 0xFF, a lead byte whose trail is 13 or below or past the end.
+// 0x80 or 0xFF, a lead byte whose trail is 13 or below or past the end,
+// a code one of whose converted bytes is the separator.
 // For the bytes it takes the result is make_headword's, because:
 // - every byte is kept, so the kept bytes are the bytes, and each is
 //   one byte of the headword (nothing dropped, nothing split over two);
@@ -279,8 +280,10 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 //   stays 0x81-0xFE, so both walks pair the same bytes, upper_ascii folds
 //   exactly the bytes below 0x80 that stand alone, and it can fold each
 //   one as it is stored;
-// - the separator and the 79-byte limit are tested on the converted
-//   bytes one at a time, as put_headword_byte tests them.
+// - a byte below 0x80 stands alone, so it is the separator exactly when it
+//   equals it; a code with a byte equal to the separator is not taken,
+//   and the 79-byte limit is tested after each byte, as put_headword_byte
+//   tests it.
 static bool plain_headword(const unsigned char* p, const unsigned char* end, char* out) {
     const unsigned char separator = settings.separator;
     int i = 0;
@@ -308,9 +311,12 @@ static bool plain_headword(const unsigned char* p, const unsigned char* end, cha
             taken = false;
             break;
         }
-        if (c == separator) break;
+        if (c == separator || t == separator) {  // rare: make_headword decides
+            taken = false;
+            break;
+        }
         out[i++] = static_cast<char>(c);
-        if (headword_full(i) || t == separator) break;
+        if (headword_full(i)) break;
         out[i++] = static_cast<char>(t);
         if (headword_full(i)) break;
         p += 2;
