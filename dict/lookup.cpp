@@ -309,8 +309,7 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 // make_headword of the line from p (end: the end of the file) in one pass,
 // for the lines nearly every dictionary is made of.  Returns false, with
 // out not to be trusted, at the first byte it does not take: a byte 0-12,
-// 0x80 or 0xFF, a lead byte whose trail is 13 or below or past the end,
-// a code one of whose converted bytes is the separator.
+// 0x80 or 0xFF, a lead byte whose trail is 13 or below or past the end.
 // For the bytes it takes the result is make_headword's, because:
 // - every byte is kept, so the kept bytes are the bytes, and each is
 //   one byte of the headword (nothing dropped, nothing split over two);
@@ -320,9 +319,10 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 //   stays 0x81-0xFE, so both walks pair the same bytes, upper_ascii folds
 //   exactly the bytes below 0x80 that stand alone, and it can fold each
 //   one as it is stored;
-// - a byte below 0x80 stands alone, so it is the separator exactly when it
-//   equals it; a code with a byte equal to the separator is not taken,
-//   and the 79-byte limit is tested after each byte, as put_headword_byte
+// - the separator walk pairs the same bytes too (a converted byte from
+//   0x80 up and the next), so a byte below 0x80 is the separator exactly
+//   when it equals it, and neither byte of a code ever is;
+// - the 79-byte limit is tested after each byte, as put_headword_byte
 //   tests it.
 static bool plain_headword(const unsigned char* p, const unsigned char* end, char* out) {
     const unsigned char separator = settings.separator;
@@ -348,10 +348,6 @@ static bool plain_headword(const unsigned char* p, const unsigned char* end, cha
         unsigned char t = p[1];
         ks_to_johab(c, t);
         if (c <= 0x80) {  // no table gives this; keep to the argument above
-            taken = false;
-            break;
-        }
-        if (c == separator || t == separator) {  // rare: make_headword decides
             taken = false;
             break;
         }
