@@ -3,12 +3,13 @@
 //
 // The window exists only in graphics mode; text mode is the terminal the
 // program was started from, through the console backend.  A frame is
-// presented only when the video memory changed since the last one (one
-// compare of its version), and that is checked at every keyboard poll,
+// presented only when the video memory changed since the last one (the
+// hosts' one rule, plat_frame_due), checked at every keyboard poll,
 // the viewer's one heartbeat.  Waiting for a key sleeps on the display
 // connection (take_events), so an idle viewer costs next to no CPU.
 #include "frontends/frontend.h"
-#include "frontends/lcd_colours.h"
+#include "frontends/lcd_picture.h"
+#include "frontends/pc_keyboard.h"
 #include "frontends/picture_layout.h"
 #include "platform/backend.h"
 #include "platform/key_codes.h"
@@ -26,108 +27,24 @@
 
 namespace {
 
-const int SCREEN_W = 640;
-const int SCREEN_H = 200;
+const int SCREEN_W = LCD_WIDTH;
+const int SCREEN_H = LCD_HEIGHT;
 const int IDLE_WAIT_MS = PLAT_POLL_MS;  // one empty poll; the status line redraws every 201 of them
 const int DEFAULT_SCALE = 2;            // window pixels per screen pixel when the desktop has room
 // SDL looks for events at least this often while waiting: the status
 // line's heartbeat, so a long wait for a key wakes no more often.
 const Uint64 LOOK_MS = 1000;
 
-// The LCD's colours (frontends/lcd_colours.h) as the texture's ARGB.
+// The LCD's colours (frontends/lcd_picture.h) as the texture's ARGB.
 const uint32_t LCD_INK = 0xFF000000 | LCD_INK_RGB;
 const uint32_t LCD_GLASS = 0xFF000000 | LCD_GLASS_RGB;
 const uint8_t BEZEL_R = LCD_BEZEL_RGB >> 16, BEZEL_G = (LCD_BEZEL_RGB >> 8) & 0xFF, BEZEL_B = LCD_BEZEL_RGB & 0xFF;
-
-// Scan codes of the PC keyboard for the keys that arrive as 0 and then
-// the scan code; the keypad's navigation keys are filled in below.
-struct extended_key {
-    SDL_Scancode sdl;
-    uint8_t scan;
-};
-const extended_key extended_keys[] = {
-    {SDL_SCANCODE_F1, SCAN_F1},
-    {SDL_SCANCODE_F2, SCAN_F2},
-    {SDL_SCANCODE_F3, SCAN_F3},
-    {SDL_SCANCODE_F4, SCAN_F4},
-    {SDL_SCANCODE_F5, SCAN_F5},
-    {SDL_SCANCODE_F6, SCAN_F6},
-    {SDL_SCANCODE_F7, SCAN_F7},
-    {SDL_SCANCODE_F8, SCAN_F8},
-    {SDL_SCANCODE_F9, SCAN_F9},
-    {SDL_SCANCODE_F10, SCAN_F10},
-    {SDL_SCANCODE_HOME, SCAN_HOME},
-    {SDL_SCANCODE_UP, SCAN_UP},
-    {SDL_SCANCODE_PAGEUP, SCAN_PGUP},
-    {SDL_SCANCODE_LEFT, SCAN_LEFT},
-    {SDL_SCANCODE_RIGHT, SCAN_RIGHT},
-    {SDL_SCANCODE_END, SCAN_END},
-    {SDL_SCANCODE_DOWN, SCAN_DOWN},
-    {SDL_SCANCODE_PAGEDOWN, SCAN_PGDN},
-    {SDL_SCANCODE_INSERT, SCAN_INSERT},
-    {SDL_SCANCODE_DELETE, SCAN_DELETE},
-};
-
-// The keypad without Num Lock: the navigation key printed under each digit.
-struct keypad_key {
-    SDL_Scancode sdl;
-    char digit;    // with Num Lock
-    uint8_t scan;  // without Num Lock; 0: the key gives nothing
-};
-const keypad_key keypad_keys[] = {
-    {SDL_SCANCODE_KP_0, '0', SCAN_INSERT},
-    {SDL_SCANCODE_KP_1, '1', SCAN_END},
-    {SDL_SCANCODE_KP_2, '2', SCAN_DOWN},
-    {SDL_SCANCODE_KP_3, '3', SCAN_PGDN},
-    {SDL_SCANCODE_KP_4, '4', SCAN_LEFT},
-    {SDL_SCANCODE_KP_5, '5', 0},
-    {SDL_SCANCODE_KP_6, '6', SCAN_RIGHT},
-    {SDL_SCANCODE_KP_7, '7', SCAN_HOME},
-    {SDL_SCANCODE_KP_8, '8', SCAN_UP},
-    {SDL_SCANCODE_KP_9, '9', SCAN_PGUP},
-    {SDL_SCANCODE_KP_PERIOD, '.', SCAN_DELETE},
-};
-
-// Printable keys of the US layout other than letters: plain and shifted.
-struct printable_key {
-    SDL_Scancode sdl;
-    char plain;
-    char shifted;
-};
-const printable_key printable_keys[] = {
-    {SDL_SCANCODE_1, '1', '!'},
-    {SDL_SCANCODE_2, '2', '@'},
-    {SDL_SCANCODE_3, '3', '#'},
-    {SDL_SCANCODE_4, '4', '$'},
-    {SDL_SCANCODE_5, '5', '%'},
-    {SDL_SCANCODE_6, '6', '^'},
-    {SDL_SCANCODE_7, '7', '&'},
-    {SDL_SCANCODE_8, '8', '*'},
-    {SDL_SCANCODE_9, '9', '('},
-    {SDL_SCANCODE_0, '0', ')'},
-    {SDL_SCANCODE_SPACE, ' ', ' '},
-    {SDL_SCANCODE_MINUS, '-', '_'},
-    {SDL_SCANCODE_EQUALS, '=', '+'},
-    {SDL_SCANCODE_LEFTBRACKET, '[', '{'},
-    {SDL_SCANCODE_RIGHTBRACKET, ']', '}'},
-    {SDL_SCANCODE_BACKSLASH, '\\', '|'},
-    {SDL_SCANCODE_SEMICOLON, ';', ':'},
-    {SDL_SCANCODE_APOSTROPHE, '\'', '"'},
-    {SDL_SCANCODE_GRAVE, '`', '~'},
-    {SDL_SCANCODE_COMMA, ',', '<'},
-    {SDL_SCANCODE_PERIOD, '.', '>'},
-    {SDL_SCANCODE_SLASH, '/', '?'},
-    {SDL_SCANCODE_KP_DIVIDE, '/', '/'},
-    {SDL_SCANCODE_KP_MULTIPLY, '*', '*'},
-    {SDL_SCANCODE_KP_MINUS, '-', '-'},
-    {SDL_SCANCODE_KP_PLUS, '+', '+'},
-};
 
 struct window_rec {
     SDL_Window* window;
     SDL_Renderer* renderer;
     SDL_Texture* texture;
-    int shown;           // graphics mode: the window is the screen
+    int showing;         // graphics mode: the window is the screen
     SDL_Texture* sharp;  // the screen at whole scales, smoothed from there (render target)
     int sharp_w, sharp_h;
     int fullscreen;
@@ -135,9 +52,7 @@ struct window_rec {
     int crt_shape;               // 0: square pixels (the LCD), 1: stretched to 4:3
     int shape_w[2], shape_h[2];  // the window's size when it last left each shape (0: never)
     int closed;                  // the user closed the window: Esc from now on
-    int need_present;            // the window lost its picture (exposed, resized)
-    int presented_valid;
-    unsigned long presented_version;  // plat_video_version() of the last frame
+    plat_shown_frame frame;      // the frame in the window; not valid when it lost its picture
     uint32_t pixels[SCREEN_W * SCREEN_H];
     key_queue keys;  // the keys pressed, as the bytes the viewer reads
     int display_fd;  // the X11 connection, or -1: wait through SDL
@@ -169,18 +84,6 @@ void window_size_for(int scale, int* w, int* h) {
     *h = sh * scale;
 }
 
-void unpack_video_memory(const unsigned char* mem) {
-    for (int y = 0; y < SCREEN_H; y++) {
-        const unsigned char* line = mem + video_line_offset(y);
-        uint32_t* out = win.pixels + y * SCREEN_W;
-        for (int b = 0; b < VIDEO_LINE_BYTES; b++) {
-            unsigned v = line[b];
-            for (int bit = 0; bit < 8; bit++)
-                *out++ = (v & (0x80u >> bit)) ? LCD_INK : LCD_GLASS;
-        }
-    }
-}
-
 // The texture takes the window's own format when that is RGB888 (the
 // same pixel values, alpha unused), so that scaling it to the window is a
 // plain copy of pixels rather than a conversion of each one.
@@ -191,7 +94,7 @@ int create_texture() {
     win.texture = SDL_CreateTexture(win.renderer, format, SDL_TEXTUREACCESS_STREAMING, SCREEN_W, SCREEN_H);
     if (win.texture)
         SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
-    win.presented_valid = 0;
+    win.frame.valid = 0;
     return win.texture ? 0 : -1;
 }
 
@@ -224,11 +127,10 @@ bool draw_sharp(const picture_layout& p) {
     return SDL_RenderCopy(win.renderer, win.sharp, nullptr, &dst) == 0;
 }
 
-void present() {
-    const unsigned char* mem = plat_video_memory();
+void show_frame() {
     if (!win.texture && create_texture() != 0)
         return;
-    unpack_video_memory(mem);
+    unpack_scan_lines(plat_video_memory(), 0, SCREEN_H - 1, LCD_INK, LCD_GLASS, win.pixels);
     SDL_UpdateTexture(win.texture, nullptr, win.pixels, SCREEN_W * 4);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(win.renderer, &w, &h);
@@ -244,58 +146,26 @@ void present() {
     }
     SDL_RenderPresent(win.renderer);
     win.look_soon = 1;  // a present talks to the display, which may queue events with its replies
-    win.presented_version = plat_video_version();
-    win.presented_valid = 1;
-    win.need_present = 0;
+    plat_frame_shown(&win.frame);
 }
 
 // Presents a frame when the screen changed or the window needs one.
-void refresh_screen() {
-    if (!win.shown)
-        return;
-    if (win.need_present || !win.presented_valid || win.presented_version != plat_video_version())
-        present();
+void refresh_window() {
+    if (win.showing && plat_frame_due(&win.frame))
+        show_frame();
+}
+
+// The key table's modifier bits (frontends/pc_keyboard.h) of SDL's.
+int pc_modifiers(Uint16 mod) {
+    return ((mod & KMOD_SHIFT) ? PC_MOD_SHIFT : 0) | ((mod & KMOD_CTRL) ? PC_MOD_CTRL : 0) |
+           ((mod & KMOD_ALT) ? PC_MOD_ALT : 0) | ((mod & KMOD_GUI) ? PC_MOD_META : 0) |
+           ((mod & KMOD_CAPS) ? PC_MOD_CAPS_LOCK : 0) | ((mod & KMOD_NUM) ? PC_MOD_NUM_LOCK : 0);
 }
 
 // The key code a DOS machine with a US keyboard gives for this key, or 0
-// for keys that give nothing (modifiers, Alt combinations, unknown keys).
-int dos_key_code(const SDL_Keysym& k) {
-    SDL_Scancode sc = k.scancode;
-    Uint16 mod = k.mod;
-    int shift = (mod & KMOD_SHIFT) != 0;
-    if (mod & (KMOD_ALT | KMOD_GUI))
-        return 0;
-    for (const extended_key& e : extended_keys)
-        if (e.sdl == sc)
-            return KC_EXTENDED + e.scan;
-    switch (sc) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return KC_ENTER;
-    case SDL_SCANCODE_ESCAPE: return KC_ESC;
-    case SDL_SCANCODE_BACKSPACE: return KC_BACKSPACE;
-    case SDL_SCANCODE_TAB: return KC_TAB;
-    default: break;
-    }
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        int letter = sc - SDL_SCANCODE_A;
-        if (mod & KMOD_CTRL)
-            return letter + 1;
-        int upper = shift != ((mod & KMOD_CAPS) != 0);
-        return (upper ? 'A' : 'a') + letter;
-    }
-    if (mod & KMOD_CTRL)
-        return 0;
-    for (const keypad_key& p : keypad_keys)
-        if (p.sdl == sc) {
-            if (mod & KMOD_NUM)
-                return (unsigned char)p.digit;
-            return p.scan ? KC_EXTENDED + p.scan : 0;
-        }
-    for (const printable_key& p : printable_keys)
-        if (p.sdl == sc)
-            return (unsigned char)(shift ? p.shifted : p.plain);
-    return 0;
-}
+// for keys that give nothing (modifiers, Alt combinations, unknown keys):
+// SDL's scancodes are the table's HID usages.
+int dos_key_code(const SDL_Keysym& k) { return pc_key_code(k.scancode, pc_modifiers(k.mod)); }
 
 int shift_of(Uint16 mod) {
     return ((mod & KMOD_RSHIFT) ? 1 : 0) | ((mod & KMOD_LSHIFT) ? 2 : 0);
@@ -357,7 +227,7 @@ void toggle_fullscreen() {
         if (win.windowed_w > 0 && win.windowed_h > 0)
             SDL_SetWindowSize(win.window, win.windowed_w, win.windowed_h);
     }
-    win.need_present = 1;
+    win.frame.valid = 0;
     win.look_soon = 1;
 }
 
@@ -365,7 +235,7 @@ void close_window_by_user() {
     win.closed = 1;
     if (win.window)
         SDL_HideWindow(win.window);
-    win.shown = 0;
+    win.showing = 0;
 }
 
 void handle_event(const SDL_Event& e) {
@@ -377,17 +247,17 @@ void handle_event(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE)
             close_window_by_user();
         else
-            win.need_present = 1;
+            win.frame.valid = 0;
         break;
     case SDL_RENDER_DEVICE_RESET:
         if (win.texture)
             SDL_DestroyTexture(win.texture);
         win.texture = nullptr;
         destroy_sharp();
-        win.need_present = 1;
+        win.frame.valid = 0;
         break;
     case SDL_RENDER_TARGETS_RESET:
-        win.need_present = 1;
+        win.frame.valid = 0;
         break;
     case SDL_KEYDOWN:
         // The frontend keeps F11 and F12; the viewer never sees them.
@@ -397,10 +267,10 @@ void handle_event(const SDL_Event& e) {
         } else if (e.key.keysym.scancode == SDL_SCANCODE_F12) {
             if (!e.key.repeat) {
                 toggle_shape();
-                win.need_present = 1;
+                win.frame.valid = 0;
                 win.look_soon = 1;
             }
-        } else if (win.shown) {
+        } else if (win.showing) {
             key_queue_push(&win.keys, dos_key_code(e.key.keysym), shift_of(e.key.keysym.mod));
         }
         break;
@@ -468,7 +338,7 @@ void take_events(int wait_ms) {
         win.quiet = 1;
 }
 
-int open_window() {
+int create_window() {
     if (win.window)
         return 0;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -506,7 +376,7 @@ int open_window() {
 
 void sdl_set_video_mode(int mode) {
     if (mode == 6) {
-        if (open_window() != 0) {
+        if (create_window() != 0) {
             static const char msg[] = "\nkalmor: the window could not be opened.\n";
             plat_console_write(msg, sizeof msg - 1);
             plat_exit(1);
@@ -514,16 +384,16 @@ void sdl_set_video_mode(int mode) {
         SDL_ShowWindow(win.window);
         SDL_RaiseWindow(win.window);
         SDL_StopTextInput();
-        win.shown = !win.closed;
-        win.need_present = 1;
+        win.showing = !win.closed;
+        win.frame.valid = 0;
         pump_events();
-        refresh_screen();
+        refresh_window();
     } else {
         // Text mode is the terminal the program was started from, cleared
         // as the BIOS clears the screen when it sets a mode.
         if (win.window)
             SDL_HideWindow(win.window);
-        win.shown = 0;
+        win.showing = 0;
         pump_events();
         plat_console_clear();
     }
@@ -531,7 +401,7 @@ void sdl_set_video_mode(int mode) {
 
 // The window takes the keys while it is the screen, and after the user
 // closed it (Esc from then on); in text mode the console reads them.
-int sdl_takes_keys() { return win.shown || win.closed; }
+int sdl_takes_keys() { return win.showing || win.closed; }
 
 int sdl_key_waiting() {
     if (win.quiet) {
@@ -541,12 +411,12 @@ int sdl_key_waiting() {
     } else {
         take_events(0);
     }
-    refresh_screen();
+    refresh_window();
     return win.closed || win.keys.count > 0;
 }
 
 void sdl_idle() {
-    refresh_screen();
+    refresh_window();
     if (win.closed || win.keys.count > 0)
         return;
     take_events(IDLE_WAIT_MS);
@@ -554,7 +424,7 @@ void sdl_idle() {
 
 // Up to ms asleep on the display connection, or less when an event comes.
 void sdl_wait_input(int ms) {
-    refresh_screen();
+    refresh_window();
     if (win.closed || win.keys.count > 0)
         return;
     take_events(ms);
@@ -565,7 +435,7 @@ int sdl_idle_polls(int polls) { return plat_timed_idle_polls(sdl_wait_input, pol
 int sdl_read_key_byte() {
     while (!win.closed && win.keys.count == 0) {
         take_events(0);
-        refresh_screen();
+        refresh_window();
         if (win.closed || win.keys.count > 0)
             break;
         take_events(100);
@@ -591,7 +461,7 @@ void sdl_before_exit(int) {
     win.texture = nullptr;
     win.renderer = nullptr;
     win.window = nullptr;
-    win.shown = 0;
+    win.showing = 0;
     SDL_Quit();
 }
 

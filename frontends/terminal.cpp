@@ -9,7 +9,7 @@
 // edge) is shown blank.  Only decoded glyphs are ever printed, so no byte
 // of the dictionary can reach the terminal as a control sequence.  The
 // screen is brought up to date at each keyboard poll, only when the video
-// memory or the drawn codes changed (one compare of the video version),
+// memory or the drawn codes changed (the hosts' one rule, plat_frame_due),
 // then only for rows whose bytes or codes changed, and only changed cells
 // are drawn (ncurses sends only what differs).  Waiting for a key sleeps
 // in poll() on standard input (term_wait_input).
@@ -70,11 +70,10 @@ const uint32_t NO_CHARACTER = 0xFFFD;  // what the screen reader gives a cell of
 
 struct terminal_rec {
     SCREEN* screen;
-    int active;     // curses is on: graphics mode
-    int too_small;  // the enlarge request is on the terminal
-    int need_full;  // redraw every cell (start, resize)
-    int drawn_valid;
-    unsigned long drawn_version;                       // plat_video_version() as last drawn
+    int active;                                        // curses is on: graphics mode
+    int too_small;                                     // the enlarge request is on the terminal
+    int need_full;                                     // redraw every cell (start, resize)
+    plat_shown_frame drawn_frame;                      // the frame as last drawn
     unsigned char drawn[VIDEO_MEMORY_SIZE];            // video memory as last drawn
     drawn_code drawn_as[SCREEN_ROWS][SCREEN_COLUMNS];  // and the codes it was drawn with
     screen_cell shown[SCREEN_ROWS][SCREEN_COLUMNS];    // cells as last drawn
@@ -227,7 +226,7 @@ void show_enlarge_request() {
 }
 
 // Brings the terminal up to date with the video memory.
-void refresh_screen() {
+void refresh_terminal() {
     if (!term.active)
         return;
     if (LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS) {
@@ -241,10 +240,10 @@ void refresh_screen() {
         term.too_small = 0;
         term.need_full = 1;
     }
-    const unsigned char* mem = plat_video_memory();
-    int full = term.need_full || !term.drawn_valid;
-    if (!full && term.drawn_version == plat_video_version())
+    if (!term.need_full && !plat_frame_due(&term.drawn_frame))
         return;
+    const unsigned char* mem = plat_video_memory();
+    int full = term.need_full || !term.drawn_frame.valid;
     if (full)
         erase();
     for (int row = 0; row < SCREEN_ROWS; row++)
@@ -252,8 +251,7 @@ void refresh_screen() {
             draw_row(mem, row, full);
     std::memcpy(term.drawn, mem, VIDEO_MEMORY_SIZE);
     std::memcpy(term.drawn_as, drawn_codes, sizeof term.drawn_as);
-    term.drawn_version = plat_video_version();
-    term.drawn_valid = 1;
+    plat_frame_shown(&term.drawn_frame);
     term.need_full = 0;
     refresh();
 }
@@ -348,7 +346,7 @@ int read_terminal(int wait_ms) {
     term.instant_failures = 0;
     if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
         term.need_full = 1;
-        refresh_screen();
+        refresh_terminal();
         return 1;
     }
     if (r == OK && ch == 27 && alt_combination())
@@ -400,7 +398,7 @@ void start_curses() {
     term.need_full = 1;
     term.too_small = 0;
     clearok(curscr, TRUE);
-    refresh_screen();
+    refresh_terminal();
 }
 
 // ------------------------------------------------------------ backend
@@ -426,7 +424,7 @@ int term_key_waiting() {
         return 1;
     if (term.keys.count > 0)
         return 1;
-    refresh_screen();
+    refresh_terminal();
     if (term.quiet) {
         // The wait before this look ended with nothing to read; a byte
         // that came since wakes the next wait at once.
@@ -447,7 +445,7 @@ void term_wait_input(int ms) {
     term.quiet = 0;
     if (input_over())
         return;
-    refresh_screen();
+    refresh_terminal();
     if (term.keys.count > 0)
         return;
     if (term.curses_may_hold) {
@@ -470,7 +468,7 @@ int term_idle_polls(int polls) { return plat_timed_idle_polls(term_wait_input, p
 void term_idle() {
     if (input_over())
         return;
-    refresh_screen();
+    refresh_terminal();
     if (term.keys.count == 0)
         read_terminal(IDLE_WAIT_MS);
 }
@@ -481,7 +479,7 @@ int term_read_key_byte() {
             return KC_ESC;  // Esc until the viewer has left
         if (term.keys.count > 0)
             break;
-        refresh_screen();
+        refresh_terminal();
         read_terminal(100);
     }
     return key_queue_pop(&term.keys);

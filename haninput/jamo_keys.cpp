@@ -5,7 +5,7 @@
 // layer: doubled consonants and the two Shift vowels.  A field that the
 // key's classes never read is still filled where a value exists (ㅃ keeps
 // ㅂ's final and ㅉ keeps ㅈ's, but neither is a final key).
-const jamo_key jamo_key_table[33] = {
+constexpr jamo_key jamo_key_table[JAMO_KEY_COUNT] = {
     // key  initial  medial  final
     {'A', 0x2000, 0x0000, 17},  // ㅁ
     {'B', 0x0000, 0x0340, 0},   // ㅠ
@@ -41,6 +41,8 @@ const jamo_key jamo_key_table[33] = {
     {'Y', 0x0000, 0x0260, 0},   // ㅛ
     {'Z', 0x4400, 0x0000, 26},  // ㅋ
 };
+// A record left out would be filled with zeros: the last one must be there.
+static_assert(jamo_key_table[JAMO_KEY_COUNT - 1].key == 'Z', "jamo_key_table holds JAMO_KEY_COUNT records");
 
 // ㄱ ㄲ ㄴ ㄷ ㄸ ㄹ ㅁ ㅂ ㅃ ㅅ ㅆ ㅇ ㅈ ㅉ ㅊ ㅋ ㅌ ㅍ ㅎ
 const char initial_keys[] = "RrSEeFAQqTtDWwCZXVG";

@@ -11,7 +11,11 @@ struct jamo_key {
     uint16_t final_code;    // Johab final code, 0 if none
 };
 
-extern const jamo_key jamo_key_table[33];
+// The keys of the layout, the Shift layer included.  Typed jamo key codes
+// (KC_TYPED_JAMO, platform/key_codes.h) index this table; typed_hangul.cpp
+// checks that their count is this one.
+const int JAMO_KEY_COUNT = 33;
+extern const jamo_key jamo_key_table[JAMO_KEY_COUNT];
 extern const char initial_keys[];
 extern const char medial_keys[];
 extern const char final_keys[];

@@ -8,6 +8,8 @@
 #include "haninput/jamo_keys.h"
 #include "platform/key_codes.h"
 
+static_assert(KC_TYPED_JAMO_COUNT == JAMO_KEY_COUNT, "a typed jamo key code is an index into jamo_key_table");
+
 namespace {
 
 const uint32_t SYLLABLE_FIRST = 0xAC00;

@@ -6,7 +6,12 @@
 #pragma once
 #include <cstdint>
 
-// Each code names the one thing that could not be had.
+// Each code names the one thing that could not be had.  The viewer's own
+// codes (its dictionary files, its history) are listed here beside the
+// screen's: a code is what the user reads off the screen, so the codes
+// are one numbering, and one list is what keeps two callers from sharing
+// a number.  The list lives with fatal_error, in the lowest layer that
+// calls it, since a layer can name only what lies below it.
 enum fatal_code : int16_t {
     FATAL_NO_TEXT_FILE = 1,      // the dictionary text file does not open
     FATAL_NO_INDEX_FILE = 3,     // the index file does not open (its path is the text)

@@ -12,14 +12,13 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/test_hooks.h"  // plat_resolve_path
 
 int plat_host_path(const char* dos_path, char* out, size_t out_size) {
     if (!out || out_size == 0) return -1;
     out[0] = 0;
     char cwd[1024], rel[1024];
     if (!getcwd(cwd, sizeof cwd)) return -1;
-    if (plat_resolve_path(dos_path, 0, rel, sizeof rel) != 0) return -1;
+    if (plat_resolve_path(dos_path, rel, sizeof rel) != 0) return -1;
     int n = std::snprintf(out, out_size, "%s%s%s", cwd, std::strcmp(cwd, "/") == 0 ? "" : "/", rel);
     if (n < 0 || (size_t)n >= out_size) {
         out[0] = 0;
@@ -30,7 +29,7 @@ int plat_host_path(const char* dos_path, char* out, size_t out_size) {
 
 namespace {
 
-// Only regular files are read or replaced (host_files.cpp).
+// Only regular files are read or replaced (file_reading.cpp, file_replacement.cpp).
 const char NOT_REGULAR[] = "not a regular file";
 
 // Why reading path fails now; nullptr when it would not.  O_NONBLOCK: a
@@ -129,6 +128,16 @@ int plat_program_arguments(int argc, char** argv, const char* usage, const char*
         std::fflush(stdout);
         return 0;
     }
+    // The program's name is the version line's first word ("kalmor 0.3").
+    const char* space = std::strchr(version, ' ');
+    int name_length = space ? (int)(space - version) : (int)std::strlen(version);
+    const char* unknown = nullptr;
+    for (int i = 1; i < argc && !unknown; i++)
+        if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) unknown = argv[i];
+    if (unknown)
+        std::fprintf(stderr, "%.*s: unknown argument \"%s\"\n", name_length, version, unknown);
+    else
+        std::fprintf(stderr, "%.*s: --help and --version each go alone\n", name_length, version);
     std::fputs(usage, stderr);
     return 2;
 }

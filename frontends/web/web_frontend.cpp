@@ -3,14 +3,16 @@
 // The viewer's loop stays as it is: its blocking waits (an empty poll, a
 // key read) return to the browser through Asyncify and resume when a key
 // arrives or the poll's time is up, so the tab is idle between polls.
-// A frame is drawn only when the video memory changed since the last one;
-// the page scales it (page.js).  Keys are queued by the page as
-// KeyboardEvent.code values and turned into key codes here, when the
-// viewer polls, so nothing calls into the program while it waits.
+// A frame is drawn only when the video memory changed since the last one
+// (the hosts' one rule, plat_frame_due), and then only the lines that
+// differ; the page scales it (page.js).  Keys are queued by the page as
+// KeyboardEvent.code values and turned into key codes here (the one key
+// table, frontends/pc_keyboard.h), when the viewer polls, so nothing
+// calls into the program while it waits.
 #include "frontends/web/web_frontend.h"
 
-#include "frontends/lcd_colours.h"
-#include "frontends/web/web_keys.h"
+#include "frontends/lcd_picture.h"
+#include "frontends/pc_keyboard.h"
 #include "platform/backend.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
@@ -25,8 +27,8 @@
 // whose kalmor* members page.js sets before the run starts.
 
 // Takes the oldest queued key event: its code into code (NUL-terminated),
-// the WEB_MOD_* bits and the shift flags (bit 0 right, bit 1 left).
-// Returns 0 when none is queued.
+// the PC_MOD_* bits (frontends/pc_keyboard.h) and the shift flags (bit 0
+// right, bit 1 left).  Returns 0 when none is queued.
 EM_JS(int, page_take_key, (char* code, int code_size, int* modifiers, int* shift), {
     var queue = Module.kalmorKeys;
     if (!queue || queue.length == 0) return 0;
@@ -93,8 +95,7 @@ EM_JS(void, page_time_of_day, (int* h, int* m, int* s), {
 // ------------------------------------------------------------ backend
 namespace {
 
-const int SCREEN_W = 640;
-const int SCREEN_H = VIDEO_SCAN_LINES;
+const int SCREEN_H = LCD_HEIGHT;
 // One empty poll stands for this long, as the window's wait does: the
 // status line's clock is redrawn every 201 of them, about once a second.
 const double IDLE_WAIT_MS = 5;
@@ -109,20 +110,20 @@ const double POLLS_AHEAD_MS = 1000;
 const int READ_WAIT_MS = 100;
 const int CODE_SIZE = 32;  // longer than any KeyboardEvent.code the table knows
 
-// The LCD's colours (frontends/lcd_colours.h) as the canvas's RGBA bytes.
-const uint8_t LCD_INK[4] = {LCD_INK_RGB >> 16, (LCD_INK_RGB >> 8) & 0xFF, LCD_INK_RGB & 0xFF, 0xFF};
-const uint8_t LCD_GLASS[4] = {LCD_GLASS_RGB >> 16, (LCD_GLASS_RGB >> 8) & 0xFF, LCD_GLASS_RGB & 0xFF, 0xFF};
-
 struct page_rec {
-    int tool;      // a tool run: input has ended from the start
-    int graphics;  // video mode 6: the canvas is the screen
-    int presented_valid;
+    int tool;                                    // a tool run: input has ended from the start
+    int graphics;                                // video mode 6: the canvas is the screen
+    plat_shown_frame frame;                      // the frame on the canvas
     unsigned char presented[VIDEO_MEMORY_SIZE];  // the video memory of the last frame
-    uint8_t rgba[SCREEN_W * SCREEN_H * 4];
-    key_queue keys;   // the keys pressed, as the bytes the viewer reads
-    double polls_ms;  // the time the empty polls so far stand for
+    uint32_t rgba[LCD_WIDTH * LCD_HEIGHT];       // the canvas's RGBA bytes
+    key_queue keys;                              // the keys pressed, as the bytes the viewer reads
+    double polls_ms;                             // the time the empty polls so far stand for
 };
 page_rec page;
+
+// The LCD's colours as the canvas's RGBA pixels.
+const uint32_t LCD_INK = rgba_pixel(LCD_INK_RGB);
+const uint32_t LCD_GLASS = rgba_pixel(LCD_GLASS_RGB);
 
 // Moves the page's queued key events into the byte queue, while there
 // is room for a whole key.
@@ -130,68 +131,60 @@ void take_keys() {
     char code[CODE_SIZE];
     int modifiers = 0, shift = 0;
     while (page.keys.count + 2 <= key_queue::SIZE && page_take_key(code, CODE_SIZE, &modifiers, &shift))
-        key_queue_push(&page.keys, web_key_code(code, modifiers), shift);
+        key_queue_push(&page.keys, pc_key_code(pc_key_usage(code), modifiers), shift);
 }
 
 const unsigned char* line_of(const unsigned char* mem, int y) {
     return mem + video_line_offset(y);
 }
 
-// Draws the lines that changed since the last frame (all of them when
-// there was none); the clock's second, the usual change of an idle
-// viewer, is 16 lines of 200.
-void present() {
+// Hands the page the lines that changed since the last frame (all of
+// them when there was none), and no frame when none did; the clock's
+// second, the usual change of an idle viewer, is 16 lines of 200.
+void draw_canvas_frame() {
     const unsigned char* mem = plat_video_memory();
     int first = 0, last = SCREEN_H - 1;
-    if (page.presented_valid) {
+    if (page.frame.valid) {
         while (first < SCREEN_H && std::memcmp(line_of(mem, first), line_of(page.presented, first), VIDEO_LINE_BYTES) == 0)
             first++;
-        if (first == SCREEN_H)
+        if (first == SCREEN_H) {
+            plat_frame_shown(&page.frame);
             return;
+        }
         while (std::memcmp(line_of(mem, last), line_of(page.presented, last), VIDEO_LINE_BYTES) == 0)
             last--;
     }
-    for (int y = first; y <= last; y++) {
-        const unsigned char* line = line_of(mem, y);
-        uint8_t* out = page.rgba + y * SCREEN_W * 4;
-        for (int b = 0; b < VIDEO_LINE_BYTES; b++) {
-            unsigned v = line[b];
-            for (int bit = 0; bit < 8; bit++, out += 4)
-                std::memcpy(out, (v & (0x80u >> bit)) ? LCD_INK : LCD_GLASS, 4);
-        }
-    }
-    page_present(page.rgba, (int)sizeof page.rgba, first, last);
+    unpack_scan_lines(mem, first, last, LCD_INK, LCD_GLASS, page.rgba);
+    page_present((const unsigned char*)page.rgba, (int)sizeof page.rgba, first, last);
     std::memcpy(page.presented, mem, VIDEO_MEMORY_SIZE);
-    page.presented_valid = 1;
+    plat_frame_shown(&page.frame);
 }
 
 // Draws a frame when the screen changed since the last one.
-void refresh_screen() {
-    if (!page.graphics)
-        return;
-    if (!page.presented_valid || std::memcmp(page.presented, plat_video_memory(), VIDEO_MEMORY_SIZE) != 0)
-        present();
+void refresh_canvas() {
+    if (page.graphics && plat_frame_due(&page.frame))
+        draw_canvas_frame();
 }
 
 void web_set_video_mode(int mode) {
     page.graphics = mode == 6;
-    page.presented_valid = 0;
+    page.frame.valid = 0;
     page_video_mode(mode);
-    refresh_screen();
+    refresh_canvas();
 }
 
 int web_key_waiting() {
     if (page.tool)
         return 0;
     take_keys();
-    refresh_screen();
+    refresh_canvas();
     return page.keys.count > 0;
 }
 
 void web_idle() {
     if (page.tool)
         return;
-    refresh_screen();
+    refresh_canvas();
     take_keys();
     if (page.keys.count > 0)
         return;
@@ -210,7 +203,7 @@ int web_read_key_byte() {
         take_keys();
         if (page.keys.count > 0)
             break;
-        refresh_screen();
+        refresh_canvas();
         if (page_keys_queued() == 0)
             page_wait(READ_WAIT_MS);
     }
@@ -230,7 +223,7 @@ void web_console_write(const char* bytes, size_t n) { page_console_write(bytes, 
 void web_console_clear() { page_console_clear(); }
 
 void web_before_exit(int status) {
-    refresh_screen();
+    refresh_canvas();
     page_ended(status);
     // A tool run returns to its caller through the exit, as a program does.
     if (!page.tool)

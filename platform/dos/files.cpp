@@ -27,6 +27,7 @@ struct dos_file {
     uint16_t handle;
     int replacement;       // writes go to temp_path, installed over path
     int failed;            // a write failed: every later one fails, the close reports it
+    int read_failed;       // a read failed: the file reads as ended from there on
     int64_t position;      // what the program sees
     int64_t buffer_start;  // the file position of buffer[0]; -1: nothing held
     uint16_t buffer_length;
@@ -35,7 +36,7 @@ struct dos_file {
 };
 
 // The records are named directly, so they stay below 64 KB; their buffers
-// are far, reached through buffers[] only.
+// are far, reached through buffer_of only.
 dos_file files[MAX_FILES];
 unsigned char file_buffers[MAX_FILES][READ_BUFFER] __attribute__((section(".far_bss.file_buffers")));
 unsigned char* buffer_of(int f) {
@@ -121,8 +122,11 @@ uint16_t held_bytes(int f, const unsigned char** data) {
     if (d->buffer_start < 0 || at < 0 || at >= d->buffer_length) {
         d->buffer_start = -1;
         d->buffer_length = 0;
-        if (d->position > 0x7FFFFFFF || dos_seek(d->handle, 0, (uint32_t)d->position) < 0) return 0;
-        const long got = dos_transfer(0x3F, d->handle, buffer_of(f), READ_BUFFER);
+        if (d->read_failed || d->position > 0x7FFFFFFF) return 0;
+        const long got = dos_seek(d->handle, 0, (uint32_t)d->position) < 0
+                             ? -1
+                             : dos_transfer(0x3F, d->handle, buffer_of(f), READ_BUFFER);
+        if (got < 0) d->read_failed = 1;  // a failing disk: the critical-error handler said fail
         if (got <= 0) return 0;
         d->buffer_start = d->position;
         d->buffer_length = (uint16_t)got;
@@ -155,9 +159,17 @@ plat_file new_file(const char* path, int handle) {
 
 }  // namespace
 
-plat_file plat_open_read(const char* dos_path) { return new_file(dos_path, dos_open(dos_path, 0x3D00)); }
+// A DOS path is the host's own path.
+int plat_resolve_path(const char* dos_path, char* out, size_t out_size) {
+    if (std::strlen(dos_path) + 1 > out_size) {
+        if (out_size) out[0] = '\0';
+        return -1;
+    }
+    std::strcpy(out, dos_path);
+    return 0;
+}
 
-plat_file plat_open_pass(const char* dos_path) { return plat_open_read(dos_path); }
+plat_file plat_open_read(const char* dos_path) { return new_file(dos_path, dos_open(dos_path, 0x3D00)); }
 
 plat_file plat_create(const char* dos_path) { return new_file(dos_path, dos_open(dos_path, 0x3C00)); }
 
@@ -256,6 +268,8 @@ const unsigned char* plat_file_bytes(plat_file, int64_t* size) {
 }
 
 int plat_file_bytes_intact(plat_file f) { return file_of(f) != nullptr; }
+
+int plat_read_failed(plat_file f) { return file_of(f) && files[f].read_failed; }
 
 int plat_write(plat_file f, const void* buf, size_t n) {
     dos_file* d = file_of(f);

@@ -31,14 +31,8 @@ void plat_start() {}
 void plat_catch_signals() {}
 void plat_on_fatal_signal(void (*)()) {}
 
-// A DOS path is its own host path.
 int plat_host_path(const char* dos_path, char* out, size_t out_size) {
-    if (std::strlen(dos_path) + 1 > out_size) {
-        if (out_size) out[0] = '\0';
-        return -1;
-    }
-    std::strcpy(out, dos_path);
-    return 0;
+    return plat_resolve_path(dos_path, out, out_size);
 }
 
 void plat_report(const char* line) {

@@ -1,12 +1,34 @@
-// The page's keys against the window's: every key the window knows, by
-// its KeyboardEvent.code name, gives the same key code in the page under
-// every combination of modifiers (both read keys by position, as a DOS
-// machine with a US keyboard does).
-#include "frontends/web/web_keys.h"
+// The one key table as the page and the window reach it: a browser's
+// name of a key is the HID usage SDL gives the same key, and the page's
+// modifier bits mean what SDL's do, so both give the same key code for
+// the same key under every combination of modifiers (both read keys by
+// position, as a DOS machine with a US keyboard does).
 #include "frontends/frontend.h"
+#include "frontends/pc_keyboard.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A key by its browser name, as the page turns it into a key code.
+int page_key_code(const char* code, int modifiers) { return pc_key_code(pc_key_usage(code), modifiers); }
+
+TEST(PageKeys, KnownValuesAndUnknownNames) {
+    EXPECT_EQ(page_key_code("KeyT", 0), 't');
+    EXPECT_EQ(page_key_code("KeyR", PC_MOD_SHIFT), 'R');
+    EXPECT_EQ(page_key_code("F2", 0), 315);
+    EXPECT_EQ(page_key_code("ArrowRight", 0), 332);
+    EXPECT_EQ(page_key_code("Key", 0), 0);
+    EXPECT_EQ(page_key_code("KeyAB", 0), 0);
+    EXPECT_EQ(page_key_code("IntlBackslash", 0), 0);
+    EXPECT_EQ(page_key_code("", 0), 0);
+    EXPECT_EQ(page_key_code(nullptr, 0), 0);
+}
+
+}  // namespace
+
+#ifdef KALMOR_HAVE_SDL2
+#include <SDL.h>
 
 namespace {
 
@@ -73,50 +95,40 @@ const same_key same_keys[] = {
     {"AltLeft", SDL_SCANCODE_LALT},
 };
 
-// Each page modifier bit and the SDL modifier it stands for.
+// Each modifier bit of the table and the SDL modifier it stands for.
 struct same_modifier {
-    int web;
+    int page;
     int sdl;
 };
 const same_modifier same_modifiers[] = {
-    {WEB_MOD_SHIFT, KMOD_LSHIFT},
-    {WEB_MOD_CTRL, KMOD_LCTRL},
-    {WEB_MOD_ALT, KMOD_LALT},
-    {WEB_MOD_META, KMOD_LGUI},
-    {WEB_MOD_CAPS_LOCK, KMOD_CAPS},
-    {WEB_MOD_NUM_LOCK, KMOD_NUM},
+    {PC_MOD_SHIFT, KMOD_LSHIFT},
+    {PC_MOD_CTRL, KMOD_LCTRL},
+    {PC_MOD_ALT, KMOD_LALT},
+    {PC_MOD_META, KMOD_LGUI},
+    {PC_MOD_CAPS_LOCK, KMOD_CAPS},
+    {PC_MOD_NUM_LOCK, KMOD_NUM},
 };
 const int MODIFIER_COUNT = sizeof same_modifiers / sizeof same_modifiers[0];
 
-class WebKeys : public testing::TestWithParam<same_key> {};
+class PageAndWindowKeys : public testing::TestWithParam<same_key> {};
 
-TEST_P(WebKeys, AsTheWindowUnderEveryModifier) {
+TEST_P(PageAndWindowKeys, OneUsageAndOneCodeUnderEveryModifier) {
     const same_key& k = GetParam();
+    EXPECT_EQ(pc_key_usage(k.code), (int)k.scancode) << k.code;
     for (int combination = 0; combination < (1 << MODIFIER_COUNT); combination++) {
-        int web = 0, sdl = 0;
+        int page = 0, sdl = 0;
         for (int i = 0; i < MODIFIER_COUNT; i++)
             if (combination & (1 << i)) {
-                web |= same_modifiers[i].web;
+                page |= same_modifiers[i].page;
                 sdl |= same_modifiers[i].sdl;
             }
-        EXPECT_EQ(web_key_code(k.code, web), sdl_key_code(k.scancode, sdl))
-            << k.code << " with page modifiers " << web;
+        EXPECT_EQ(page_key_code(k.code, page), sdl_key_code(k.scancode, sdl))
+            << k.code << " with page modifiers " << page;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKey, WebKeys, testing::ValuesIn(same_keys),
+INSTANTIATE_TEST_SUITE_P(EveryKey, PageAndWindowKeys, testing::ValuesIn(same_keys),
                          [](const testing::TestParamInfo<same_key>& info) { return std::string(info.param.code); });
 
-TEST(WebKeysAlone, KnownValuesAndUnknownNames) {
-    EXPECT_EQ(web_key_code("KeyT", 0), 't');
-    EXPECT_EQ(web_key_code("KeyR", WEB_MOD_SHIFT), 'R');
-    EXPECT_EQ(web_key_code("F2", 0), 315);
-    EXPECT_EQ(web_key_code("ArrowRight", 0), 332);
-    EXPECT_EQ(web_key_code("Key", 0), 0);
-    EXPECT_EQ(web_key_code("KeyAB", 0), 0);
-    EXPECT_EQ(web_key_code("IntlBackslash", 0), 0);
-    EXPECT_EQ(web_key_code("", 0), 0);
-    EXPECT_EQ(web_key_code(nullptr, 0), 0);
-}
-
 }  // namespace
+#endif
