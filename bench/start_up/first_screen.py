@@ -27,7 +27,6 @@ import argparse
 import fcntl
 import os
 import pty
-import re
 import select
 import signal
 import statistics
@@ -36,17 +35,13 @@ import sys
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from mapped_libraries import mapped_files, shared_libraries, window_libraries  # noqa: E402
+
 DEADLINE_S = 10.0  # a run that shows nothing by then has failed
 ROWS, COLUMNS = 30, 100
 LESS_PROMPT = b"FIRSTxSCREENxDRAWN"  # no character less gives a meaning to in a prompt
 BOX_CORNER = "\u255c".encode()  # the definition box's bottom-right corner
-# Libraries of windowing systems and sound servers: none of them belongs
-# in a run that draws in the terminal.
-WINDOW_LIBRARY = re.compile(
-    r"lib(SDL|X11|X[a-z]|xcb|xkb|wayland|decor|pulse|asound|sndio|pipewire|jack|dbus|GL|EGL|"
-    r"gbm|drm|vulkan|systemd)[^/]*\.so", re.I)
-
-
 def child_env():
     env = dict(os.environ)
     env.pop("DISPLAY", None)
@@ -57,22 +52,6 @@ def child_env():
     env["LC_ALL"] = "C.UTF-8"
     env["LESSHISTFILE"] = "-"  # less keeps no history file
     return env
-
-
-def mapped_files(pid):
-    """The files process pid has mapped, each once."""
-    files = []
-    try:
-        with open("/proc/%d/maps" % pid) as f:
-            for line in f:
-                parts = line.split(None, 5)
-                if len(parts) == 6 and parts[5].startswith("/"):
-                    path = parts[5].strip()
-                    if path not in files:
-                        files.append(path)
-    except OSError:
-        pass
-    return files
 
 
 def evict(paths):
@@ -88,8 +67,9 @@ def evict(paths):
 
 
 def one_run(argv, folder, done, quit_key):
-    """Seconds from fork to the first screen and the files mapped then,
-    or (None, files) when nothing was shown by the deadline."""
+    """Seconds from fork to the first screen, the files mapped then and
+    the CPU seconds of the whole run (user and system, to its exit); the
+    first is None when nothing was shown by the deadline."""
     env = child_env()
     start = time.monotonic()
     pid, fd = pty.fork()
@@ -103,6 +83,7 @@ def one_run(argv, folder, done, quit_key):
     seen = b""
     shown = None
     files = []
+    cpu = None
     try:
         while time.monotonic() - start < DEADLINE_S:
             ready, _, _ = select.select([fd], [], [], 0.05)
@@ -122,9 +103,10 @@ def one_run(argv, folder, done, quit_key):
         os.write(fd, quit_key)
         end = time.monotonic() + 2.0
         while time.monotonic() < end:
-            finished, _ = os.waitpid(pid, os.WNOHANG)
+            finished, _, usage = os.wait4(pid, os.WNOHANG)
             if finished:
                 pid = 0
+                cpu = usage.ru_utime + usage.ru_stime
                 break
             ready, _, _ = select.select([fd], [], [], 0.05)
             if ready:
@@ -137,16 +119,12 @@ def one_run(argv, folder, done, quit_key):
             os.kill(pid, signal.SIGKILL)
             os.waitpid(pid, 0)
         os.close(fd)
-    return shown, files
+    return shown, files, cpu
 
 
 def load():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
-
-
-def libraries(files):
-    return [f for f in files if ".so" in os.path.basename(f)]
 
 
 def main():
@@ -173,12 +151,13 @@ def main():
     }
     dictionary = [text, os.path.join(folder, "kalmor", "kalmor.idx")]
     times = {name: [] for name in programs}
+    cpus = {name: [] for name in programs}
     files = {name: [] for name in programs}
     print("load before: %s; %d runs each%s, %dx%d pseudo-terminal"
           % (load(), args.runs, ", cold" if args.cold else "", COLUMNS, ROWS))
     # One run of each first, untimed: it tells which files each maps.
     for name, (argv, done, key) in programs.items():
-        shown, files[name] = one_run(argv, folder, done, key)
+        shown, files[name], _ = one_run(argv, folder, done, key)
         if shown is None:
             print("%s showed no first screen within %.0f s" % (name, DEADLINE_S))
             return 1
@@ -188,11 +167,12 @@ def main():
             argv, done, key = programs[name]
             if args.cold:
                 evict(files[name] + dictionary)
-            shown, mapped = one_run(argv, folder, done, key)
-            if shown is None:
-                print("%s showed no first screen within %.0f s" % (name, DEADLINE_S))
+            shown, mapped, cpu = one_run(argv, folder, done, key)
+            if shown is None or cpu is None:
+                print("%s showed no first screen within %.0f s, or did not end" % (name, DEADLINE_S))
                 return 1
             times[name].append(shown * 1000)
+            cpus[name].append(cpu * 1000)
             for f in mapped:
                 if f not in files[name]:
                     files[name].append(f)
@@ -203,14 +183,16 @@ def main():
     ratio = statistics.median(times["kalmor"]) / statistics.median(times["less -f"])
     print("kalmor / less -f: %.2fx (medians; target at most 1.5x)" % ratio)
     for name in programs:
-        libs = libraries(files[name])
+        print("%-8s CPU of the whole run, median %.2f ms (user and system)" % (name, statistics.median(cpus[name])))
+    print("kalmor / less -f, CPU: %.2fx" % (statistics.median(cpus["kalmor"]) / statistics.median(cpus["less -f"])))
+    for name in programs:
+        libs = shared_libraries(files[name])
         print("%s maps %d shared libraries: %s"
               % (name, len(libs), " ".join(sorted(os.path.basename(l) for l in libs))))
     print("load after: %s" % load())
-    bad = [l for l in libraries(files["kalmor"]) if WINDOW_LIBRARY.search(os.path.basename(l))]
+    bad = window_libraries(files["kalmor"])
     if bad:
-        print("FAIL: kalmor maps windowing or sound libraries in a terminal run: %s"
-              % " ".join(os.path.basename(l) for l in bad))
+        print("FAIL: kalmor maps windowing or sound libraries in a terminal run: %s" % " ".join(bad))
         return 1
     return 0
 
