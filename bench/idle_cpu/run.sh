@@ -103,5 +103,5 @@ else
 fi
 
 if command -v python3 >/dev/null 2>&1; then
-    python3 "$HERE/../start_up/first_screen.py" --runs 11 "$KALMOR" "$WORK"
+    python3 "$HERE/../start_up/first_screen.py" --runs 11 "$WORK" "$KALMOR"
 fi

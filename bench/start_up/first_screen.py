@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
 """kalmor's first terminal screen beside `less -f` on the same text.
 
-    first_screen.py [--cold] [--runs N] KALMOR DICT_DIR
+    first_screen.py [--cold] [--runs N] DICT_DIR KALMOR [OTHER_KALMOR...]
 
 Each run starts a program on a fresh pseudo-terminal of 100x30 with no
 display (so kalmor draws in the terminal), TERM=xterm-256color and
 LC_ALL=C.UTF-8, and times from just before the fork to the first screen
-a user sees: for kalmor, output holding both the title line's "Quit" and
+a user sees: for kalmor (and each other build of it given, an older one
+say, timed the same way), output holding both the title line's "Quit" and
 the definition box's bottom corner (the last row it draws); for less,
 `less -f DICT_DIR/kalmor/kalmor.txt` with a prompt of its own that less
 prints once the screen above it is drawn.  Then each is sent its quit key
 and waited for.  The runs alternate between the two, the order turned
-round every round, so a change of load falls on both alike.
+round every round, so a change of load falls on all alike.
 
 While a program shows its first screen, the files it has mapped are read
-from /proc/PID/maps: the shared libraries are counted, and a kalmor that
-maps a windowing or sound library fails the bench (exit 1).  With --cold
+from /proc/PID/maps: the shared libraries are counted, and a KALMOR (not
+one of the others) that maps a windowing or sound library fails the
+bench (exit 1).  With --cold
 those files (the program, its libraries, the dictionary's text and index)
 are evicted from the page cache (posix_fadvise DONTNEED; only pages no
 other process holds go) before every run, so each run reads them from
@@ -131,8 +133,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--cold", action="store_true", help="evict the programs' files before each run")
     ap.add_argument("--runs", type=int, default=21)
-    ap.add_argument("kalmor")
     ap.add_argument("folder")
+    ap.add_argument("kalmor")
+    ap.add_argument("other", nargs="*", help="other builds of kalmor, timed beside")
     args = ap.parse_args()
     kalmor = os.path.abspath(args.kalmor)
     folder = os.path.abspath(args.folder)
@@ -145,10 +148,14 @@ def main():
     if less is None:
         print("less is not installed")
         return 1
-    programs = {
-        "kalmor": ([kalmor], lambda s: b"Quit" in s and BOX_CORNER in s, b"\x1b"),
-        "less -f": ([less, "-f", "-Ps" + LESS_PROMPT.decode(), text], lambda s: LESS_PROMPT in s, b"q"),
-    }
+    kalmor_screen = lambda s: b"Quit" in s and BOX_CORNER in s  # noqa: E731
+    programs = {"kalmor": ([kalmor], kalmor_screen, b"\x1b")}
+    for i, other in enumerate(args.other):
+        programs["other%d" % (i + 1)] = ([os.path.abspath(other)], kalmor_screen, b"\x1b")
+    programs["less -f"] = ([less, "-f", "-Ps" + LESS_PROMPT.decode(), text], lambda s: LESS_PROMPT in s, b"q")
+    for name, (argv, _, _) in programs.items():
+        if name.startswith("other"):
+            print("%s: %s" % (name, argv[0]))
     dictionary = [text, os.path.join(folder, "kalmor", "kalmor.idx")]
     times = {name: [] for name in programs}
     cpus = {name: [] for name in programs}
@@ -180,11 +187,14 @@ def main():
         t = times[name]
         print("%-8s median %6.2f ms  min %6.2f  max %6.2f   (%s)"
               % (name, statistics.median(t), min(t), max(t), " ".join("%.1f" % x for x in t)))
-    ratio = statistics.median(times["kalmor"]) / statistics.median(times["less -f"])
-    print("kalmor / less -f: %.2fx (medians; target at most 1.5x)" % ratio)
+    builds = [name for name in programs if name != "less -f"]
+    for name in builds:
+        ratio = statistics.median(times[name]) / statistics.median(times["less -f"])
+        print("%s / less -f: %.2fx (medians; target at most 1.5x)" % (name, ratio))
     for name in programs:
         print("%-8s CPU of the whole run, median %.2f ms (user and system)" % (name, statistics.median(cpus[name])))
-    print("kalmor / less -f, CPU: %.2fx" % (statistics.median(cpus["kalmor"]) / statistics.median(cpus["less -f"])))
+    for name in builds:
+        print("%s / less -f, CPU: %.2fx" % (name, statistics.median(cpus[name]) / statistics.median(cpus["less -f"])))
     for name in programs:
         libs = shared_libraries(files[name])
         print("%s maps %d shared libraries: %s"

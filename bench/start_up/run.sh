@@ -4,8 +4,9 @@
 # text, warm and then cold (the programs' files evicted from the page
 # cache before every run), and failing when a terminal run maps a
 # windowing or sound library (first_screen.py); then the start-up to the
-# window under Xvfb (window_start.py), beside each OTHER_KALMOR given (an
-# older build, say), so that the window is seen not to start slower.
+# window under Xvfb (window_start.py).  Each OTHER_KALMOR given (an older
+# build, say) is timed beside BUILD_DIR's in every step, so that a change
+# is measured in one run, and the window is seen not to start slower.
 # Targets: the first terminal screen within 1.5x of less -f, no window
 # library in a terminal run.  Figures: README.md.
 #
@@ -24,9 +25,9 @@ SAMPLE=$BUILD/sample
 
 status=0
 echo "== first terminal screen, warm"
-python3 "$HERE/first_screen.py" --runs "$RUNS" "$KALMOR" "$SAMPLE" || status=1
+python3 "$HERE/first_screen.py" --runs "$RUNS" "$SAMPLE" "$KALMOR" "$@" || status=1
 echo "== first terminal screen, cold"
-python3 "$HERE/first_screen.py" --cold --runs "$RUNS" "$KALMOR" "$SAMPLE" || status=1
+python3 "$HERE/first_screen.py" --cold --runs "$RUNS" "$SAMPLE" "$KALMOR" "$@" || status=1
 echo "== window"
 if command -v Xvfb >/dev/null 2>&1; then
     python3 "$HERE/window_start.py" --runs "$RUNS" "$SAMPLE" "$KALMOR" "$@" || status=1
