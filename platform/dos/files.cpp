@@ -192,6 +192,10 @@ plat_file plat_create_replacement(const char* dos_path) {
     return f;
 }
 
+// DOS runs one program at a time: no other writer can be in the folder,
+// and nothing puts a pair in place in two renames here.
+int plat_lock_dictionary(const char*) { return 0; }
+
 int plat_install(plat_file f) {
     dos_file* d = file_of(f);
     if (!d || !d->replacement) return -1;
