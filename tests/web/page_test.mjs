@@ -319,6 +319,33 @@ try {
     await expectScreen(page, 'its entries are found through the index made in the page', readyDir,
       ['l', 'o', 'n', 'g', 'Return', 'Right']);
   }
+  // A list with thousands of reported lines: the report box is filled
+  // once, not a line at a time (each line costing the whole box again).
+  const noisy = path.join(work, 'noisy.txt');
+  fs.writeFileSync(noisy, '가\t뜻\n' + Array.from({ length: 5000 }, (_, i) => 'no separator ' + i + '\n').join(''));
+  await page.evaluate(`(() => {
+    window.reportChanges = 0;
+    new MutationObserver((records) => { window.reportChanges += records.length; })
+      .observe(document.getElementById('report'), { childList: true, characterData: true, subtree: true });
+  })()`);
+  await page.send('DOM.setFileInputFiles', { files: [noisy], objectId: input.result.objectId });
+  if (await runningViewer(++runs, 'a list with thousands of reported lines opens')) {
+    const changes = await page.evaluate('window.reportChanges');
+    if (changes <= 6) ok('its report box was filled in ' + changes + ' changes, not one a line');
+    else fail('the report box filled once', changes + ' changes');
+  }
+
+  // A file beyond the page's limit is refused before it is read, in words.
+  const huge = path.join(work, 'huge.txt');
+  fs.closeSync(fs.openSync(huge, 'w'));
+  fs.truncateSync(huge, 300 * 1024 * 1024);  // sparse: no disk space, never read
+  await page.send('DOM.setFileInputFiles', { files: [huge], objectId: input.result.objectId });
+  const tooLarge = await until(page, "document.getElementById('report').textContent.includes('huge.txt is 300 MiB, more than the 256 MiB the page can open')", STEP_DEADLINE_MS);
+  const state = await page.evaluate('kalmorPage');
+  if (tooLarge && state.phase === 'running' && state.runs === runs) ok('a file beyond 256 MiB is refused with its size, the viewer goes on');
+  else fail('a file beyond 256 MiB', JSON.stringify(state) + ' ' + await page.evaluate("document.getElementById('report').textContent"));
+  fs.unlinkSync(huge);
+
   if (pageErrors.length) fail('no script errors in the page', pageErrors.join('\n'));
   else ok('no script errors in the page');
 } catch (e) {
