@@ -263,7 +263,9 @@ int pair_lock(const char* text_path) {
     int r;
     while ((r = host_calls.flock(fd, LOCK_EX)) != 0 && errno == EINTR && !plat_stop_signal()) {
     }
-    if (r != 0) {
+    // A file system that keeps no locks (some network ones): the install
+    // is still one through its journal, only not kept to one writer.
+    if (r != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS) {
         const int e = errno;
         host_calls.close(fd);
         errno = e;

@@ -396,6 +396,35 @@ TEST_F(Kalmprep, AnInstallCutShortIsCompletedOrRolledBackByTheNextWriter) {
     EXPECT_EQ(names_in("kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
 }
 
+int flock_unsupported(int, int) {
+    errno = ENOLCK;
+    return -1;
+}
+int flock_fails(int, int) {
+    errno = EIO;
+    return -1;
+}
+
+// A file system that keeps no locks still gets the pair put in place
+// together; a lock that fails otherwise stops the run before it writes.
+TEST_F(Kalmprep, AFolderThatTakesNoLocksAndALockThatFails) {
+    make_old_pair();
+    write_file(path("new.txt"), word_list(80, "new"));
+    run_result r = wait_for(
+        start(
+            {"-q", "new.txt", "--dict", "."}, "", [] { host_calls.flock = flock_fails; }, true));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("cannot lock the folder of ./kalmor/kalmor.txt: Input/output error; nothing was changed"),
+              std::string::npos)
+        << r.errors;
+    expect_old_pair_untouched();
+    r = wait_for(start(
+        {"-q", "new.txt", "--dict", "."}, "", [] { host_calls.flock = flock_unsupported; }, true));
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
+    EXPECT_EQ(run({"--check", "kalmor/kalmor.txt"}).status, 0);
+}
+
 // A stop signal that arrives while the pair is put in place waits for the
 // install, and the completed run then ends as one: status 0, both new.
 TEST_F(Kalmprep, AStopSignalDuringTheInstallEndsACompletedRun) {
