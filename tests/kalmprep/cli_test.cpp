@@ -132,6 +132,25 @@ protected:
         return r;
     }
 
+    // kalmidx in the test's folder (it reads kalmor/kalmor.txt, writes
+    // kalmor/kalmor.idx), its input ended so that it does not wait for a key.
+    run_result run_kalmidx() {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            if (chdir(dir.c_str()) != 0 || null < 0) _exit(126);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            execl(KALMIDX_PATH, KALMIDX_PATH, (char*)nullptr);
+            _exit(127);
+        }
+        return wait_for(pid);
+    }
+
     run_result run(const std::vector<std::string>& args, const std::string& stdin_path = "",
                    const std::function<void()>& before_exec = nullptr) {
         return wait_for(start(args, stdin_path, before_exec));
@@ -375,8 +394,14 @@ TEST_F(Kalmprep, AnInstallCutShortIsCompletedOrRolledBackByTheNextWriter) {
         for (const std::string& name : names_in("kalmor"))
             if (name.rfind("kalmor.idx.", 0) == 0 && name.find(".old") == std::string::npos) index_temp = name;
         ASSERT_FALSE(index_temp.empty());
-        if (lose_the_index) unlink(path("kalmor/" + index_temp).c_str());
-        EXPECT_EQ(pair_recover(path("kalmor/kalmor.txt").c_str()), lose_the_index ? 2 : 1);
+        if (lose_the_index) {
+            // kalmidx, the next writer here, puts the old text back first,
+            // then indexes it.
+            unlink(path("kalmor/" + index_temp).c_str());
+            EXPECT_EQ(run_kalmidx().status, 0);
+        } else {
+            EXPECT_EQ(pair_recover(path("kalmor/kalmor.txt").c_str()), 1);
+        }
         EXPECT_EQ(read_file(path("kalmor/kalmor.txt")), lose_the_index ? old_text : new_text);
         EXPECT_EQ(read_file(path("kalmor/kalmor.idx")), lose_the_index ? old_index : new_index);
         EXPECT_EQ(names_in("kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
