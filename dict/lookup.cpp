@@ -79,8 +79,11 @@ static int32_t entry_offset(int32_t n) {
 
 // Reads the line at offset into line_buffer: up to the CR or the end of the
 // file, bytes 0-12 dropped, at most MAX_KEPT_BYTES kept, NUL-terminated.
-// An offset that is negative or that the file cannot be positioned at gives
-// an empty line; one at or past the end finds the end at once.  Either way
+// A line longer than that is cut between two characters, as the
+// conversion pairs them (is_ks_lead): a lead byte whose trail lies past
+// the cut is left out with it, so no half of a code is drawn.  An offset
+// that is negative or that the file cannot be positioned at gives an
+// empty line; one at or past the end finds the end at once.  Either way
 // nothing of another line is read.  Returns the count kept.
 static size_t read_line_at(int32_t offset) {
     unsigned char* out = reinterpret_cast<unsigned char*>(lookup.line_buffer);
@@ -89,6 +92,7 @@ static size_t read_line_at(int32_t offset) {
         const unsigned char* data;
         size_t got;
         bool done = false;
+        bool trail_next = false;  // the last byte kept is a lead waiting for its trail
         while (!done && (got = plat_read_view(lookup.text_file, &data, LINE_VIEW_BYTES)) > 0) {
             for (size_t i = 0; i < got; ++i) {
                 const unsigned char c = data[i];
@@ -96,12 +100,19 @@ static size_t read_line_at(int32_t offset) {
                     done = true;
                     break;
                 }
-                if (is_kept_byte(c)) {
-                    out[k++] = c;
-                    if (k >= size_t(MAX_KEPT_BYTES)) {
-                        done = true;
-                        break;
-                    }
+                if (!is_kept_byte(c)) continue;
+                if (k == size_t(MAX_KEPT_BYTES)) {
+                    // Full with a lead last, and the line goes on: its
+                    // trail is cut off, so the lead goes too.
+                    --k;
+                    done = true;
+                    break;
+                }
+                out[k++] = c;
+                trail_next = !trail_next && is_ks_lead(c);
+                if (k == size_t(MAX_KEPT_BYTES) && !trail_next) {
+                    done = true;
+                    break;
                 }
             }
         }
@@ -133,6 +144,31 @@ void read_entry(int32_t n) {
     split_line(lookup.headword, lookup.definition, lookup.line_buffer);
 }
 
+// A walk over the bytes of a converted line, looking for the separator.
+// The separator is found only where it stands as a character of its own:
+// a byte from 0x80 up starts a two-byte code (is_wide_lead, the pairing
+// the renderer draws), and neither that byte nor the trail after it is
+// ever the separator, whatever byte the separator is.  So a headword
+// whose Johab code holds the separator's byte (앞 is 0xB47C, and 0x7C is
+// "|") stays whole.
+struct separator_walk {
+    bool trail_next = false;  // the byte before was a lead: this one is its trail
+};
+
+// True when b, the next byte of the walk, is the separator; bytes 1-13,
+// which count for nothing, are not to be passed.
+static bool is_separator(separator_walk& walk, unsigned char b, unsigned char separator) {
+    if (walk.trail_next) {
+        walk.trail_next = false;
+        return false;
+    }
+    if (is_wide_lead(b)) {
+        walk.trail_next = true;
+        return false;
+    }
+    return b == separator;
+}
+
 // split_line at a separator of the caller's.  headword_out takes the
 // bytes before the first separator (at most HEADWORD_SIZE - 1,
 // upper-cased), definition_out those after it (at most DEFINITION_SIZE -
@@ -145,11 +181,12 @@ static void split_line_at(char* headword_out, char* definition_out, const char* 
     int i = 0;     // headword bytes, the separator counted once seen
     size_t d = 0;  // definition bytes
     bool in_headword = true;
+    separator_walk walk;
     for (; *s != 0; ++s) {
         const unsigned char b = *s;
         if (!is_kept_byte(b)) continue;
         if (in_headword) {
-            if (b == separator) {
+            if (is_separator(walk, b, separator)) {
                 headword_out[i] = 0;
                 in_headword = false;
             } else {
@@ -187,9 +224,9 @@ void fetch_headword(int32_t n) {
 
 // Appends one converted byte to a headword under construction as split_line
 // does; true once the headword is complete (the separator, or no room left).
-static bool put_headword_byte(char* out, int& i, unsigned char b, unsigned char separator) {
+static bool put_headword_byte(char* out, int& i, unsigned char b, separator_walk& walk, unsigned char separator) {
     if (b >= 1 && b <= 13) return false;
-    if (b == separator) return true;  // out[i] is already the NUL
+    if (is_separator(walk, b, separator)) return true;  // out[i] is already the NUL
     out[i++] = static_cast<char>(b);
     out[i] = 0;
     return headword_full(i);
@@ -198,7 +235,8 @@ static bool put_headword_byte(char* out, int& i, unsigned char b, unsigned char 
 // Makes in out, from the raw bytes of a line, the headword that read_entry
 // would leave: bytes 0-12 dropped, CR or the end of the file ends the
 // line, KS codes paired over the kept bytes and converted, the split at
-// the first converted byte equal to the separator or after 79 bytes, then
+// the first separator of the converted bytes (separator_walk) or after 79
+// bytes, then
 // upper-case.  next_bytes(&data) gives the line's bytes a run at a time (0
 // at the end of the file) and is asked only for as many as the headword
 // takes.  The state lives in locals: out's bytes may alias anything, and
@@ -208,6 +246,7 @@ static void make_headword(char* out, NextBytes next_bytes) {
     const unsigned char separator = settings.separator;
     out[0] = 0;
     int i = 0;
+    separator_walk walk;
     int lead = -1;            // a lead byte waiting for its trail
     bool complete = false;    // the headword needs no more bytes
     bool line_ended = false;  // CR seen
@@ -225,16 +264,17 @@ static void make_headword(char* out, NextBytes next_bytes) {
                 unsigned char high = static_cast<unsigned char>(lead);
                 ks_to_johab(high, c);
                 lead = -1;
-                complete = put_headword_byte(out, i, high, separator) || put_headword_byte(out, i, c, separator);
+                complete = put_headword_byte(out, i, high, walk, separator) ||
+                           put_headword_byte(out, i, c, walk, separator);
             } else if (is_ks_lead(c)) {
                 lead = c;
             } else {
-                complete = put_headword_byte(out, i, c, separator);
+                complete = put_headword_byte(out, i, c, walk, separator);
             }
         }
     }
     // A lead byte that ends the line stays as it is.
-    if (!complete && lead >= 0) put_headword_byte(out, i, static_cast<unsigned char>(lead), separator);
+    if (!complete && lead >= 0) put_headword_byte(out, i, static_cast<unsigned char>(lead), walk, separator);
     upper_ascii(out);
 }
 

@@ -12,7 +12,9 @@ const int HEADWORD_CACHE_SLOTS = 100;
 // line follows (the entry reader, the search's probes, the preparation
 // tool): a line runs from its offset up to the first CR or the end of the
 // file; bytes 0-12 are dropped, bytes 14-255 kept, at most MAX_KEPT_BYTES
-// of them (the line buffer less its NUL).  LF is a dropped byte here, so
+// of them (the line buffer less its NUL), and a longer line is cut
+// between two characters, so one byte fewer is kept when the last would
+// be a lead byte whose trail is cut off.  LF is a dropped byte here, so
 // a line ended by LF alone runs into the next.
 const int MAX_KEPT_BYTES = LINE_BUFFER_SIZE - 1;
 // 1 for the CR that ends a line, else 0.
@@ -72,8 +74,6 @@ void close_dictionary();
 int previous_entry();
 int next_entry();
 
-// Marks every cache slot empty (entry -1, headword ""); changes nothing else.
-
 // The number of entries of the open index over the open text: its size in
 // bytes divided by 4, never more than an entry number can address
 // (INT32_MAX), less a last entry that reads as an empty line at the very
@@ -82,6 +82,7 @@ int next_entry();
 // positions; changes nothing else.
 int32_t count_entries();
 
+// Marks every cache slot empty (entry -1, headword ""); changes nothing else.
 void init_headword_cache();
 // Reads entry n: its line (kept bytes) into line_buffer, converted to
 // Johab, then split_line into headword and definition.  An n the index
@@ -101,11 +102,13 @@ void fetch_headword(int32_t n);
 int16_t find_entry(char* word);
 // Removes leading and trailing spaces (0x20 only) of text in place.
 void trim_spaces(char* text);
-// Splits one converted line at the first settings.separator: the bytes
-// before it into headword_out (upper-cased, at most HEADWORD_MAX_BYTES
-// counted with the separator), those after it into definition_out (at
-// most DEFINITION_SIZE - 1); bytes 1-13 count for neither.  Rewrites both
-// outputs whatever the line; changes nothing else.
+// Splits one converted line at the first settings.separator that stands
+// as a one-byte character (a byte from 0x80 up and the byte after it are
+// one code, never the separator): the bytes before it into headword_out
+// (upper-cased, at most HEADWORD_MAX_BYTES counted with the separator),
+// those after it into definition_out (at most DEFINITION_SIZE - 1); bytes
+// 1-13 count for neither.  Rewrites both outputs whatever the line;
+// changes nothing else.
 void split_line(char* headword_out, char* definition_out, const char* line);
 
 // The comparison key of a dictionary line, shared with the tools that sort

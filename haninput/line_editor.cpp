@@ -100,9 +100,17 @@ uint16_t edit_line(char* buffer, int16_t column, int16_t row, int16_t max_length
     idle_count = 0;
     reset_automaton();
     uint16_t pending = 0;
+    uint16_t drawn_mode = automaton.hangul_mode;
     for (;;) {
         int len = static_cast<int>(std::strlen(buffer));
         draw_line(buffer, len, column, row, max_length, pending);
+        // The mode mark of the status line follows F2 at once, together
+        // with the cursor, instead of at the next idle redraw; idle_count
+        // is left alone, so the clock's rhythm stays as it was.
+        if (automaton.hangul_mode != drawn_mode) {
+            drawn_mode = automaton.hangul_mode;
+            if (idle_redraw) idle_redraw();
+        }
 
         uint16_t key;
         if (pending != 0 && !is_johab(pending)) {

@@ -5,16 +5,18 @@
 // One row a symbol lead byte.  slot = trail - trail_base - skip, less 18
 // for trail bytes from 0x8A on outside block 0xD4 (Johab trail bytes
 // skip 0x7F-0x90).  Block 0xD9 skips its first code (0xD931, the KS
-// full-width space), which has no glyph.
+// full-width space), which has no glyph, and ends with the euro sign, the
+// registered sign and the circled ㉾ (KS 0xA2E6-0xA2E8), which KS X 1001
+// gained after its first edition.
 const symbol_block symbol_blocks[7] = {
     // lead  base  skip  offset  glyphs
     {0xD4, 0x80, 1, 0, 125},      // trails 0x81-0xFD: full-width pictures, shades, box lines
-    {0xD9, 0x31, 1, 4000, 162},   // KS rows 0xA1 (from its 2nd code), 0xA2
-    {0xDA, 0x31, 0, 9184, 188},   // KS rows 0xA3, 0xA4
-    {0xDB, 0x31, 0, 15200, 162},  // KS rows 0xA5, 0xA6
-    {0xDC, 0x31, 0, 20384, 188},  // KS rows 0xA7, 0xA8
-    {0xDD, 0x31, 0, 26400, 177},  // KS rows 0xA9, 0xAA
-    {0xDE, 0x31, 0, 32064, 175},  // KS rows 0xAB, 0xAC
+    {0xD9, 0x31, 1, 4000, 165},   // KS rows 0xA1 (from its 2nd code), 0xA2 (to 0xA2E8)
+    {0xDA, 0x31, 0, 9280, 188},   // KS rows 0xA3, 0xA4
+    {0xDB, 0x31, 0, 15296, 162},  // KS rows 0xA5, 0xA6
+    {0xDC, 0x31, 0, 20480, 188},  // KS rows 0xA7, 0xA8
+    {0xDD, 0x31, 0, 26496, 177},  // KS rows 0xA9, 0xAA
+    {0xDE, 0x31, 0, 32160, 175},  // KS rows 0xAB, 0xAC
 };
 
 int is_johab_trail(uint8_t t) {

@@ -4,7 +4,7 @@
 
 extern const unsigned char engfont[256 * 16];       // code page 437, 8x16
 extern const unsigned char johapfont[11520];        // 8x4x4 jamo sets, 16x16
-extern const unsigned char symbol_font[1177 * 32];  // 16x16 symbols in symbol_blocks order
+extern const unsigned char symbol_font[1180 * 32];  // 16x16 symbols in symbol_blocks order
 
 struct symbol_block {
     uint8_t lead;        // Johab lead byte

@@ -11,6 +11,7 @@
 
 #include "dict/format.h"
 #include "dict/paths.h"
+#include "indexer/line_ends.h"
 #include "platform/host_messages.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
@@ -69,6 +70,7 @@ struct kalmidx_rec {
     offset_scanner scan;
     int keep_going;  // cleared when the user confirms a stop
     int write_failed;
+    line_end_check line_ends;
     size_t index_used;  // bytes waiting in index_buffer
     unsigned char index_buffer[INDEX_BUFFER_SIZE];
 };
@@ -81,6 +83,7 @@ void reset_kalmidx() {
     reset_offset_scanner(&kalmidx.scan);
     kalmidx.keep_going = 1;
     kalmidx.write_failed = 0;
+    reset_line_end_check(&kalmidx.line_ends);
     kalmidx.index_used = 0;
 }
 
@@ -125,6 +128,7 @@ static void index_pass() {
         size_t got = want > 0 ? plat_read_view(kalmidx.text_file, &data, want) : 0;
         if (got == 0) break;  // end of the file, or a read error
         room -= int64_t(got);
+        check_line_ends(&kalmidx.line_ends, data, got);
         for (size_t at = 0; at < got; at += KEY_CHECK_BYTES) {
             if (plat_stop_signal()) return;
             check_keys();
@@ -185,6 +189,7 @@ void kalmidx_main() {
         plat_console_puts(MSG_INDEX_WRITE_FAILED);
         plat_exit(EXIT_INDEX_WRITE_FAILED);
     }
+    report_line_ends(&kalmidx.line_ends);
     plat_console_puts(MSG_PRESS_ANY_KEY);
     plat_wait_key();
     plat_exit(plat_exit_status(0));

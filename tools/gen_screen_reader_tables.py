@@ -3,8 +3,8 @@ the screen reader gives back for the glyphs of the fonts.
 
 - cp437_unicode[256]: code page 437, the pictures at 0x01-0x1F and 0x7F
   included (Python's cp437 codec gives control characters there).
-- ks_symbol_unicode[12 * 94]: KS rows 0xA1-0xAC by Python's euc-kr codec,
-  0 where the codec has no character.
+- ks_symbol_unicode[12 * 94]: KS rows 0xA1-0xAC, each code's character as
+  kalmprep writes it (tools/ks_characters.py), 0 where it has none.
 - d4_symbol_unicode[125]: the signs of symbol lead byte 0xD4, trail 0x81
   first, as tools/gen_symbol_font.py draws them.
 
@@ -13,6 +13,7 @@ Run by hand from the project root; the output is committed.
 import os
 
 from gen_symbol_font import D4_SIGNS
+from ks_characters import ks_characters
 
 PICTURES = ('\u0000\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C'
             '\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC')
@@ -33,14 +34,12 @@ def cp437():
 
 
 def ks_symbols():
+    characters = ks_characters()
     table = []
     for lead in range(0xA1, 0xAD):
         for trail in range(0xA1, 0xFF):
-            try:
-                ch = bytes([lead, trail]).decode('euc-kr')
-                table.append(ord(ch) if len(ch) == 1 else 0)
-            except UnicodeDecodeError:
-                table.append(0)
+            ch = characters.get((lead, trail))
+            table.append(ord(ch) if ch else 0)
     return table
 
 

@@ -6,8 +6,10 @@ package libhangul-data, hanja.txt, BSD licence).  Each word's definition
 lists its spellings in hanja, and for each character its Korean gloss and
 reading (from the same list's one-character entries) and its English
 meaning (Unicode Han database, Debian package unicode-data, kDefinition).
-No word or meaning is written by us.  Only words whose text KS X 1001 can
-encode are kept.
+Each syllable is a headword too, listing the characters read that way,
+the commoner first (물: 物 만물 물, 勿 말 물, ...); the long ones run over
+several pages of the definition box.  No word or meaning is written by
+us.  Only words whose text KS X 1001 can encode are kept.
 
 English headwords lead to the Korean words: every single-word meaning of
 a character (any sense of kDefinition, "water" of 水, "school" of 校)
@@ -16,16 +18,27 @@ meaning, each with its gloss and reading and a few of the sample's words
 written with it ("school/校 학교 교: 학교, 교정, ...").  So a word typed
 in English at start, before switching to Hangul, finds something.
 
+The hanja list holds about 220,000 words, most of them rare, and says
+nothing of how common a word is.  The sample keeps, in this order:
+
+1. every syllable;
+2. every word of the hanja list that Debian's Korean spelling list also
+   knows (package hunspell-ko, ko.dic: words in everyday use), whatever
+   its length, with up to three spellings (the list does not always give
+   the usual one first: 한국 has 寒國 and 寒菊 before 韓國);
+3. the English headwords made from those;
+4. then other words of two and three syllables whose every character has
+   a gloss and an English meaning, two spellings at most, the shorter
+   first and, among them, those whose characters the words of step 2 use
+   most, until 4.9 MB of text are used.
+
 The word list goes through kalmprep, which converts it to EUC-KR, sorts
 it the way the viewer searches and reports any line it cannot take.
 
+    apt-get install libhangul-data unicode-data hunspell-ko
     tools/make_sample_dict.py [--full] [--kalmprep build/kalmprep] [--out FILE]
 
-Without --full it keeps words of two and three syllables whose every
-character has a one-character entry and an English meaning, at most two
-spellings a word, the shorter words first, until 4.9 MB of text are used
-(in practice the two-syllable words); --full writes every word, for
-benchmarks.
+--full writes every word (for benchmarks).
 """
 import argparse
 import bz2
@@ -34,15 +47,20 @@ import re
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 HANJA_TXT = "/usr/share/libhangul/hanja/hanja.txt"
 UNIHAN = "/usr/share/unicode/Unihan_Readings.txt.bz2"
+SPELLING_DIC = "/usr/share/hunspell/ko.dic"
+SOURCES = ((HANJA_TXT, "libhangul-data"), (UNIHAN, "unicode-data"), (SPELLING_DIC, "hunspell-ko"))
 SAMPLE_LIMIT = 4900000          # bytes of dictionary text, under the 5 MiB budget
 PAGE_BYTES = 2900                # a definition stays inside the viewer's 2,999 kept bytes
 ENGLISH_BUDGET = 800000          # bytes of the English headwords' lines, out of the limit
 ENGLISH_ENTRY_BYTES = 390        # one page of the definition box
 ENGLISH_CHARS = 4                # characters named under one English word
 ENGLISH_WORDS_PER_CHAR = 6       # Korean words listed for each of them
+MAX_SPELLINGS = 2                # of one reading of a rarer word, in the list's order
+COMMON_SPELLINGS = 3             # of a word the spelling list knows: 韓國 is 한국's third
 
 
 def encodable(s):
@@ -54,9 +72,17 @@ def encodable(s):
         return False
 
 
+def is_hangul_word(w):
+    return all(0xAC00 <= ord(c) <= 0xD7A3 for c in w)
+
+
 def load_hanja():
-    single = {}    # hanja character -> "gloss reading", e.g. "집 가"
-    words = {}     # hangul word -> [hanja spelling, ...] in list order
+    """Returns (single, readings, words): each character's first gloss with
+    its reading ("집 가"); each syllable's characters in the list's order
+    (the commoner first); each word's spellings in the list's order."""
+    single = {}
+    readings = {}
+    words = {}
     with open(HANJA_TXT, encoding="utf-8") as f:
         for line in f:
             if line.startswith("#") or not line.strip():
@@ -70,11 +96,27 @@ def load_hanja():
                 if gloss and hanja not in single:
                     # The first gloss with its reading, e.g. "개천 거".
                     single[hanja] = gloss.split(",")[0].strip()
+                chars = readings.setdefault(hangul, [])
+                if hanja not in chars:
+                    chars.append(hanja)
             elif len(hangul) >= 2 and len(hangul) == len(hanja):
                 words.setdefault(hangul, [])
                 if hanja not in words[hangul]:
                     words[hangul].append(hanja)
-    return single, words
+    return single, readings, words
+
+
+def load_spelling_words():
+    """The words of the Korean spelling list, precomposed (ko.dic holds
+    them as conjoining jamo), without their affix flags."""
+    known = set()
+    with open(SPELLING_DIC, encoding="utf-8") as f:
+        next(f)  # the count of words
+        for line in f:
+            w = unicodedata.normalize("NFC", line.rstrip("\n").split("/")[0])
+            if w:
+                known.add(w)
+    return known
 
 
 def load_definitions():
@@ -92,30 +134,41 @@ def load_definitions():
     return meaning, full
 
 
-def is_hangul_word(w):
-    return all(0xAC00 <= ord(c) <= 0xD7A3 for c in w)
+def char_piece(c, single, meaning):
+    """One character as a definition names it: "國 나라 국 (nation)"."""
+    piece = c + " " + single[c]
+    if c in meaning:
+        piece += " (" + meaning[c] + ")"
+    return piece
 
 
-MAX_SPELLINGS = 2                # of one reading, in the list's order
-
-
-def definition(spellings, single, meaning):
-    parts = []
-    for hanja in spellings[:MAX_SPELLINGS]:
-        chars = []
-        for c in hanja:
-            piece = c + " " + single[c]
-            if c in meaning:
-                piece += " (" + meaning[c] + ")"
-            chars.append(piece)
-        parts.append(hanja + ": " + ", ".join(chars))
+def join_within(pieces, limit=PAGE_BYTES):
+    """The pieces joined by " / ", as many of the first as fit in limit
+    bytes of EUC-KR."""
     text = ""
-    for p in parts:
+    for p in pieces:
         candidate = p if not text else text + " / " + p
-        if len(candidate.encode("euc-kr", "replace")) > PAGE_BYTES:
+        if len(candidate.encode("euc-kr", "replace")) > limit:
             break
         text = candidate
     return text
+
+
+def definition(spellings, single, meaning):
+    """Each spelling with its characters; Hangul inside a spelling
+    (가로軸) stands for itself and is not listed."""
+    return join_within(
+        hanja + ": " + ", ".join(char_piece(c, single, meaning) for c in hanja if not is_hangul_word(c))
+        for hanja in spellings)
+
+
+def syllable_line(syllable, chars, single, meaning):
+    """The characters read as syllable, in the list's order, as many as
+    one definition holds; None when none can be written."""
+    kept = [c for c in chars if c in single and encodable(c + single[c])]
+    if not kept:
+        return None
+    return syllable + "\t" + join_within(char_piece(c, single, meaning) for c in kept)
 
 
 ARTICLES = ("to ", "a ", "an ", "the ")
@@ -178,9 +231,10 @@ def english_lines(korean_lines, single, full):
         text = ""
         for *_, c in chars[:ENGLISH_CHARS]:
             # Words whose other characters share the meaning first
-            # (school: 學校 before 校正).
+            # (school: 學校 before 校正), then the shorter (학교 before
+            # 대학교).
             listed = sorted(words_of[c], key=lambda hw: (not any(
-                w in (k for k, _ in keys_of.get(o, ())) for o in hw[1] if o != c), hw[2]))
+                w in (k for k, _ in keys_of.get(o, ())) for o in hw[1] if o != c), hw[2], len(hw[0])))
             names = [hw[0] for hw in listed]
             piece = c + " " + single[c]
             if names:
@@ -213,39 +267,67 @@ def main():
     ap.add_argument("--out", default="sample/kalmor/kalmor.txt")
     args = ap.parse_args()
 
-    single, words = load_hanja()
+    missing = [pkg for path, pkg in SOURCES if not os.path.exists(path)]
+    if missing:
+        sys.exit("missing data: apt-get install " + " ".join(missing))
+
+    single, readings, words = load_hanja()
     meaning, full = load_definitions()
-    lines = []
+    known = load_spelling_words()
+
+    syllables = []
+    for syllable in sorted(readings):
+        if is_hangul_word(syllable) and encodable(syllable):
+            line = syllable_line(syllable, readings[syllable], single, meaning)
+            if line:
+                syllables.append(line)
+
+    common, rarer = [], []   # (hangul, first spelling, line)
     for hangul in sorted(words):
         if not is_hangul_word(hangul) or not encodable(hangul):
             continue
-        if not args.full and len(hangul) > 3:
+        if hangul in known:
+            spellings = [h for h in words[hangul] if encodable(h)
+                         and all(c in single for c in h if not is_hangul_word(c))]
+            count = COMMON_SPELLINGS
+        elif args.full or len(hangul) <= 3:
+            spellings = [h for h in words[hangul]
+                         if all(c in single for c in h) and encodable(h)
+                         and (args.full or all(c in meaning for c in h))]
+            count = MAX_SPELLINGS
+        else:
             continue
-        spellings = [h for h in words[hangul]
-                     if all(c in single for c in h) and encodable(h)
-                     and (args.full or all(c in meaning for c in h))]
         if not spellings:
             continue
-        text = definition(spellings, single, meaning)
         # Meanings may hold characters outside KS X 1001 (accented
         # letters); kalmprep replaces those, so the line is still written.
-        lines.append(hangul + "\t" + text)
+        line = hangul + "\t" + definition(spellings[:count], single, meaning)
+        (common if hangul in known else rarer).append((hangul, spellings[0], line))
 
-    if not args.full:
-        # Keep the shorter words and, among them, those with the most
-        # spellings first (the commoner readings), until the budget is used.
-        lines.sort(key=lambda l: (len(l.split("\t")[0]), -l.count(" / ")))
-        # The English lines list only words the sample keeps: chosen from
-        # the words that fit beside the English budget, then the Korean
-        # words fill what the English lines left.
-        korean, korean_size = keep_within(lines, SAMPLE_LIMIT - ENGLISH_BUDGET)
-        english, english_size = keep_within(english_lines(korean, single, full), ENGLISH_BUDGET)
-        taken = set(korean)
-        more, _ = keep_within([l for l in lines if l not in taken],
-                              SAMPLE_LIMIT - english_size - korean_size)
-        lines = korean + more + english
+    if args.full:
+        korean = syllables + [e[2] for e in common + rarer]
+        lines = korean + english_lines([e[2] for e in common + rarer], single, full)
+        rest = []
     else:
-        lines = lines + english_lines(lines, single, full)
+        # The English lines list only words the sample keeps, chosen from
+        # the common ones; the rarer words fill what is left.
+        korean, korean_size = keep_within(syllables + [e[2] for e in common], SAMPLE_LIMIT - ENGLISH_BUDGET)
+        kept_common = set(korean)
+        english, english_size = keep_within(
+            english_lines([e[2] for e in common if e[2] in kept_common], single, full), ENGLISH_BUDGET)
+        # A rarer word made of characters that common words use often
+        # comes before one that has a character they never use.
+        uses = {}
+        for _, hanja, _ in common:
+            for c in set(hanja):
+                uses[c] = uses.get(c, 0) + 1
+        rarer.sort(key=lambda e: (len(e[0]), -min(uses.get(c, 0) for c in e[1])))
+        rest, _ = keep_within([e[2] for e in rarer], SAMPLE_LIMIT - english_size - korean_size)
+        lines = korean + english + rest
+        held = sum(1 for e in common if e[2] in kept_common)
+        both = sum(1 for w in words if w in known)
+        print(f"{len(syllables)} syllables, {held} of the {both} words the spelling list also knows, "
+              f"{len(english)} English headwords, {len(rest)} other words")
 
     with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False) as tmp:
         tmp.write("\n".join(lines) + "\n")

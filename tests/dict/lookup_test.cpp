@@ -86,6 +86,17 @@ TEST_F(Lookup, SplitLineCases) {
          "\x88\x61"
          "A",
          "x"},
+        // 앞 is Johab 0xB47C and 가 0x8861: the trail byte of a code is
+        // never the separator, and neither is a lead byte.
+        {"separator | as the trail of 앞", '|', "\xB4\x7C|front", "\xB4\x7C", "front"},
+        {"separator a as the trail of 가", 'a', "\x88\x61"
+                                                "adef",
+         "\x88\x61", "def"},
+        {"a lead byte is no separator", '\x88', "\x88\x61"
+                                                "b",
+         "\x88\x61"
+         "B",
+         ""},
         {"77-byte headword keeps its definition", '/', x77 + "/def", std::string(77, 'X'), "def"},
         {"78-byte headword loses it", '/', x78 + "/def", std::string(78, 'X'), ""},
         {"headword cut at 79 bytes", '/', x100 + "/def", std::string(79, 'X'), ""},
@@ -153,19 +164,35 @@ TEST_F(Lookup, ReadEntryKeepsSpacesAndLeavesNothingOfTheLineBefore) {
     EXPECT_EQ(definition(), "");
 }
 
-TEST_F(Lookup, ReadEntryKeepsAtMost2999BytesAllConverted) {
-    // Dropped bytes do not count; the 2,999th kept byte is the lead of a
-    // code whose trail is cut, so it stays a lone lead.
-    std::string line = std::string(1000, '\t') + "h/";
-    for (int i = 0; i < 1700; ++i) line += "\xB0\xA1";
-    open_lines({line, "next/x"});
-    read_entry(0);
-    ASSERT_EQ(strlen(lookup.line_buffer), 2999u);
-    EXPECT_EQ(headword(), "H");
-    const std::string def = definition();
-    ASSERT_EQ(def.size(), 2997u);
-    for (size_t i = 0; i + 1 < def.size(); i += 2) ASSERT_EQ(hex(def.substr(i, 2)), hex("\x88\x61")) << i;
-    EXPECT_EQ((unsigned char)def.back(), 0xB0);
+// A line keeps at most 2,999 bytes (dropped bytes do not count), cut
+// between two characters: a lead byte whose trail lies past the cut goes
+// with it.  A lone lead that ends the line itself is not cut and stays.
+TEST_F(Lookup, LongLinesAreCutBetweenCharacters) {
+    std::string ga1498, ga1700;
+    for (int i = 0; i < 1498; ++i) ga1498 += "\xB0\xA1";
+    for (int i = 0; i < 1700; ++i) ga1700 += "\xB0\xA1";
+    std::string johab_ga1498;
+    for (int i = 0; i < 1498; ++i) johab_ga1498 += "\x88\x61";
+    struct {
+        const char* what;
+        std::string line, headword, definition;
+    } cases[] = {
+        {"the 2,999th byte a lead: it goes", std::string(1000, '\t') + "h/" + ga1700, "H", johab_ga1498},
+        {"the same as the 3,000th byte of the file", "\th/" + ga1700, "H", johab_ga1498},
+        {"the 2,999th byte a trail: all kept", "hh/" + ga1700, "HH", johab_ga1498},
+        {"a lone lead that ends the line", "h/" + ga1498 + "\xB0", "H", johab_ga1498 + "\xB0"},
+        {"a lone lead, then only dropped bytes", "h/" + ga1498 + "\xB0\t\t", "H", johab_ga1498 + "\xB0"},
+        {"ASCII", "h/" + std::string(3500, 'x'), "H", std::string(2997, 'x')},
+    };
+    for (const auto& c : cases) {
+        open_lines({c.line, "next/x"});
+        read_entry(0);
+        EXPECT_EQ(strlen(lookup.line_buffer), c.headword.size() + 1 + c.definition.size()) << c.what;
+        EXPECT_EQ(headword(), c.headword) << c.what;
+        EXPECT_EQ(hex(definition()), hex(c.definition)) << c.what;
+        read_entry(1);
+        EXPECT_EQ(definition(), "x") << c.what;
+    }
 }
 
 TEST_F(Lookup, BadOffsetsReadAsAnEmptyLine) {
@@ -377,6 +404,37 @@ TEST_F(Lookup, SearchProbesCacheWhatReadEntryReads) {
             }
         }
         EXPECT_GT(std::count(checked.begin(), checked.end(), true), 200);
+    }
+}
+
+// A separator byte inside a code splits nothing, for the search's probes
+// as for the entry reader: 앞 (KS 0xBED5, Johab 0xB47C) holds "|", 가
+// (KS 0xB0A1, Johab 0x8861) holds "a".  Typed, each finds its entry.
+TEST_F(Lookup, SeparatorInsideACodeSplitsNothing) {
+    struct {
+        char separator;
+        std::vector<std::string> lines;  // KS, in sort order
+        const char *word, *definition;   // Johab word, the definition it finds
+    } cases[] = {
+        {'|', {"apple|fruit", "\xBE\xD5|front", "\xBE\xD5\xB0\xA1|?"}, "\xB4\x7C", "front"},
+        {'a', {"bad", "\xB0\xA1"
+                      "adef"},
+         "\x88\x61",
+         "def"},
+    };
+    for (const auto& c : cases) {
+        settings.separator = (unsigned char)c.separator;
+        open_lines(c.lines);
+        for (bool through_calls : {false, true}) {
+            init_headword_cache();
+            char word[HEADWORD_SIZE];
+            strcpy(word, c.word);
+            if (through_calls) plat_fail_read_after(LONG_MAX);
+            EXPECT_EQ(find_entry(word), 0) << c.separator << through_calls;
+            plat_reset_faults();
+            EXPECT_EQ(hex(headword()), hex(c.word)) << c.separator << through_calls;
+            EXPECT_EQ(definition(), c.definition) << c.separator << through_calls;
+        }
     }
 }
 

@@ -40,21 +40,37 @@ model_entry model_read(const std::string& text, const std::string& index, int32_
             const unsigned char c = (unsigned char)text[(size_t)at];
             if (c == 13) break;
             if (c > 13) line += (char)c;
-            if (line.size() >= 2999) break;
         }
+    }
+    // At most 2999 bytes, cut between two characters as the conversion
+    // pairs them (a lead 0x80-0xFE takes the next byte).
+    if (line.size() > 2999) {
+        size_t end = 0;
+        while (end < 2999) {
+            const unsigned char c = (unsigned char)line[end];
+            const size_t width = (c >= 0x80 && c != 0xFF) ? 2 : 1;
+            if (end + width > 2999) break;
+            end += width;
+        }
+        line.resize(end);
     }
     std::vector<char> converted(line.begin(), line.end());
     converted.push_back(0);
     string_ks_to_johab(converted.data());
 
+    // The separator counts only as a character of its own: a byte from
+    // 0x80 up and the byte after it are one code.
     model_entry e;
     int i = 0;
     bool in_headword = true;
+    bool trail = false;
     for (const char* s = converted.data(); *s; ++s) {
         const unsigned char b = (unsigned char)*s;
         if (b <= 13) continue;
+        const bool one_byte = !trail && b < 0x80;
+        trail = !trail && b >= 0x80;
         if (in_headword) {
-            if (b == sep) in_headword = false;
+            if (one_byte && b == sep) in_headword = false;
             else e.headword += (char)b;
             ++i;
         } else {

@@ -218,13 +218,21 @@ TEST_F(LineEditor, ScriptedEditing) {
         EXPECT_EQ(std::string(buffer), c.final_buffer);
         EXPECT_EQ(text_state.attributes, 0);
         EXPECT_NE(text_state.johab_input, 0);
-        ASSERT_EQ(snapshots.size(), c.steps.size() + 1);
+        // One idle snapshot after each key; F2 adds one taken at once,
+        // before the idle gap, which sees the same row.
+        size_t f2_steps = 0;
+        for (const ed_step& s : c.steps) f2_steps += s.key == 315;
+        ASSERT_EQ(snapshots.size(), c.steps.size() + f2_steps + 1);
         expect_row(snapshots[0], c.initial, c.shown_first, c.max_length);
+        size_t at = 1;
         for (size_t i = 0; i < c.steps.size(); i++) {
             SCOPED_TRACE("after key " + std::to_string(i) + " (" + std::to_string(c.steps[i].key) + ")");
-            EXPECT_EQ(snapshots[i + 1].buffer, c.steps[i].buffer);
-            EXPECT_EQ(snapshots[i + 1].attributes, 0);
-            expect_row(snapshots[i + 1], c.steps[i].buffer, c.steps[i].shown, c.max_length);
+            const bool mode_changed = c.steps[i].key == 315;
+            for (int n = 0; n < (mode_changed ? 2 : 1); n++, at++) {
+                EXPECT_EQ(snapshots[at].buffer, c.steps[i].buffer);
+                EXPECT_EQ(snapshots[at].attributes, 0);
+                expect_row(snapshots[at], c.steps[i].buffer, c.steps[i].shown, c.max_length);
+            }
         }
     }
 }
@@ -250,6 +258,38 @@ TEST_F(LineEditor, EndingKeys) {
         EXPECT_EQ(std::string(buffer), text({GA}));
         EXPECT_EQ(automaton.automaton_state, 0);
     }
+}
+
+// F2 redraws the status line as soon as the editor has drawn the row
+// with the new cursor, without waiting for an idle stretch; keys that
+// leave the mode alone redraw nothing, and the idle count goes on.
+TEST_F(LineEditor, ModeChangeRedrawsAtOnce) {
+    automaton.hangul_mode = 0;
+    headless_push_text("a");
+    headless_push_key(315);  // to Hangul
+    headless_push_text("rk");
+    headless_push_key(315);  // back to English, storing 가
+    headless_push_key(13);
+    EXPECT_EQ(edit_line(buffer, COLUMN, ROW, 10), 13);
+    EXPECT_EQ(std::string(buffer), text({'a', GA}));
+    ASSERT_EQ(status_calls, 2);
+    EXPECT_EQ(snapshots[0].polls, 0);
+    EXPECT_EQ(snapshots[0].buffer, "a");
+    expect_row(snapshots[0], "a", '|', 10);
+    EXPECT_EQ(snapshots[1].buffer, text({'a', GA}));
+    expect_row(snapshots[1], text({'a', GA}), '_', 10);
+    EXPECT_EQ(idle_count, 0);
+
+    // The idle rhythm is kept: still the 202nd empty poll after the start.
+    SetUp();
+    headless_push_idle(100);
+    headless_push_key(315);
+    headless_push_idle(102);
+    headless_push_key(13);
+    EXPECT_EQ(edit_line(buffer, COLUMN, ROW, 10), 13);
+    ASSERT_EQ(status_calls, 2);
+    EXPECT_EQ(snapshots[0].polls, 100);
+    EXPECT_EQ(snapshots[1].polls, 202);
 }
 
 // The editor keeps what the caller's attribute mask holds apart from its

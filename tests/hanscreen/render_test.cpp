@@ -133,15 +133,17 @@ TEST_F(RenderTest, SymbolsAndHanjaAreDrawnAsTheyAreWhateverTheAttributes) {
         int kind;          // build_wide_glyph result
     };
     const wide_case cases[] = {
-        {0xD932, 4000, 1},            // slot 0 of 0xD9: the ideographic comma
-        {0xDAA1, 9184 + 32 * 94, 1},  // slot 94 of 0xDA: compatibility jamo ㄱ
-        {0xD97E, 4000 + 32 * 76, 1},  // last code before the trail gap
-        {0xD991, 4000 + 32 * 77, 1},  // first code after it
-        {0xD4FD, 32 * 124, 1},        // last glyph of 0xD4
+        {0xD932, 4000, 1},             // slot 0 of 0xD9: the ideographic comma
+        {0xDAA1, 9280 + 32 * 94, 1},   // slot 94 of 0xDA: compatibility jamo ㄱ
+        {0xD97E, 4000 + 32 * 76, 1},   // last code before the trail gap
+        {0xD991, 4000 + 32 * 77, 1},   // first code after it
+        {0xD9E6, 4000 + 32 * 162, 1},  // KS 0xA2E6, the euro sign
+        {0xD9E8, 4000 + 32 * 164, 1},  // KS 0xA2E8, the block's last glyph
+        {0xD4FD, 32 * 124, 1},         // last glyph of 0xD4
         {0xD481, 0, 1},
-        {0xDEF1, 32064 + 32 * 174, 1},  // last glyph of the font
+        {0xDEF1, 32160 + 32 * 174, 1},  // last glyph of the font
         {0xD931, -1, 1},                // KS full-width space: slot 255, no glyph
-        {0xD9E6, -1, 1},                // one past the block's last glyph
+        {0xD9E9, -1, 1},                // one past the block's last glyph
         {0xDEF2, -1, 1},
         {0xD480, -1, 1},
         {0xD4FE, -1, 1},

@@ -54,6 +54,13 @@ uint16_t johab_of_syllable(uint32_t ch) {
     return (uint16_t)(0x8000 | ((l + 2) << 10) | (medial[v] << 5) | f);
 }
 
+// The KS codes with a character that the font draws blank: the
+// full-width space and the Hangul filler.  Every other code kalmprep
+// writes a character for has a glyph.
+bool shows_nothing(unsigned char lead, unsigned char trail) {
+    return (lead == 0xA1 && trail == 0xA1) || (lead == 0xA4 && trail == 0xD4);
+}
+
 }  // namespace
 
 TEST_F(ScreenReaderTest, EveryComposedSyllableReadsBackPlainAndReversed) {
@@ -95,7 +102,10 @@ TEST_F(ScreenReaderTest, KsHangulAndSymbolsReadBackAsTheirCharacters) {
                     same_pixels[key].insert(expect);
                     continue;
                 }
-                if (key == std::string(32, '\0')) continue;  // no glyph (past the font's block, the filler)
+                if (key == std::string(32, '\0')) {  // only the Hangul filler shows nothing
+                    EXPECT_TRUE(shows_nothing((unsigned char)lead, (unsigned char)trail)) << std::hex << lead << trail;
+                    continue;
+                }
                 screen_cell c = cell(0, 0);
                 checked++;
                 if (c.ch != expect) shared++;
@@ -230,8 +240,11 @@ TEST_F(ScreenReaderTest, KsCodesReadExactlyAsDrawn) {
                 unsigned char pixels[32];
                 get_glyph(0, 0, pixels, 2);
                 if (std::string((char*)pixels, 32) == std::string(32, '\0') ||
-                    std::string((char*)pixels, 32) == std::string(32, '\xff'))
-                    continue;  // no glyph: read as spaces
+                    std::string((char*)pixels, 32) == std::string(32, '\xff')) {
+                    // No glyph, read as spaces: only the full-width space and the filler.
+                    EXPECT_TRUE(shows_nothing((unsigned char)lead, (unsigned char)trail)) << std::hex << lead << trail;
+                    continue;
+                }
                 checked++;
                 screen_cell c = drawn_cell(0, 0);
                 screen_cell second = drawn_cell(1, 0);

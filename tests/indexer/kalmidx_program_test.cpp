@@ -149,6 +149,8 @@ struct build_case {
     std::string keys;
     std::string index;
     std::string output;
+    // Standard error: nothing, or one line holding these words.
+    std::vector<std::string> error_words = {};
 };
 
 // A case prints as its name, so the registered test names stay the same
@@ -159,7 +161,9 @@ const build_case build_cases[] = {
     {"EmptyText", "", "", "", complete_run()},
     {"CrLfLine", "a/b\r\n", "", index_bytes({0}), complete_run()},
     {"NoFinalBreak", "a/b", "", index_bytes({0}), complete_run()},
-    {"LfOnlyLines", "a/b\nc/d\ne/f", "", index_bytes({0, 4, 8}), complete_run()},
+    // Index, output and status as for CR LF, and one line of advice.
+    {"LfOnlyLines", "a/b\nc/d\ne/f", "", index_bytes({0, 4, 8}), complete_run(), {"LF alone", "kalmprep"}},
+    {"CrOnlyLines", "a/b\rc/d\r", "", index_bytes({0, 4}), complete_run()},
     {"LeadingTabAndEmptyLine", "\tx/y\r\n\r\nz/w\r\n", "", index_bytes({1, 8}), complete_run()},
     {"OtherKeySwallowed", "a/b\r\n", "q", index_bytes({0}), complete_run()},
     {"EscThenNContinues", "a/b\r\n", "\x1bn", index_bytes({0}), msg_building() + msg_ask_stop() + msg_press_any_key()},
@@ -176,7 +180,13 @@ TEST_P(KalmidxBuilds, IndexOutputAndStatus) {
     run_result r = run_kalmidx(dir, c.keys);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(c.output, r.output);
-    EXPECT_EQ("", r.errors);
+    if (c.error_words.empty()) {
+        EXPECT_EQ("", r.errors);
+    } else {
+        EXPECT_EQ(1, std::count(r.errors.begin(), r.errors.end(), '\n')) << r.errors;
+        EXPECT_EQ('\n', r.errors.back()) << r.errors;
+        for (const std::string& w : c.error_words) EXPECT_NE(std::string::npos, r.errors.find(w)) << r.errors;
+    }
     EXPECT_EQ(c.index, read_file(dir / "kalmor" / "kalmor.idx"));
 }
 

@@ -103,12 +103,16 @@ TEST(Prepare, ReadsEucKrAndRefusesBytesThatAreNoKsCode) {
 
 // A separator that a Johab trail byte can equal would split a Hangul
 // headword early in the viewer: such a line must not be written.
-TEST(Prepare, RefusesLinesTheViewerWouldSplitInsideTheHeadword) {
+// The viewer never takes a byte inside a code for the separator, so a
+// line whose headword holds the separator's byte that way is written.
+TEST(Prepare, WritesLinesWhoseHeadwordHoldsTheSeparatorByteInsideACode) {
     prepare_options o;
     o.separator = 'a';  // 가 is Johab 0x88 0x61, and 0x61 is 'a'
     const prepare_result r = prepare_dictionary("\xEA\xB0\x80\tsyllable\n", o);
-    EXPECT_EQ(r.entries, 0);
-    EXPECT_TRUE(has_problem(r.problems, 1, "split", true));
+    EXPECT_EQ(r.entries, 1);
+    EXPECT_EQ(r.output, "\xB0\xA1"
+                        "asyllable\r\n");
+    EXPECT_TRUE(r.problems.empty());
 }
 
 TEST(Check, FindsWhatBreaksTheSearch) {

@@ -103,6 +103,20 @@ TEST_F(ViewerTest, SeparatorFromTheConfigurationSplitsTheLines) {
     EXPECT_EQ(row(0, 5), "║e" + spaces(77) + "║");
 }
 
+// 앞 is Johab 0xB47C, whose second byte is "|": typed, it finds its entry,
+// and the line is split at the "|" after it.
+TEST_F(ViewerTest, SeparatorInsideAHangulCodeSplitsNothing) {
+    write_config(ks("분리문자") + " = \"|\"\r\n");
+    write_dictionary({"apple|fruit", ks("앞|front")});
+    key(keys::F2);
+    type("dkv");
+    key(keys::ENTER);
+    look();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(row(0, 3), "찾은 단어 : 앞");
+    EXPECT_EQ(row(0, 5), "║front" + spaces(73) + "║");
+}
+
 TEST_F(ViewerTest, EnglishOnlyDrawsEveryByteHalfWidth) {
     write_config(ks("영어모드") + "=\"on\"\r\n");
     write_dictionary(sample_entries());

@@ -65,16 +65,25 @@ const int PAGES_AN_ENTRY = 7;     // 7 x 390 bytes: within the kept bytes of a l
 TEST_F(ViewerTest, EveryKsCodePagedThroughReadsAsStored) {
     std::vector<std::string> codes;  // KS bytes
     std::vector<uint32_t> characters;
+    std::string blank;  // codes with a character and no glyph, in hexadecimal
     for (int lead = 0xA1; lead <= 0xC8; lead++) {
         if (lead >= 0xAD && lead <= 0xAF) continue;
         for (int trail = 0xA1; trail <= 0xFE; trail++) {
             uint32_t ch = unicode_of_ks((unsigned char)lead, (unsigned char)trail);
-            if (ch == 0 || !drawn_visible((unsigned char)lead, (unsigned char)trail)) continue;
-            codes.push_back(std::string{(char)lead, (char)trail});
+            if (ch == 0) continue;
+            std::string code{(char)lead, (char)trail};
+            if (!drawn_visible((unsigned char)lead, (unsigned char)trail)) {
+                blank += hex(code);
+                continue;
+            }
+            codes.push_back(code);
             characters.push_back(ch);
         }
     }
     ASSERT_GT(codes.size(), 3300u);
+    // Only the full-width space and the Hangul filler show nothing: the
+    // euro and registered signs and ㉾ (0xA2E6-0xA2E8) are drawn too.
+    EXPECT_EQ(blank, hex("\xA1\xA1") + hex("\xA4\xD4"));
 
     // Entries K00, K01, ... of seven full pages each (the last one shorter).
     const size_t per_entry = (size_t)CODES_A_PAGE * PAGES_AN_ENTRY;

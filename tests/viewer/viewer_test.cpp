@@ -235,6 +235,22 @@ TEST_F(ViewerTest, StatusLineShowsVersionModeAndClock) {
     EXPECT_EQ(row(2, 1), "검색단어  : |");
 }
 
+// The mode mark follows F2 at once, before any idle stretch.
+TEST_F(ViewerTest, ModeMarkFollowsF2AtOnce) {
+    write_dictionary(sample_entries());
+    headless_set_time(9, 30, 0);
+    key(F2);
+    look();
+    key(F2);
+    look();
+    ASSERT_EQ(run(), 0);
+    const std::string title = "[Kalmor] 200LX를 위한 사전   Ver " KALMOR_VERSION;
+    EXPECT_EQ(row_full(0, 11), title + "   [한]" + spaces(28) + "09:30:00 ");
+    EXPECT_EQ(row(0, 1), "검색단어  : |");
+    EXPECT_EQ(row_full(1, 11), title + "   [영]" + spaces(28) + "09:30:00 ");
+    EXPECT_EQ(row(1, 1), "검색단어  : _");
+}
+
 TEST_F(ViewerTest, StatusLineRedrawLeavesTheEditorWhereItWas) {
     write_dictionary(sample_entries());
     key(F2);
