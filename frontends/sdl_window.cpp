@@ -249,8 +249,11 @@ void close_window_by_user() {
 }
 
 // Queues the keys that type text (UTF-8, an input method's commit).
+// SDL's own name for its UCS-4 is unknown to the C library's iconv, which
+// SDL uses when there is one: the byte order is named instead.
 void type_text(const char* text) {
-    Uint32* chars = (Uint32*)SDL_iconv_utf8_ucs4(text);
+    const char* ucs4 = SDL_BYTEORDER == SDL_LIL_ENDIAN ? "UTF-32LE" : "UTF-32BE";
+    Uint32* chars = (Uint32*)SDL_iconv_string(ucs4, "UTF-8", text, SDL_strlen(text) + 1);
     if (!chars)
         return;
     for (const Uint32* c = chars; *c; c++) {

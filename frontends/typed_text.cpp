@@ -15,4 +15,3 @@ size_t typed_text_keys(uint32_t ch, typed_key keys[TYPED_KEYS_MAX]) {
     }
     return n;
 }
-

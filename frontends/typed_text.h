@@ -20,4 +20,3 @@ struct typed_key {
 // (haninput/typed_hangul.h), 0 for any other character, keys left as
 // they were.  Changes nothing else.
 size_t typed_text_keys(uint32_t ch, typed_key keys[TYPED_KEYS_MAX]);
-

@@ -160,6 +160,23 @@ step "the help window closed" x
 # Hangul: F2 and the 2-set keys t k w j s (사전); Shift from the real key.
 step "Hangul mode and a Hangul look-up" F2 t k w j s Return
 step "a Shift key: shift+r is ㄲ" shift+r k c l Return
+# Text from the desktop's input method: xdotool types each character on
+# a key of its own that means nothing but the character, so it arrives as
+# text alone.  It is typed as its 2-set keys in Hangul mode and in English
+# mode alike.  (The plain keys above come as keys and as their text: a
+# key that arrived twice would show in every look-up.)
+text_step() {
+    name=$1
+    # xdotool reads its text in the locale's character set.
+    LC_ALL=C.UTF-8 xdotool type --delay 40 "$2"
+    xdotool key --delay 40 Return
+    all_keys="$all_keys text:$2 Return"
+    compare "$name"
+}
+text_step "Hangul text in Hangul mode" 사전
+xdotool key F2
+all_keys="$all_keys F2"
+text_step "Hangul text in English mode" 한글
 step "the history" F3 Down
 
 # F12 and F11 stay in the frontend: the screen is as before.  Down, after
