@@ -22,7 +22,7 @@ namespace {
 const char TEXT_FILE[] = "kalmor/kalmor.txt";
 const char INDEX_FILE[] = "kalmor/kalmor.idx";
 
-bool read_all(const char* path, std::string& out) {
+bool read_whole_file(const char* path, std::string& out) {
     FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
@@ -35,7 +35,7 @@ bool read_all(const char* path, std::string& out) {
     return ok;
 }
 
-bool write_file(const char* path, const std::string& data) {
+bool write_whole_file(const char* path, const std::string& data) {
     FILE* f = std::fopen(path, "wb");
     if (!f)
         return false;
@@ -50,7 +50,7 @@ bool write_file(const char* path, const std::string& data) {
 // entry was written.
 int prepare(const char* path) {
     std::string text;
-    if (!read_all(path, text)) {
+    if (!read_whole_file(path, text)) {
         std::printf("The word list could not be read.\n");
         return 1;
     }
@@ -83,7 +83,7 @@ int prepare(const char* path) {
                     r.left_out > 0 ? "Every line was left out" : "No entries");
         return 1;
     }
-    if (!write_file(TEXT_FILE, r.output) || !write_file(INDEX_FILE, r.index)) {
+    if (!write_whole_file(TEXT_FILE, r.output) || !write_whole_file(INDEX_FILE, r.index)) {
         std::printf("The dictionary could not be written.\n");
         return 1;
     }
