@@ -9,8 +9,9 @@ cd "$(dirname "$0")"
 need_packages "${BUILD_PACKAGES[@]}"
 build_as_clone_owner "$0" "$@"
 
+# Only the programs and the sample's index: the tests are test.sh's.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target kalmor kalmidx kalmprep sample_index
 
 # Both programs take their files from kalmor/ under the current folder.
 cd build/sample

@@ -129,6 +129,16 @@ int plat_program_arguments(int argc, char** argv, const char* usage, const char*
         std::fflush(stdout);
         return 0;
     }
+    // The program's name is the version line's first word ("kalmor 0.3").
+    const char* space = std::strchr(version, ' ');
+    int name_length = space ? (int)(space - version) : (int)std::strlen(version);
+    const char* unknown = nullptr;
+    for (int i = 1; i < argc && !unknown; i++)
+        if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) unknown = argv[i];
+    if (unknown)
+        std::fprintf(stderr, "%.*s: unknown argument \"%s\"\n", name_length, version, unknown);
+    else
+        std::fprintf(stderr, "%.*s: --help and --version each go alone\n", name_length, version);
     std::fputs(usage, stderr);
     return 2;
 }

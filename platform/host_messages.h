@@ -35,6 +35,7 @@ void plat_report_file_problem(const char* program, const char* dos_path, int cre
 // The programs take no arguments but --help and --version.  Returns -1
 // when argv holds no argument (the program goes on); else prints and
 // returns the exit status: 0 after --help (usage on standard output) or
-// --version (version on standard output), 2 for anything else (usage on
-// standard error).  Touches no file.
+// --version (version on standard output), 2 for anything else (on
+// standard error a line naming the first argument it does not know, then
+// the usage).  Touches no file.
 int plat_program_arguments(int argc, char** argv, const char* usage, const char* version);

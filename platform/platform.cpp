@@ -22,9 +22,12 @@ static const plat_backend* backend() {
     return current_backend;
 }
 
-// The backend whose field f is called: the installed one when it set f,
-// else the console.
-#define WITH(b, f) ((b)->f ? (b) : plat_console_backend())->f
+// The function in field f of backend b when b sets it, else the console's
+// (which sets every field the calls below take this way).
+template <class Fn>
+static Fn or_console(const plat_backend* b, Fn plat_backend::*f) {
+    return b->*f ? b->*f : plat_console_backend()->*f;
+}
 
 // The backend whose keyboard is in use now: the console's while the
 // installed backend does not take the keys.
@@ -105,14 +108,12 @@ void plat_free(void* p) { free(p); }
 // ------------------------------------------------------------- console
 
 void plat_console_write(const char* ks_bytes, size_t n) {
-    if (n) WITH(backend(), console_write)
-    (ks_bytes, n);
+    if (n) or_console(backend(), &plat_backend::console_write)(ks_bytes, n);
 }
 
 void plat_console_puts(const char* ks_text) { plat_console_write(ks_text, strlen(ks_text)); }
 
-void plat_console_clear() { WITH(backend(), console_clear)
-                            (); }
+void plat_console_clear() { or_console(backend(), &plat_backend::console_clear)(); }
 
 // ------------------------------------------------------------ keyboard
 
@@ -120,13 +121,12 @@ void plat_console_clear() { WITH(backend(), console_clear)
 // ends through its own way out.
 const int STOP_KEY = KC_ESC;
 
-int plat_key_waiting() { return plat_stop_signal() ? 1 : WITH(keyboard(), key_waiting)(); }
-int plat_read_key_byte() { return plat_stop_signal() ? STOP_KEY : WITH(keyboard(), read_key_byte)(); }
-int plat_shift_flags() { return WITH(keyboard(), shift_flags)(); }
-int plat_input_ended() { return plat_stop_signal() ? 1 : WITH(keyboard(), input_ended)(); }
+int plat_key_waiting() { return plat_stop_signal() ? 1 : or_console(keyboard(), &plat_backend::key_waiting)(); }
+int plat_read_key_byte() { return plat_stop_signal() ? STOP_KEY : or_console(keyboard(), &plat_backend::read_key_byte)(); }
+int plat_shift_flags() { return or_console(keyboard(), &plat_backend::shift_flags)(); }
+int plat_input_ended() { return plat_stop_signal() ? 1 : or_console(keyboard(), &plat_backend::input_ended)(); }
 void plat_idle() {
-    if (!plat_stop_signal()) WITH(keyboard(), idle)
-    ();
+    if (!plat_stop_signal()) or_console(keyboard(), &plat_backend::idle)();
 }
 
 static int64_t monotonic_ns() {
@@ -163,8 +163,7 @@ int plat_wait_key() {
 
 void plat_time_of_day(int* hours, int* minutes, int* seconds) {
     int h = 0, m = 0, s = 0;
-    WITH(backend(), time_of_day)
-    (&h, &m, &s);
+    or_console(backend(), &plat_backend::time_of_day)(&h, &m, &s);
     if (hours) *hours = h;
     if (minutes) *minutes = m;
     if (seconds) *seconds = s;

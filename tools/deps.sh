@@ -2,9 +2,10 @@
 # who builds.
 #
 #   need_packages PKG...
-#       Installs the packages that are missing: with apt-get as root,
-#       through sudo as another user when sudo is there (it asks for the
-#       password); else prints the one line to run and stops.
+#       Installs the packages that are missing: with apt-get as root, or
+#       through sudo as another user whom sudo lets in without asking
+#       (`sudo -n true`); else prints the one line to run as root and
+#       stops, before anything asks for a password.
 #   build_as_clone_owner SCRIPT ARGS...
 #       Run as root in a clone that another user owns (`sudo bash run.sh`),
 #       gives back to that user whatever of the clone root owns (an old
@@ -23,12 +24,12 @@ need_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     local as=()
     if [ "$(id -u)" -ne 0 ]; then
-        if ! command -v sudo >/dev/null 2>&1; then
-            echo "Some packages are missing. Run this once as root, then run this command again:" >&2
-            echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        if ! command -v sudo >/dev/null 2>&1 || ! sudo -n true 2>/dev/null; then
+            echo "Some packages are missing. Run this once as root (su -, or sudo -i), then run this command again:" >&2
+            echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
             exit 1
         fi
-        as=(sudo)
+        as=(sudo -n)
     fi
     echo "Installing: ${missing[*]}"
     "${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq \
@@ -59,8 +60,10 @@ build_as_clone_owner() {
 # What building the three programs takes.
 BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libsdl2-dev libncurses-dev)
 # What the tests take beyond that: the terminal and window end-to-end
-# tests, the sanitizers and the fuzzers.
-TEST_PACKAGES=(python3 tmux xvfb xauth xdotool imagemagick x11-utils clang libclang-rt-14-dev)
+# tests, the sanitizers and the fuzzers (clang and its runtime), the
+# format check.  Names without a release number, so that the list holds
+# on the next Debian too.
+TEST_PACKAGES=(python3 tmux xvfb xauth xdotool imagemagick x11-utils clang libclang-rt-dev clang-format)
 # What building the browser page takes (web/build.sh), and what its test
 # in headless Chromium takes beyond that.
 WEB_BUILD_PACKAGES=(g++ cmake make python3 emscripten node-acorn)

@@ -29,7 +29,10 @@ __attribute__((noinline)) int frame_due(const plat_shown_frame* shown) {
 
 __attribute__((noinline)) int memory_differs(const unsigned char* a, const unsigned char* b) {
     // The compiler must not keep one answer for every look.
-    asm volatile("" : : "r"(a), "r"(b) : "memory");
+    asm volatile(""
+                 :
+                 : "r"(a), "r"(b)
+                 : "memory");
     return std::memcmp(a, b, VIDEO_MEMORY_SIZE) != 0;
 }
 

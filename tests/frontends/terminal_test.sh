@@ -31,12 +31,27 @@ mkdir "$WORK/dict" "$WORK/signs" "$WORK/empty"
 python3 "$SRC/make_fixture.py" "$WORK/dict" || exit 1
 python3 "$SRC/make_fixture.py" "$WORK/signs" signs || exit 1
 
+# kalmor, tmux and the shell in the pane keep their files in the run's
+# folder.  So do the tmux servers their sockets, unless that path would
+# not fit the 108 bytes of a socket's address: then in a folder of the
+# run's own in the temporary folder, removed at the end.
+. "$SRC/../support/own_home.sh"
+own_home "$WORK/own" || exit 1
+TMUX_TMPDIR=$WORK/own/tmp
+sockets=
+if [ ${#TMUX_TMPDIR} -gt 80 ]; then
+    sockets=$(mktemp -d /tmp/kalmor-tmux.XXXXXX) || exit 1
+    TMUX_TMPDIR=$sockets
+fi
+export TMUX_TMPDIR
+
 # Each run gets a tmux server of its own: a server being killed may still
 # hold its socket when the next one starts.
 runs=0
-SOCKET="kalmor-terminal-test-$$-0"
+SOCKET=t0
 tmx() { LC_ALL=C.UTF-8 tmux -L "$SOCKET" -f /dev/null "$@"; }
-trap 'tmx kill-server 2>/dev/null' EXIT INT TERM
+# Once the folder is gone, tmux would fall back on the temporary folder.
+trap '[ ! -d "$TMUX_TMPDIR" ] || tmx kill-server 2>/dev/null; [ -z "$sockets" ] || rm -rf "$sockets"' EXIT INT TERM
 
 failures=0
 fail() {
@@ -56,7 +71,7 @@ fail() {
 start() {
     tmx kill-server 2>/dev/null
     runs=$((runs + 1))
-    SOCKET="kalmor-terminal-test-$$-$runs"
+    SOCKET=t$runs
     err=
     [ -n "${4:-}" ] && err="2>'$4'"
     tmx new-session -d -x 100 -y 30 \
@@ -536,11 +551,16 @@ fi
 out=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" --version </dev/null 2>&1)
 [ $? -eq 0 ] && [ "$out" = "kalmor 0.3" ] && echo "ok: --version" || fail "--version said: $out"
 for args in "kalmor.txt" "-h" "--help --version"; do
+    case $args in
+    --help*) first='kalmor: --help and --version each go alone' ;;
+    *) first="kalmor: unknown argument \"$args\"" ;;
+    esac
     # shellcheck disable=SC2086
     err=$(cd "$WORK/empty" && env -u DISPLAY -u WAYLAND_DISPLAY "$KALMOR" $args </dev/null 2>&1 >/dev/null)
     status=$?
-    if [ $status -eq 2 ] && printf '%s\n' "$err" | head -n 1 | grep -qx 'usage: kalmor \[--help | --version\]'; then
-        echo "ok: kalmor $args: the usage on standard error, status 2"
+    if [ $status -eq 2 ] && [ "$(printf '%s\n' "$err" | sed -n 1p)" = "$first" ] &&
+        printf '%s\n' "$err" | sed -n 2p | grep -qx 'usage: kalmor \[--help | --version\]'; then
+        echo "ok: kalmor $args: what is wrong, then the usage on standard error, status 2"
     else
         fail "kalmor $args: status $status, said: $err"
     fi

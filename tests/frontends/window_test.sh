@@ -42,7 +42,13 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A private display, numbered by Xvfb itself, of the size given.
+# kalmor, Xvfb and the X tools keep their files in the run's folder.
+. "$SRC/../support/own_home.sh"
+own_home "$WORK/own" || exit 1
+
+# A private display, numbered by Xvfb itself, of the size given.  Clients
+# reach it by Linux's abstract socket, so Xvfb makes no socket in the
+# temporary folder (-nolisten unix) and no lock file there.
 xvfb_pid=
 kalmor_pid=
 cleanup() {
@@ -53,7 +59,7 @@ trap cleanup EXIT INT TERM
 start_display() {
     [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
     rm -f "$WORK/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -nolisten unix 3>"$WORK/display" 2>"$WORK/xvfb.log" &
     xvfb_pid=$!
     i=0
     while [ ! -s "$WORK/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done

@@ -385,21 +385,22 @@ TEST_F(Kalmidx, LinkedIndexReplacesItsTarget) {
     EXPECT_EQ((std::vector<std::string>{"real.idx"}), names_in(dir / "store"));
 }
 
-// --help and --version answer and end; any other argument gets the usage
-// on standard error and status 2.  No file is opened or made either way.
+// --help and --version answer and end; any other argument is named on
+// standard error before the usage, and gives status 2.  No file is opened
+// or made either way.
 TEST_F(Kalmidx, OnlyHelpAndVersionAndNothingTouched) {
     const std::string usage_start = "usage: kalmidx [--help | --version]\n";
     const struct {
         std::vector<std::string> args;
         int status;
         bool usage_out, usage_err;
-        std::string output;
+        std::string output, complaint;
     } cases[] = {
-        {{"--help"}, 0, true, false, ""},
-        {{"--version"}, 0, false, false, "kalmidx " KALMOR_VERSION "\n"},
-        {{"kalmor.txt"}, 2, false, true, ""},
-        {{"-h"}, 2, false, true, ""},
-        {{"--help", "--version"}, 2, false, true, ""},
+        {{"--help"}, 0, true, false, "", ""},
+        {{"--version"}, 0, false, false, "kalmidx " KALMOR_VERSION "\n", ""},
+        {{"kalmor.txt"}, 2, false, true, "", "kalmidx: unknown argument \"kalmor.txt\"\n"},
+        {{"-h"}, 2, false, true, "", "kalmidx: unknown argument \"-h\"\n"},
+        {{"--help", "--version"}, 2, false, true, "", "kalmidx: --help and --version each go alone\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -416,7 +417,7 @@ TEST_F(Kalmidx, OnlyHelpAndVersionAndNothingTouched) {
             EXPECT_EQ(c.output, r.output);
         }
         if (c.usage_err)
-            EXPECT_EQ(usage_start, r.errors.substr(0, usage_start.size()));
+            EXPECT_EQ(c.complaint + usage_start, r.errors.substr(0, c.complaint.size() + usage_start.size()));
         else
             EXPECT_EQ("", r.errors);
         EXPECT_FALSE(fs::exists(dir / "kalmor" / "kalmor.idx"));

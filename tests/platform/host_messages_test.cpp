@@ -149,11 +149,11 @@ TEST_F(HostMessages, OnlyHelpAndVersion) {
         {{}, -1, "", ""},
         {{"--help"}, 0, "usage: prog\n", ""},
         {{"--version"}, 0, "prog 9.9\n", ""},
-        {{"-h"}, 2, "", "usage: prog\n"},
-        {{"kalmor.txt"}, 2, "", "usage: prog\n"},
-        {{"--help", "x"}, 2, "", "usage: prog\n"},
-        {{"--version", "--help"}, 2, "", "usage: prog\n"},
-        {{""}, 2, "", "usage: prog\n"},
+        {{"-h"}, 2, "", "prog: unknown argument \"-h\"\nusage: prog\n"},
+        {{"kalmor.txt"}, 2, "", "prog: unknown argument \"kalmor.txt\"\nusage: prog\n"},
+        {{"--help", "x"}, 2, "", "prog: unknown argument \"x\"\nusage: prog\n"},
+        {{"--version", "--help"}, 2, "", "prog: --help and --version each go alone\nusage: prog\n"},
+        {{""}, 2, "", "prog: unknown argument \"\"\nusage: prog\n"},
     };
     for (const arguments_case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);

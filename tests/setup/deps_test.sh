@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tools/deps.sh under fake system commands: who installs the packages
-# (apt-get as root, through sudo otherwise, or the one line to run), and
+# (apt-get as root, through sudo for a user it lets in, or the one line
+# to run), and
 # who builds (root gives the clone back to its owner and runs again as
 # that user).
 #
@@ -31,8 +32,10 @@ fake() {
 }
 
 # run CASE UID SUDO OWNER OWNER_NAME SNIPPET: runs SNIPPET after sourcing
-# deps.sh in a fresh clone folder, as if by user UID, with sudo there or
-# not, the clone owned by OWNER (known by OWNER_NAME, or nameless).
+# deps.sh in a fresh clone folder, as if by user UID, with sudo that lets
+# the user in (yes), sudo that would ask for a password and then refuse
+# (refuses: it fails under -n) or no sudo (no), the clone owned by OWNER
+# (known by OWNER_NAME, or nameless).
 # Leaves the log in $WORK/CASE/log, the output in out and err, the
 # status in $status.
 run() {
@@ -50,7 +53,9 @@ run() {
     fake chown
     fake runuser
     fake setpriv
-    [ "$sudo" = yes ] && fake sudo '"$@"'
+    [ "$sudo" = yes ] && fake sudo '[ "$1" = -n ] && shift; "$@"'
+    [ "$sudo" = refuses ] && fake sudo '[ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
+echo "user is not in the sudoers file" >&2; exit 1'
     (cd "$WORK/$case/clone" &&
         LOG="$WORK/$case/log" PATH="$WORK/fake:$WORK/real" \
         bash -c ". '$DEPS'; $snippet; echo returned" >"$WORK/$case/out" 2>"$WORK/$case/err")
@@ -70,15 +75,21 @@ log_lacks root "install -y -qq --no-install-recommends here"
 
 run user-with-sudo 1000 yes 1000 alice "need_packages here gone"
 [ $status -eq 0 ] || fail "user-with-sudo: status $status"
-log_has user-with-sudo "sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq"
-log_has user-with-sudo "sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gone"
+log_has user-with-sudo "sudo -n env DEBIAN_FRONTEND=noninteractive apt-get update -qq"
+log_has user-with-sudo "sudo -n env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gone"
 
-run user-without-sudo 1000 no 1000 alice "need_packages here gone"
-[ $status -eq 1 ] || fail "user-without-sudo: status $status, not 1"
-out_has user-without-sudo err "  apt-get install -y --no-install-recommends gone"
-log_lacks user-without-sudo "apt-get"
-grep -q returned "$WORK/user-without-sudo/out" &&
-    fail "user-without-sudo: went on after the missing packages"
+# No sudo, or one that will not let the user in: the line to run as root,
+# and nothing asked or tried beyond sudo's own question without a prompt.
+for c in user-without-sudo:no user-refused-by-sudo:refuses; do
+    name=${c%%:*}
+    run "$name" 1000 "${c#*:}" 1000 alice "need_packages here gone"
+    [ $status -eq 1 ] || fail "$name: status $status, not 1"
+    out_has "$name" err "  apt-get update && apt-get install -y --no-install-recommends gone"
+    log_lacks "$name" "apt-get"
+    grep -v '^sudo -n true$' "$WORK/$name/log" | grep -q '^sudo' && fail "$name: sudo asked beyond -n true"
+    grep -q returned "$WORK/$name/out" && fail "$name: went on after the missing packages"
+done
+log_has user-refused-by-sudo "sudo -n true"
 
 run nothing-missing 1000 no 1000 alice "need_packages here"
 [ $status -eq 0 ] || fail "nothing-missing: status $status"

@@ -31,5 +31,9 @@ KALMOR_WEB_BUILD="$WORK/../web-build" bash "$SRC/web/build.sh" "$WORK/dist" >"$W
     tail -n 40 "$WORK/build.log"
     exit 1
 }
+# Chromium keeps its profile in the run's folder (--user-data-dir), and
+# its crash reports, dconf's socket and its temporary files there too.
+. "$SRC/tests/support/own_home.sh"
+own_home "$WORK/own" || exit 1
 exec node "$SRC/tests/web/page_test.mjs" "$WORK/dist" "$WORK/run" "$(command -v chromium)" \
     "$REFERENCE" "$KALMIDX" "$KALMPREP" "$SRC/tests/frontends/make_fixture.py"
