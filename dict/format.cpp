@@ -33,7 +33,6 @@ void put_index_offset(unsigned char* out, int32_t offset) {
 void reset_offset_scanner(offset_scanner* s) {
     s->position = 0;
     s->line_length = 0;
-    s->last_byte = -1;
 }
 
 static inline void emit(unsigned char*& out, int64_t position) {
@@ -57,7 +56,6 @@ size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_
         }
     }
     s->position = p;
-    if (n > 0) s->last_byte = data[n - 1];
     s->line_length = l;
     return size_t(out - first) / INDEX_ENTRY_SIZE;
 }
@@ -67,13 +65,6 @@ bool is_end_entry(const unsigned char* rest, size_t n) {
     for (size_t i = 0; i < n; i++)
         if (rest[i] > 13) return false;
     return true;
-}
-
-size_t finish_offset_scan(const offset_scanner* s, unsigned char* out) {
-    // A line break that ends the file starts no line: no offset.
-    (void)s;
-    (void)out;
-    return 0;
 }
 
 // ------------------------------------------------------ vectorised scan
@@ -208,8 +199,8 @@ static size_t scan_blocks_sse2(const unsigned char* data, size_t n, int64_t p, i
 
 // The scan asks for the bytes this far ahead of the block it is on, so
 // that a block that starts a new page of the text (where the processor's
-// own prefetching starts over) is already on its way: measured, the scan of
-// a mapped 512 MiB text runs 5-7 % faster, the same from 512 to 2048 bytes.
+// own prefetching starts over) is already on its way (its figure:
+// bench/kalmidx/README.md).
 const size_t PREFETCH_AHEAD = 1024;
 
 // The same with 32-byte vectors; only called when the CPU has AVX2, BMI1
@@ -301,7 +292,6 @@ size_t scan_offsets(offset_scanner* s, const unsigned char* data, size_t n, unsi
     }
     s->position += int64_t(done);
     s->line_length = l;
-    if (done > 0) s->last_byte = data[done - 1];
     size_t count = size_t(o - out) / INDEX_ENTRY_SIZE;
     return count + scan_offsets_bytewise(s, data + done, n - done, o);
 }

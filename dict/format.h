@@ -10,8 +10,8 @@
 //     gets no offset: an index never ends in an entry of nothing);
 //   - a byte greater than 13: if l == 0, emit p; then l += 1;
 //   - any other byte (0-9, 11, 12): nothing.
-// Both CR and LF end a line here.  finish_offset_scan marks the end of a
-// scan, so that a scan can be fed the file in blocks of any size without
+// Both CR and LF end a line here.  The rule needs no look at the end of
+// the file, so a scan can be fed the file in blocks of any size without
 // knowing its length in advance.
 #pragma once
 #include <cstddef>
@@ -37,10 +37,9 @@ inline int32_t get_index_offset(const unsigned char* in) {
 struct offset_scanner {
     int64_t position;     // p: position of the next byte to be fed
     int32_t line_length;  // l: bytes > 13 since the last line break (saturates at INT32_MAX)
-    int last_byte;        // the last byte fed, -1 before the first
 };
 
-void reset_offset_scanner(offset_scanner* s);  // p = 0, l = 0, no byte seen
+void reset_offset_scanner(offset_scanner* s);  // p = 0, l = 0
 
 // Entries of out that one scan call for n bytes needs: at most n / 2 + 1
 // offsets (a line start needs a break before it, except possibly at the
@@ -78,8 +77,3 @@ size_t scan_offsets_bytewise(offset_scanner* s, const unsigned char* data, size_
 // a last entry out.
 const size_t END_ENTRY_MAX_BYTES = 16;
 bool is_end_entry(const unsigned char* rest, size_t n);
-
-// To be called once after the last byte of the file has been fed: the end
-// of the file adds no offset (a final CR or LF starts no line), so it
-// writes nothing and returns 0.  Leaves s unchanged.
-size_t finish_offset_scan(const offset_scanner* s, unsigned char* out);

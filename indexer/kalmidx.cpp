@@ -16,13 +16,13 @@
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 
-#include <cstdio>
-
 // Messages, KS code.
 static const char MSG_TEXT_NOT_FOUND[] = "\n\n [001] Dic file not found!!!\n\n";
 // The offsets of a text of 2 GiB or more would not fit the index.
 static const char MSG_TEXT_TOO_LARGE[] = "\n\n [002] Dic file too large (2 GiB or more)!!!\n\n";
 static const char MSG_INDEX_WRITE_FAILED[] = "\n\n [003] Index file write error!!!\n\n";
+// The host could not read the text (a failing disk): no index is made of it.
+static const char MSG_TEXT_READ_FAILED[] = "\n\n [005] Dic file read error!!!\n\n";
 static const char MSG_INTERRUPTED[] = "\n\n [004] Interrupted: the index file was left unchanged.\n\n";
 // "인덱스 파일을 만드는 중입니다.."
 static const char MSG_BUILDING[] =
@@ -51,6 +51,7 @@ static const char INDEX_ADVICE[] = "kalmidx writes the index beside the text, in
 const int EXIT_TEXT_NOT_FOUND = 1;  // also: text too large
 const int EXIT_INDEX_NOT_CREATED = -1;
 const int EXIT_INDEX_WRITE_FAILED = 1;
+const int EXIT_TEXT_READ_FAILED = 1;
 
 // The keyboard is looked at before every piece of this many bytes: a stop
 // takes effect at the first byte of a piece.  Small enough that a key is
@@ -117,7 +118,7 @@ static void flush_index() {
 }
 
 // Runs the offset rule over the whole text file, or up to the byte at
-// which a stop took effect, or up to a failed write.
+// which a stop took effect, or up to a failed write or read.
 static void index_pass() {
     // Never more than the text can hold: a file that grew past the limit
     // since its size was checked is cut there.
@@ -141,15 +142,10 @@ static void index_pass() {
             if (kalmidx.write_failed) return;
         }
     }
-    size_t count = finish_offset_scan(&kalmidx.scan, kalmidx.index_buffer + kalmidx.index_used);
-    kalmidx.index_used += count * INDEX_ENTRY_SIZE;
 }
 
 void kalmidx_main() {
     reset_kalmidx();
-    // Mapped rather than read through a buffer: the pass then costs about a
-    // quarter less processor time (no copy), and a text cut short under the
-    // mapping reads as ended all the same (plat_open_read).
     kalmidx.text_file = plat_open_read(INDEXER_TEXT_PATH);
     int64_t size = kalmidx.text_file == PLAT_NO_FILE ? -1 : plat_seek_end(kalmidx.text_file);
     if (size < 0 || plat_seek(kalmidx.text_file, 0) != 0) {
@@ -179,12 +175,17 @@ void kalmidx_main() {
         plat_exit(plat_exit_status(EXIT_INDEX_WRITE_FAILED));
     }
     flush_index();
-    if (kalmidx.write_failed) {
+    const bool read_failed = plat_read_failed(kalmidx.text_file);
+    if (kalmidx.write_failed || read_failed) {
         plat_discard(kalmidx.index_file);
     } else if (plat_install(kalmidx.index_file) != 0) {
         kalmidx.write_failed = 1;
     }
     plat_close(kalmidx.text_file);
+    if (read_failed) {
+        plat_console_puts(MSG_TEXT_READ_FAILED);
+        plat_exit(EXIT_TEXT_READ_FAILED);
+    }
     if (kalmidx.write_failed) {
         plat_console_puts(MSG_INDEX_WRITE_FAILED);
         plat_exit(EXIT_INDEX_WRITE_FAILED);

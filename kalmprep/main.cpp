@@ -223,26 +223,6 @@ int run_check(const std::string& file, const std::string& index_path, unsigned c
     return 0;
 }
 
-// Writes all of data at offset (or in order, for a stream).
-bool write_block(const output_file& f, uint64_t offset, const char* data, size_t n) {
-    while (n > 0) {
-        const ssize_t w = f.seekable ? pwrite(f.fd, data, n, off_t(offset)) : write(f.fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += w;
-        n -= size_t(w);
-        offset += uint64_t(w);
-    }
-    return true;
-}
-
-// For the test of an interrupted write: with this variable set, kalmprep
-// stops itself (SIGSTOP) once the first block of the text is written, so
-// that a test can signal it while the text is being written.
-const char* const STOP_WHILE_WRITING = "KALMPREP_TEST_STOP_WHILE_WRITING";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -407,19 +387,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kalmprep: %s; nothing was changed\n", error.c_str());
         return 1;
     }
-    const bool stop_for_test = std::getenv(STOP_WHILE_WRITING) != nullptr;
-    std::atomic<bool> stopped{false};
     std::atomic<int> write_error{0};  // errno of a failed write, from whichever thread
     std::string idx;
     const int threads = text_out.seekable ? worker_count(options.threads, size_t(d.text_size)) : 1;
     const bool written = write_dictionary(
         d, threads,
         [&](uint64_t offset, const char* data, size_t n) {
-            if (!write_block(text_out, offset, data, n)) {
+            if (!write_output(text_out, offset, data, n)) {
                 write_error = errno;
                 return false;
             }
-            if (stop_for_test && !stopped.exchange(true)) raise(SIGSTOP);
             return true;
         },
         &idx);
@@ -430,7 +407,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     d.release_text();
-    if (!index.empty() && !write_block(index_out, 0, idx.data(), idx.size())) {
+    if (!index.empty() && !write_output(index_out, 0, idx.data(), idx.size())) {
         const int e = errno;
         discard_outputs();
         std::fprintf(stderr, "kalmprep: cannot write %s: %s; nothing was changed\n", index.c_str(), std::strerror(e));

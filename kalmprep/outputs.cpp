@@ -1,5 +1,8 @@
 #include "kalmprep/outputs.h"
 
+#include "platform/host_calls.h"
+#include "platform/replacement.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -13,53 +16,32 @@
 
 namespace {
 
-// The temporary files, for the signal handler: only plain arrays and a
-// count it can read at any moment.
-const int MAX_TEMPS = 3;
-char temp_paths[MAX_TEMPS][PATH_MAX + 32];
-volatile sig_atomic_t temp_count = 0;
-output_file* open_files[MAX_TEMPS];
+// The outputs open now, for discard_outputs.
+const int MAX_OUTPUTS = 2;
+output_file* open_files[MAX_OUTPUTS];
 int open_count = 0;
 
-const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void on_signal(int sig) {
-    const int n = temp_count;
-    for (int i = 0; i < n; ++i) unlink(temp_paths[i]);
-    if (n > 0) {
-        static const char msg[] = "kalmprep: interrupted; no file was changed\n";
-        ssize_t ignored = write(2, msg, sizeof msg - 1);
-        (void)ignored;
-    }
-    signal(sig, SIG_DFL);
-    raise(sig);
+// Run by the signal handler that ends the run (plat_stop_signals_end_program)
+// before it removes the temporary files.
+void say_interrupted() {
+    if (!temporaries_pending()) return;
+    static const char msg[] = "kalmprep: interrupted; no file was changed\n";
+    ssize_t ignored = write(2, msg, sizeof msg - 1);
+    (void)ignored;
 }
 
-// Signals held back while the temporary files change.
+// The stop signals held back while the pair is put in place, so that a
+// signal never comes between the two renames.
 struct signals_held {
     sigset_t old;
     signals_held() {
-        sigset_t all;
-        sigemptyset(&all);
-        for (int s : cleanup_signals) sigaddset(&all, s);
-        pthread_sigmask(SIG_BLOCK, &all, &old);
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stops, s);
+        pthread_sigmask(SIG_BLOCK, &stops, &old);
     }
     ~signals_held() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
 };
-
-void register_temp(const std::string& path) {
-    std::strncpy(temp_paths[temp_count], path.c_str(), sizeof temp_paths[0] - 1);
-    temp_count = temp_count + 1;
-}
-
-void unregister_temp(const std::string& path) {
-    for (int i = 0; i < temp_count; ++i)
-        if (path == temp_paths[i]) {
-            for (int k = i; k + 1 < temp_count; ++k) std::memcpy(temp_paths[k], temp_paths[k + 1], sizeof temp_paths[0]);
-            temp_count = temp_count - 1;
-            return;
-        }
-}
 
 std::string dir_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -150,19 +132,7 @@ bool same_file(const file_identity& a, const file_identity& b) {
     return a.name == b.name;
 }
 
-void install_cleanup_handlers() {
-    for (int s : cleanup_signals) {
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = on_signal;
-        sigemptyset(&sa.sa_mask);
-        for (int t : cleanup_signals) sigaddset(&sa.sa_mask, t);
-        // A signal ignored when kalmprep started (nohup) stays ignored.
-        struct sigaction old;
-        sigaction(s, nullptr, &old);
-        if (old.sa_handler != SIG_IGN) sigaction(s, &sa, nullptr);
-    }
-}
+void install_cleanup_handlers() { plat_stop_signals_end_program(say_interrupted); }
 
 bool open_output(output_file* f, std::string* error) {
     if (f->path == "-") {
@@ -188,31 +158,30 @@ bool open_output(output_file* f, std::string* error) {
         return true;
     }
     char real[PATH_MAX];
-    f->target = exists && realpath(f->path.c_str(), real) ? std::string(real) : f->path;
-    if (!make_folders(dir_of(f->target), error)) return false;
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+    const std::string target = exists && realpath(f->path.c_str(), real) ? std::string(real) : f->path;
+    if (!make_folders(dir_of(target), error)) return false;
+    if (replacement_open(&f->rep, f->path.c_str()) != 0) {
+        *error = "cannot write " + f->path + ": " + std::strerror(errno);
+        return false;
     }
-    std::string name = dir_of(f->target) + "/." + base_of(f->target) + ".kalmprep-XXXXXX";
-    {
-        signals_held hold;
-        f->fd = mkstemp(&name[0]);
-        if (f->fd < 0) {
-            *error = "cannot write " + f->path + ": " + std::strerror(errno);
-            return false;
-        }
-        f->temp = name;
-        register_temp(name);
-        open_files[open_count++] = f;
-    }
-    fchmod(f->fd, mode);
+    f->fd = f->rep.fd;
+    open_files[open_count++] = f;
     f->direct = false;
     f->seekable = true;
+    return true;
+}
+
+bool write_output(const output_file& f, uint64_t offset, const char* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = f.seekable ? host_calls.pwrite(f.fd, data, n, off_t(offset)) : host_calls.write(f.fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= size_t(w);
+        offset += uint64_t(w);
+    }
     return true;
 }
 
@@ -220,13 +189,13 @@ void discard_outputs() {
     signals_held hold;
     for (int i = 0; i < open_count; ++i) {
         output_file* f = open_files[i];
-        if (f->fd > 2) close(f->fd);
-        f->fd = -1;
-        if (!f->temp.empty()) {
-            unlink(f->temp.c_str());
-            unregister_temp(f->temp);
-            f->temp.clear();
+        if (f->direct) {
+            if (f->fd > 2) close(f->fd);
+        } else {
+            f->rep.fd = f->fd;
+            replacement_discard(&f->rep);
         }
+        f->fd = -1;
     }
     open_count = 0;
 }
@@ -245,9 +214,8 @@ bool install_outputs(output_file* text, output_file* index, std::string* error) 
             }
             continue;
         }
-        // On the disk before the name moves: a crash after the rename
-        // must not leave a name for a text that was never written.
-        if (fsync(fd) != 0 || close(fd) != 0) {
+        f->rep.fd = fd;
+        if (replacement_complete(&f->rep) != 0) {
             *error = "cannot write " + f->path + ": " + std::strerror(errno);
             discard_outputs();
             return false;
@@ -257,36 +225,31 @@ bool install_outputs(output_file* text, output_file* index, std::string* error) 
     // The old text, kept under a second name until the index is in place.
     std::string backup;
     const bool pair = !text->direct && index && !index->direct;
-    const bool had_text = access(text->target.c_str(), F_OK) == 0;
-    if (pair && had_text) {
-        backup = text->temp + ".old";
-        if (link(text->target.c_str(), backup.c_str()) == 0)
-            register_temp(backup);
-        else
+    const std::string text_target = text->direct ? "" : text->rep.target_path;
+    const bool had_text = pair && access(text_target.c_str(), F_OK) == 0;
+    if (had_text) {
+        backup = std::string(text->rep.temp_path) + ".old";
+        if (link(text_target.c_str(), backup.c_str()) != 0 || !register_temporary(backup.c_str()))
             backup.clear();  // a file system without links: no way back, but still both or none
     }
-    if (!text->direct && rename(text->temp.c_str(), text->target.c_str()) != 0) {
+    if (!text->direct && replacement_put_in_place(&text->rep) != 0) {
         *error = "cannot replace " + text->path + ": " + std::strerror(errno);
         if (!backup.empty()) {
             unlink(backup.c_str());
-            unregister_temp(backup);
+            forget_temporary(backup.c_str());
         }
         discard_outputs();
         return false;
     }
-    if (!text->direct) {
-        unregister_temp(text->temp);
-        text->temp.clear();
-    }
-    if (index && !index->direct && rename(index->temp.c_str(), index->target.c_str()) != 0) {
+    if (index && !index->direct && replacement_put_in_place(&index->rep) != 0) {
         *error = "cannot replace " + index->path + ": " + std::strerror(errno);
         if (pair) {
             if (!backup.empty()) {
-                rename(backup.c_str(), text->target.c_str());
-                unregister_temp(backup);
+                rename(backup.c_str(), text_target.c_str());
+                forget_temporary(backup.c_str());
                 backup.clear();
             } else if (!had_text) {
-                unlink(text->target.c_str());
+                unlink(text_target.c_str());
             } else {
                 *error += "; " + text->path + " was already replaced and no longer matches it";
             }
@@ -294,24 +257,10 @@ bool install_outputs(output_file* text, output_file* index, std::string* error) 
         discard_outputs();
         return false;
     }
-    if (index && !index->direct) {
-        unregister_temp(index->temp);
-        index->temp.clear();
-    }
     if (!backup.empty()) {
         unlink(backup.c_str());
-        unregister_temp(backup);
+        forget_temporary(backup.c_str());
     }
     open_count = 0;
-    // The renames themselves, on the disk too (best effort: not every file
-    // system lets a folder be synced).
-    for (output_file* f : files) {
-        if (!f || f->direct) continue;
-        const int dir = open(dir_of(f->target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
-    }
     return true;
 }

@@ -382,7 +382,5 @@ std::string build_index(const std::string& text) {
         const size_t k = scan_offsets(&scanner, (const unsigned char*)text.data() + done, n, (unsigned char*)&out[0]);
         index.append(out, 0, k * INDEX_ENTRY_SIZE);
     }
-    const size_t k = finish_offset_scan(&scanner, (unsigned char*)&out[0]);
-    index.append(out, 0, k * INDEX_ENTRY_SIZE);
     return index;
 }

@@ -1,32 +1,43 @@
-// The fault countdowns of the host seam, shared by the memory and file
-// halves of platform/ and by nothing outside it.  Tests arm them through
-// platform/test_hooks.h.
+// The fault points of the host seam: the calls of platform.h that the
+// hooks of platform/test_hooks.h wrap to make one of them fail.  Each of
+// those plat_ calls goes through its entry here; the entries start as
+// the platform's own calls, which look for no fault.  Shared by the
+// memory and file halves of platform/ and by nothing outside it.
 #pragma once
 
-// One record for every injected fault.  A countdown is armed as an
-// absolute call number ("the call that makes calls equal fail_at
-// fails"), so arming it in the middle of a run counts from that moment;
-// fail_at 0 is disarmed.  plat_reset_faults sets every field to zero.
-struct fault_record {
-    long alloc_calls;  // plat_alloc calls since the last reset
-    long alloc_fail_at;
-    bool read_limited;  // a read limit is armed ...
-    long read_budget;   // ... and this many bytes may still be read
-    long write_calls;   // plat_write calls since the last reset
-    long write_fail_at;
-    long close_calls;  // plat_close calls since the last reset
-    long close_fail_at;
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct fault_points_rec {
+    void* (*alloc)(size_t n);
+    int (*read_byte)(plat_file f);
+    size_t (*read)(plat_file f, void* buf, size_t n);
+    int (*read4)(plat_file f, unsigned char out[4]);
+    size_t (*read_view)(plat_file f, const unsigned char** data, size_t max);
+    const unsigned char* (*file_bytes)(plat_file f, int64_t* size);
+    int (*write)(plat_file f, const void* buf, size_t n);
+    int (*close)(plat_file f);
+    int (*install)(plat_file f);
 };
-extern fault_record plat_faults;
+extern fault_points_rec fault_points;
 
-// Counts one call on *calls; returns true (and disarms *fail_at, and
-// calls plat_fault_fired) when this is the call armed to fail.
-bool fault_count_call(long* calls, long* fail_at);
+// The platform's own calls, which the entries start as.
+void* alloc_block(size_t n);
+int mapped_read_byte(plat_file f);
+size_t mapped_read(plat_file f, void* buf, size_t n);
+int mapped_read4(plat_file f, unsigned char out[4]);
+size_t mapped_read_view(plat_file f, const unsigned char** data, size_t max);
+const unsigned char* mapped_file_bytes(plat_file f, int64_t* size);
+int buffered_write(plat_file f, const void* buf, size_t n);
+int close_file(plat_file f);
+int install_replacement(plat_file f);
 
-// Returns how many of want bytes a read may still deliver (all of them
-// when no read limit is armed); calls plat_fault_fired when the limit
-// cuts the read short.  Changes no count.
-long fault_read_allowance(long want);
-
-// Takes n delivered bytes off the read budget when a limit is armed.
-void fault_spend_reads(long n);
+// For a write fault: from now on every write of f fails, as on a full
+// disk, and its close says so; what was written before is kept.  False
+// when f is no file open for writing.
+bool fail_writes(plat_file f);
+// Whether plat_close or plat_install of f counts as a close for the close
+// fault: f is open, and no replacement that plat_close would discard.
+bool counts_as_close(plat_file f, bool installing);

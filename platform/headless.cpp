@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/host_messages.h"
+#include "platform/host_signals.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
@@ -191,11 +192,16 @@ int headless_run(void (*fn)()) {
     jmp_buf here;
     jmp_buf* outer = hs.exit_target;
     hs.exit_target = &here;
+    signal_dispositions before;  // not changed after setjmp, so valid after its return
+    save_signal_dispositions(&before);
     if (setjmp(here) != 0) {
+        restore_signal_dispositions(&before);
         hs.exit_target = outer;
         return hs.exit_status;
     }
+    plat_catch_signals();  // the programs' start-up step (plat_start) that concerns a test
     fn();
+    restore_signal_dispositions(&before);
     hs.exit_target = outer;
     return -1;
 }

@@ -22,8 +22,9 @@ const std::string& headless_console();  // console bytes written so far (KS code
 void headless_clear_console();
 int headless_console_clears();  // plat_console_clear calls so far
 
-// Runs fn; returns the status it passed to plat_exit, or -1 when it
-// returned normally.  The core keeps no destructors on its stack, so
+// Runs fn as a program runs after its start-up, the signals caught
+// (plat_catch_signals) until it ends; returns the status it passed to
+// plat_exit, or -1 when it returned normally.  The core keeps no destructors on its stack, so
 // leaving it this way loses nothing.
 int headless_run(void (*fn)());
 

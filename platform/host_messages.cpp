@@ -12,14 +12,13 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/test_hooks.h"  // plat_resolve_path
 
 int plat_host_path(const char* dos_path, char* out, size_t out_size) {
     if (!out || out_size == 0) return -1;
     out[0] = 0;
     char cwd[1024], rel[1024];
     if (!getcwd(cwd, sizeof cwd)) return -1;
-    if (plat_resolve_path(dos_path, 0, rel, sizeof rel) != 0) return -1;
+    if (plat_resolve_path(dos_path, rel, sizeof rel) != 0) return -1;
     int n = std::snprintf(out, out_size, "%s%s%s", cwd, std::strcmp(cwd, "/") == 0 ? "" : "/", rel);
     if (n < 0 || (size_t)n >= out_size) {
         out[0] = 0;
@@ -30,7 +29,7 @@ int plat_host_path(const char* dos_path, char* out, size_t out_size) {
 
 namespace {
 
-// Only regular files are read or replaced (host_files.cpp).
+// Only regular files are read or replaced (file_reading.cpp, file_replacement.cpp).
 const char NOT_REGULAR[] = "not a regular file";
 
 // Why reading path fails now; nullptr when it would not.  O_NONBLOCK: a

@@ -3,16 +3,19 @@
 // Stop signals (SIGINT, SIGTERM, SIGHUP) are only recorded: input ends, the
 // program leaves its normal way and its status says which signal it was
 // (plat_exit_status).  A second stop signal, or a fatal one (SIGBUS,
-// SIGSEGV, SIGABRT, SIGQUIT, SIGFPE), ends the program at once: the
-// terminal is given back through the hooks the backends registered, the
-// temporary files of unfinished replacements are removed, and the signal
-// then takes its default course, so the parent sees the signal itself.
+// SIGSEGV, SIGABRT, SIGQUIT, SIGFPE), ends the program at once (so does
+// the first stop signal of a program without a key loop): the terminal is
+// given back through the hooks the backends registered, the temporary
+// files of unfinished replacements are removed (platform/replacement.h),
+// and the signal then takes its default course, so the parent sees the
+// signal itself.
 // Everything done inside a handler is async-signal-safe: stores to
 // volatile flags, write(2), tcsetattr(3), unlink(2), sigaction(2), raise(3)
 // and, for a fault on a file mapping, mmap(2) (a plain system call here).
 #include "platform/host_files.h"
 #include "platform/host_signals.h"
 #include "platform/platform.h"
+#include "platform/replacement.h"
 
 #include <cerrno>
 #include <csignal>
@@ -25,14 +28,17 @@ namespace {
 
 const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 const int FATAL_SIGNALS[] = {SIGBUS, SIGSEGV, SIGABRT, SIGQUIT, SIGFPE};
+static_assert(sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0] + sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0] ==
+                  sizeof signal_dispositions::old / sizeof signal_dispositions::old[0],
+              "one saved disposition for each signal caught");
 
 // One for each backend that can hold the terminal (console, terminal
 // screen), with room to spare.
 const int MAX_RESTORE_HOOKS = 4;
 
 volatile sig_atomic_t stop_signal = 0;
+bool stop_ends_program = false;  // plat_stop_signals_end_program
 void (*volatile restore_hooks[MAX_RESTORE_HOOKS])() = {};
-bool bus_handler_installed = false;
 
 void set_handler(int sig, void (*fn)(int, siginfo_t*, void*)) {
     struct sigaction sa;
@@ -54,7 +60,7 @@ void die_of(int sig) {
         void (*hook)() = restore_hooks[i];
         if (hook) hook();
     }
-    plat_files_remove_temporaries();
+    remove_temporaries();
     plat_raise_default(sig);
 }
 
@@ -62,14 +68,14 @@ void on_fatal_signal(int sig, siginfo_t* info, void*) {
     int e = errno;
     if (sig == SIGBUS && info && plat_files_take_fault(info->si_addr)) {
         errno = e;
-        return;  // a dictionary file shrank: the read goes on over zeros
+        return;  // a file shrank or failed: the read goes on over zeros
     }
     die_of(sig);
     errno = e;
 }
 
 void on_stop_signal(int sig, siginfo_t*, void*) {
-    if (stop_signal != 0) {
+    if (stop_signal != 0 || stop_ends_program) {
         die_of(sig);  // asked twice: the normal way out is not coming
         return;
     }
@@ -106,12 +112,6 @@ void plat_raise_default(int sig) {
     raise(sig);
 }
 
-void plat_catch_bus_faults() {
-    if (bus_handler_installed) return;
-    bus_handler_installed = true;
-    set_handler(SIGBUS, on_fatal_signal);
-}
-
 void plat_start() {
     open_standard_descriptors();
     plat_catch_signals();
@@ -128,7 +128,12 @@ void plat_catch_signals() {
         set_handler(s, on_stop_signal);
     }
     for (int s : FATAL_SIGNALS) set_handler(s, on_fatal_signal);
-    bus_handler_installed = true;
+}
+
+void plat_stop_signals_end_program(void (*notice)()) {
+    stop_ends_program = true;
+    if (notice) plat_on_fatal_signal(notice);
+    plat_catch_signals();
 }
 
 void plat_on_fatal_signal(void (*restore)()) {
@@ -140,6 +145,18 @@ void plat_on_fatal_signal(void (*restore)()) {
             return;
         }
     }
+}
+
+void save_signal_dispositions(signal_dispositions* d) {
+    int i = 0;
+    for (int s : STOP_SIGNALS) sigaction(s, nullptr, &d->old[i++]);
+    for (int s : FATAL_SIGNALS) sigaction(s, nullptr, &d->old[i++]);
+}
+
+void restore_signal_dispositions(const signal_dispositions* d) {
+    int i = 0;
+    for (int s : STOP_SIGNALS) sigaction(s, &d->old[i++], nullptr);
+    for (int s : FATAL_SIGNALS) sigaction(s, &d->old[i++], nullptr);
 }
 
 int plat_stop_signal() { return stop_signal; }

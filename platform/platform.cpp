@@ -1,6 +1,6 @@
 // Interface dispatch: the installed backend, the video memory of mode 6,
 // memory blocks, allocation faults, the process exit and the key wait.
-// Files live in host_files.cpp, the text console in console.cpp.
+// Files live in file_*.cpp, the text console in console.cpp.
 #include "platform/backend.h"
 #include "platform/faults.h"
 #include "platform/host_files.h"
@@ -98,9 +98,10 @@ int plat_video_guard_intact() {
 
 // -------------------------------------------------------------- memory
 
+void* alloc_block(size_t n) { return malloc(n ? n : 1); }
+
 void* plat_alloc(size_t n) {
-    if (fault_count_call(&plat_faults.alloc_calls, &plat_faults.alloc_fail_at)) return nullptr;
-    return malloc(n ? n : 1);
+    return fault_points.alloc(n);
 }
 
 void plat_free(void* p) { free(p); }

@@ -23,20 +23,23 @@ const plat_file PLAT_NO_FILE = -1;
 // Every file operation changes only the file it is given (its position,
 // its contents); an invalid handle gives the failure result.
 
+// Resolves a DOS path to the host path that the calls below open; writes
+// a NUL-terminated path into out and changes nothing else.  Returns 0, or
+// -1 when the path is malformed or does not fit.
+int plat_resolve_path(const char* dos_path, char* out, size_t out_size);
+
 // Reading: only a regular file (after symbolic links) is opened; a FIFO, a
 // device or a folder counts as a file that cannot be opened, and the check
 // never waits for a writer.  A file that shrinks, grows or is replaced
 // while open never makes a read fault: a read past its current end finds
 // the end of the file (up to the end of the page where the file now ends,
 // the host may give zero bytes first), a file replaced by a rename reads
-// on as it was.
+// on as it was.  A read the host cannot complete (a failing disk) is a
+// read error: the file reads as ended from there on (plat_read_failed).
 
 // Returns a handle open for reading raw bytes at position 0, or
 // PLAT_NO_FILE when the file cannot be opened.
 plat_file plat_open_read(const char* dos_path);
-// The same, for one pass from the start to the end (a seek is allowed but
-// costs a system call): read through a buffer rather than mapped.
-plat_file plat_open_pass(const char* dos_path);
 // Returns a handle open for writing, the file created or emptied, or
 // PLAT_NO_FILE on failure.
 plat_file plat_create(const char* dos_path);
@@ -73,20 +76,23 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
 // call on f.  A file that shrank since reads as zero bytes past its new
 // end; plat_file_bytes_intact then says so, and the reader must take the
 // bytes again or use the calls above.  Returns nullptr when the file is
-// not held in memory (a pipe or device, an empty file) or while a read
-// fault is armed.  Moves no position and counts as no read.
+// not held in memory (an empty file, one whose read failed) or while a
+// read fault is armed.  Moves no position and counts as no read.
 const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
+// Returns nonzero once a read of f has found a read error; changes nothing.
+int plat_read_failed(plat_file f);
 // Returns nonzero while the bytes plat_file_bytes gave for f are the
 // file's: no read of them has found the file shorter.  Changes nothing.
 int plat_file_bytes_intact(plat_file f);
 // Returns 0 when all n bytes were written (perhaps only into the file's
 // buffer), else -1; after a failure every later write fails too.
 int plat_write(plat_file f, const void* buf, size_t n);
-// Moves to byte pos from the start (past the end is allowed: reads there
-// find the end); returns 0, or -1 when pos is negative or the host
-// refused.
+// A file open for reading: moves to byte pos from the start (past the end
+// is allowed: reads there find the end); returns 0, or -1 when pos is
+// negative or f is no file open for reading.
 int plat_seek(plat_file f, int64_t pos);
-// Moves to the end; returns the file's size, or -1.
+// A file open for reading: moves to the end; returns the file's size, or
+// -1 when f is no file open for reading.
 int64_t plat_seek_end(plat_file f);
 // Writes out what is buffered and releases the handle; returns 0, or -1
 // when a write of the file failed (now or before).
@@ -193,13 +199,16 @@ void plat_time_of_day(int* hours, int* minutes, int* seconds);
 // window or terminal is given back, and the process exits.
 [[noreturn]] void plat_exit(int status);
 
-// Called first by each program: descriptors 0, 1 and 2 are made sure to be
-// open (on /dev/null when they were closed), and the signals are caught
-// (plat_catch_signals).
+// Called first by each program, before any file is opened: descriptors 0,
+// 1 and 2 are made sure to be open (on /dev/null when they were closed),
+// and the signals are caught (plat_catch_signals), among them the fault
+// that a file which shrank under its reader or cannot be read makes.
 void plat_start();
 // SIGINT, SIGTERM and SIGHUP are recorded (the first one counts) and make
 // input end: from then on a key is always waiting and reads as Esc (27),
-// so every loop of the programs leaves its normal way.  SIGBUS, SIGSEGV,
+// so every loop of the programs leaves its normal way.  A SIGBUS on the
+// mapping of a file open for reading is a read that found the file
+// shorter or failed (see Reading above); SIGBUS elsewhere, SIGSEGV,
 // SIGABRT, SIGQUIT, SIGFPE and a second stop signal give the terminal back
 // (plat_on_fatal_signal), remove unfinished replacements and end the
 // program with the signal's own status.  Called again by a backend whose

@@ -29,7 +29,7 @@
 #include "dict/lookup.h"
 #include "dict/settings.h"
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
+#include "tests/support/host_call_counts.h"
 
 #ifndef LOOKUP_BENCH_DIR
 #define LOOKUP_BENCH_DIR "."
@@ -158,7 +158,7 @@ pass_result run_pass(const std::vector<entry>& entries, const std::vector<size_t
     std::vector<double> times;
     times.reserve(queries.size());
     long failures = 0, misses = 0, probes = 0;
-    const long calls_before = plat_file_syscalls();
+    host_call_counts host;  // the file layer's host calls, through its table
     for (size_t q : queries) {
         if (cold) init_headword_cache();
         misses += entries_read(entries, q, &probes);
@@ -170,7 +170,7 @@ pass_result run_pass(const std::vector<entry>& entries, const std::vector<size_t
         times.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
         if (r != 0 || lookup.current_entry != (int32_t)q || entries[q].key != lookup.headword) ++failures;
     }
-    const long calls = plat_file_syscalls() - calls_before;
+    const long calls = host.total();
     return {median(times), double(calls) / queries.size(), double(misses) / queries.size(),
             double(probes) / queries.size(), failures};
 }

@@ -5,6 +5,7 @@
 // before is kept.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "indexer/kalmidx.h"
 #include "dict/settings.h"
 #include "platform/headless.h"
+#include "platform/host_calls.h"
+#include "platform/host_signals.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/support/files.h"
@@ -24,6 +27,7 @@
 namespace {
 
 const char index_write_error[] = "\n\n [003] Index file write error!!!\n\n";
+const char text_read_error[] = "\n\n [005] Dic file read error!!!\n\n";
 // "아무키나 누르세요 \n": the last message of a run that went well.
 const char press_any_key[] = "\xbe\xc6\xb9\xab\xc5\xb0\xb3\xaa \xb4\xa9\xb8\xa3\xbc\xbc\xbf\xe4 \n";
 
@@ -155,6 +159,78 @@ TEST_F(FileFaults, KalmidxReadFailingMidFileIndexesWhatWasRead) {
         EXPECT_EQ(read_file("kalmor/kalmor.idx"), cut);
         EXPECT_TRUE(ends_with(headless_console(), press_any_key));
     }
+}
+
+// A disk that fails under kalmidx's pass, as the host shows it: the text
+// is mapped, then its pages cannot be read although the file still holds
+// them (fstat says so).
+off_t whole_text_size = 0;
+bool text_cut = false;
+
+void* map_then_fail(void* at, size_t n, int prot, int flags, int fd, off_t offset) {
+    void* m = host_calls_default.mmap(at, n, prot, flags, fd, offset);
+    if (m != MAP_FAILED && fd >= 0 && !text_cut) {
+        text_cut = truncate("kalmor/kalmor.txt", 0) == 0;  // every page of the mapping now faults
+    }
+    return m;
+}
+
+int fstat_says_whole(int fd, struct stat* st) {
+    const int r = host_calls_default.fstat(fd, st);
+    if (r == 0 && text_cut && S_ISREG(st->st_mode) && st->st_size == 0) st->st_size = whole_text_size;
+    return r;
+}
+
+// The viewer's look-up over a text the disk fails under: the reads of the
+// text find its end (as the viewer reads any failed read), the search
+// ends inside the entries, and nothing hangs or faults again.
+TEST_F(FileFaults, LookupOverATextThatCannotBeReadEndsItsReads) {
+    std::string text;
+    std::vector<long> offsets;
+    for (int i = 0; i < 3000; ++i) {
+        offsets.push_back((long)text.size());
+        text += "w" + std::to_string(100000 + i) + "/definition\r\n";
+    }
+    open_dictionary(text, index_bytes(offsets));
+    signal_dispositions before;
+    save_signal_dispositions(&before);
+    plat_catch_signals();
+    whole_text_size = (off_t)text.size();
+    text_cut = truncate("kalmor/kalmor.txt", 0) == 0;
+    host_calls.fstat = fstat_says_whole;
+    alarm(10);  // a read that faults for ever fails the test instead of hanging it
+    char word[] = "w101500";
+    const int16_t result = find_entry(word);
+    alarm(0);
+    reset_host_calls();
+    restore_signal_dispositions(&before);
+    EXPECT_EQ(result, -1);
+    EXPECT_GE(lookup.current_entry, 0);
+    EXPECT_LT(lookup.current_entry, 3000);
+    EXPECT_STREQ(lookup.headword, "");
+    EXPECT_STREQ(lookup.definition, "");
+    EXPECT_EQ(plat_read_failed(lookup.text_file), 1);
+}
+
+// kalmidx whose text cannot be read part way: reported with its own
+// message and a non-zero status, and the old index stays as it was, with
+// no temporary file beside it (a read error is no end of the file).
+TEST_F(FileFaults, KalmidxTextReadErrorIsReportedAndLeavesTheIndexAsItWas) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "w" + std::to_string(i) + "/d\r\n";
+    write_file("kalmor/kalmor.txt", text);
+    write_file("kalmor/kalmor.idx", "old");
+    whole_text_size = (off_t)text.size();
+    text_cut = false;
+    host_calls.mmap = map_then_fail;
+    host_calls.fstat = fstat_says_whole;
+    const int status = run_kalmidx(nullptr, 0);
+    reset_host_calls();
+    ASSERT_TRUE(text_cut);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(ends_with(headless_console(), text_read_error)) << headless_console();
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("kalmor"), std::filesystem::directory_iterator()), 2);
 }
 
 // A text whose index takes several writes: the Nth write failing, for

@@ -71,8 +71,6 @@ std::string scan_in_blocks(const unsigned char* t, size_t n, uint64_t seed, bool
         at += block;
         CHECK(s.position == (int64_t)at);
     }
-    unsigned char last[INDEX_ENTRY_SIZE];
-    out.append((const char*)last, finish_offset_scan(&s, last) * INDEX_ENTRY_SIZE);
     return out;
 }
 

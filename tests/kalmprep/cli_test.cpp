@@ -18,9 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_calls.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+
+// kalmprep's main, linked into the test (kalmprep_program.cpp).
+int kalmprep_program_main(int argc, char** argv);
 
 namespace {
 
@@ -51,11 +55,12 @@ protected:
 
     // Starts kalmprep in the test's folder with args; its standard input is
     // stdin_path (or /dev/null), its errors go to a file.  before_exec runs
-    // in the child.
+    // in the child.  in_process: the child runs the program's code linked
+    // into the test, with what before_exec changed, instead of the program.
     // A stdin_path of "|" followed by text makes standard input a pipe that
     // already holds the text, its end closed.
     pid_t start(const std::vector<std::string>& args, const std::string& stdin_path = "",
-                const std::vector<std::string>& env = {}, const std::function<void()>& before_exec = nullptr) {
+                const std::function<void()>& before_exec = nullptr, bool in_process = false) {
         const std::string err = path(".errors");
         int pipe_fds[2] = {-1, -1};
         if (stdin_path.rfind("|", 0) == 0) {
@@ -76,7 +81,6 @@ protected:
             dup2(in, 0);
             dup2(out, 1);
             dup2(e, 2);
-            for (const std::string& v : env) putenv(const_cast<char*>(v.c_str()));
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -84,6 +88,7 @@ protected:
             std::vector<char*> argv{const_cast<char*>(KALMPREP_PATH)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
+            if (in_process) _exit(kalmprep_program_main(int(argv.size() - 1), argv.data()));
             execv(KALMPREP_PATH, argv.data());
             _exit(127);
         }
@@ -126,7 +131,7 @@ protected:
 
     run_result run(const std::vector<std::string>& args, const std::string& stdin_path = "",
                    const std::function<void()>& before_exec = nullptr) {
-        return wait_for(start(args, stdin_path, {}, before_exec));
+        return wait_for(start(args, stdin_path, before_exec));
     }
 
     // The names in a folder of the test, dot files included.
@@ -262,9 +267,22 @@ TEST_F(Kalmprep, ReadsStandardInputFromAFileOrAPipe) {
     EXPECT_NE(r.errors.find("kalmprep: <stdin> read as UTF-8"), std::string::npos) << r.errors;
 }
 
+// The first write of an output stops the process (SIGSTOP), once, so that
+// a test can signal it while the new text is being written.
+ssize_t pwrite_then_stop(int fd, const void* buf, size_t n, off_t offset) {
+    static bool stopped = false;
+    const ssize_t w = host_calls_default.pwrite(fd, buf, n, offset);
+    if (!stopped) {
+        stopped = true;
+        raise(SIGSTOP);
+    }
+    return w;
+}
+
 // A signal during the write of a large list leaves the old pair exactly as
-// it was and no temporary file.  The run stops itself once the first
-// block of the new text is written, so the signal arrives mid-write.
+// it was and no temporary file.  The run (kalmprep's code in a child of
+// the test) stops once the first block of the new text is written, so the
+// signal arrives mid-write.
 TEST_F(Kalmprep, ASignalDuringTheWriteLeavesTheOldPair) {
     make_old_pair();
     std::string big;
@@ -272,7 +290,8 @@ TEST_F(Kalmprep, ASignalDuringTheWriteLeavesTheOldPair) {
     write_file(path("big.txt"), big);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
-        const pid_t pid = start({"-q", "big.txt", "--dict", "."}, "", {"KALMPREP_TEST_STOP_WHILE_WRITING=1"});
+        const pid_t pid = start(
+            {"-q", "big.txt", "--dict", "."}, "", [] { host_calls.pwrite = pwrite_then_stop; }, true);
         const run_result paused = wait_for(pid, true);
         ASSERT_FALSE(paused.exited) << paused.errors;
         // Mid-write: the new text is there under a temporary name.

@@ -1,11 +1,15 @@
 // Files by DOS path: reading from memory, buffered writes, failures and
 // the injected faults that the programs' error paths are tested with.
+#include "platform/host_calls.h"
+#include "platform/host_signals.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/support/files.h"
+#include "tests/support/host_call_counts.h"
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,7 +38,7 @@ protected:
 TEST_F(Files, ReadByteRead4SeekAndViewCostNoSystemCall) {
     plat_file f = open_text();
     ASSERT_NE(f, PLAT_NO_FILE);
-    long calls = plat_file_syscalls();
+    host_call_counts calls;
 
     EXPECT_EQ(plat_read_byte(f), '0');
     unsigned char four[4];
@@ -66,8 +70,10 @@ TEST_F(Files, ReadByteRead4SeekAndViewCostNoSystemCall) {
     EXPECT_EQ(plat_read(f, buf, 4), 4u);
     EXPECT_EQ(std::string(buf, 4), "6789");
 
-    EXPECT_EQ(plat_file_syscalls(), calls);
+    EXPECT_EQ(calls.total(), 0) << calls.list();
     EXPECT_EQ(plat_close(f), 0);
+    EXPECT_EQ(calls.of("munmap"), 1);  // the counting reaches the host calls
+    EXPECT_EQ(calls.of("close"), 1);
 }
 
 TEST_F(Files, EmptyMissingAndBadHandles) {
@@ -278,29 +284,6 @@ TEST_F(Files, WritesOfAProgramThatEndsWithoutClosingAreKept) {
     }
 }
 
-// A file opened for one pass is read through the buffer, not mapped.
-TEST_F(Files, PassIsReadThroughABuffer) {
-    std::string data;
-    for (int i = 0; i < 600000; i++) data.push_back((char)('a' + i % 26));
-    write_file("kalmor/pass.txt", data);
-    plat_file f = plat_open_pass("a:\\kalmor\\pass.txt");
-    ASSERT_NE(f, PLAT_NO_FILE);
-    std::string got;
-    for (int i = 0; i < 70000; i++) got.push_back((char)plat_read_byte(f));
-    unsigned char four[4];
-    ASSERT_EQ(plat_read4(f, four), 0);
-    got.append((char*)four, 4);
-    const unsigned char* view;
-    size_t n;
-    while ((n = plat_read_view(f, &view, 5000)) > 0) got.append((const char*)view, n);
-    EXPECT_EQ(got, data);
-    EXPECT_EQ(plat_read_byte(f), -1);
-    EXPECT_EQ(plat_seek_end(f), (int64_t)data.size());
-    EXPECT_EQ(plat_seek(f, 3), 0);
-    EXPECT_EQ(plat_read_byte(f), 'd');
-    EXPECT_EQ(plat_close(f), 0);
-}
-
 // Whatever is not a regular file is refused at once, also a FIFO that no
 // one writes to or one whose writer stays open; a link to a regular file
 // is followed.
@@ -344,15 +327,13 @@ TEST_P(HostileFiles, OnlyRegularFilesOpenAndNothingWaits) {
     // Both with no writer yet (the child may not have opened) and after it
     // did: the open never waits, so these calls return at once either way.
     alarm(10);  // a hang fails the test instead of stalling the suite
-    for (plat_file (*open_fn)(const char*) : {plat_open_read, plat_open_pass}) {
-        plat_file f = open_fn("a:\\kalmor\\kalmor.txt");
-        if (GetParam().opens) {
-            ASSERT_NE(f, PLAT_NO_FILE);
-            EXPECT_EQ(plat_read_byte(f), 'r');
-            EXPECT_EQ(plat_close(f), 0);
-        } else {
-            EXPECT_EQ(f, PLAT_NO_FILE);
-        }
+    plat_file f = plat_open_read("a:\\kalmor\\kalmor.txt");
+    if (GetParam().opens) {
+        ASSERT_NE(f, PLAT_NO_FILE);
+        EXPECT_EQ(plat_read_byte(f), 'r');
+        EXPECT_EQ(plat_close(f), 0);
+    } else {
+        EXPECT_EQ(f, PLAT_NO_FILE);
     }
     alarm(0);
     if (writer > 0) {
@@ -402,9 +383,26 @@ void replace_by_rename() {
     ASSERT_EQ(rename("kalmor/new.txt", "kalmor/big.txt"), 0);
 }
 
-class ChangingFiles : public FolderTest, public ::testing::WithParamInterface<change_case> {
+// The start-up step that takes the faults of a shrunk file, for the span
+// of one test.
+class CaughtSignals : public FolderTest {
 protected:
-    void SetUp() override { write_file("kalmor/big.txt", big_bytes(BIG)); }
+    void SetUp() override {
+        save_signal_dispositions(&before_);
+        plat_catch_signals();
+    }
+    void TearDown() override { restore_signal_dispositions(&before_); }
+
+private:
+    signal_dispositions before_;
+};
+
+class ChangingFiles : public CaughtSignals, public ::testing::WithParamInterface<change_case> {
+protected:
+    void SetUp() override {
+        CaughtSignals::SetUp();
+        write_file("kalmor/big.txt", big_bytes(BIG));
+    }
 };
 
 TEST_P(ChangingFiles, ReadsPastTheNewEndFindTheEnd) {
@@ -450,6 +448,48 @@ TEST_P(ChangingFiles, ReadsPastTheNewEndFindTheEnd) {
     }
     EXPECT_EQ(plat_seek(f, (int64_t)BIG - 1), 0);
     EXPECT_EQ(plat_read_byte(f), keep == (int64_t)BIG ? (unsigned char)was.back() : -1);
+    EXPECT_EQ(plat_read_failed(f), 0);  // a shorter file is no read error
+    EXPECT_EQ(plat_close(f), 0);
+}
+
+// The host's fstat saying the file is still whole while its pages fault:
+// what a failing disk looks like to the reader.
+int fstat_says_whole(int fd, struct stat* st) {
+    const int r = host_calls_default.fstat(fd, st);
+    if (r == 0) st->st_size = (off_t)BIG;
+    return r;
+}
+
+// A page the file still holds that cannot be read is a read error, not a
+// shrink: every kind of read finds the end at once and for good (it does
+// not map the file again and fault for ever), and the file says it failed.
+TEST_F(ChangingFiles, ReadErrorOnAPageTheFileHoldsEndsItsReads) {
+    plat_file f = plat_open_read("a:\\kalmor\\big.txt");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    EXPECT_EQ(plat_read_byte(f), 'a');
+    ASSERT_EQ(truncate("kalmor/big.txt", 0), 0);
+    host_calls.fstat = fstat_says_whole;
+    alarm(10);  // a read that faults again and again fails the test instead of hanging it
+    EXPECT_EQ(plat_seek(f, 5000), 0);
+    EXPECT_EQ(plat_read_byte(f), -1);
+    EXPECT_EQ(plat_read_failed(f), 1);
+    unsigned char four[4];
+    char buf[100];
+    const unsigned char* view;
+    int64_t size = 0;
+    for (int64_t at : {0, 4096, 8192}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(plat_seek(f, at), 0);
+        EXPECT_EQ(plat_read_byte(f), -1);
+        EXPECT_EQ(plat_read4(f, four), -1);
+        EXPECT_EQ(plat_read(f, buf, sizeof buf), 0u);
+        EXPECT_EQ(plat_read_view(f, &view, 100), 0u);
+        EXPECT_EQ(plat_file_bytes(f, &size), nullptr);
+        EXPECT_EQ(plat_file_bytes_intact(f), 0);
+    }
+    alarm(0);
+    reset_host_calls();
+    EXPECT_EQ(plat_read_failed(f), 1);
     EXPECT_EQ(plat_close(f), 0);
 }
 
@@ -464,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangingFiles,
 // in ahead of it: every byte reads as it is, and a file cut short mid-pass
 // reads as it is now up to its new end, then ends (the pages brought in
 // past the new end are not read).
-class Passes : public FolderTest {};
+class Passes : public CaughtSignals {};
 
 TEST_F(Passes, ViewsReadEveryByteAndEndWhereAShrunkFileEnds) {
     const size_t size = 6u << 20;
@@ -554,6 +594,60 @@ TEST_F(Replacements, InstallDiscardAndFailedWrites) {
     ASSERT_EQ(mkdir("kalmor/dir.idx", 0777), 0);
     EXPECT_EQ(plat_create_replacement("c:\\kalmor\\dir.idx"), PLAT_NO_FILE);
     EXPECT_EQ(plat_create_replacement("c:\\nowhere\\kalmor.idx"), PLAT_NO_FILE);
+}
+
+// The steps of an install as the host sees them.
+std::string install_steps;
+int fsync_noted(int fd) {
+    struct stat st;
+    install_steps += fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync folder, " : "fsync file, ";
+    return host_calls_default.fsync(fd);
+}
+int rename_noted(const char* from, const char* to) {
+    install_steps += "rename, ";
+    return host_calls_default.rename(from, to);
+}
+
+// The new file is on the disk before its name moves, and the rename is on
+// the disk before install returns; the new file keeps the old one's
+// permissions.
+TEST_F(Replacements, InstallSyncsTheFileRenamesThenSyncsTheFolder) {
+    write_file("kalmor/kalmor.idx", "old");
+    chmod("kalmor/kalmor.idx", 0640);
+    plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    ASSERT_EQ(plat_write(f, "new", 3), 0);
+    install_steps.clear();
+    host_calls.fsync = fsync_noted;
+    host_calls.rename = rename_noted;
+    const int installed = plat_install(f);
+    reset_host_calls();
+    ASSERT_EQ(installed, 0);
+    EXPECT_EQ(install_steps, "fsync file, rename, fsync folder, ");
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "new");
+    struct stat st;
+    ASSERT_EQ(stat("kalmor/kalmor.idx", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// An fsync that fails (a disk that cannot keep the file) is a failed
+// install: nothing is renamed and the old file stays.
+int fsync_fails(int) {
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(Replacements, FailedSyncLeavesTheOldFile) {
+    write_file("kalmor/kalmor.idx", "old");
+    plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    ASSERT_EQ(plat_write(f, "new", 3), 0);
+    host_calls.fsync = fsync_fails;
+    const int installed = plat_install(f);
+    reset_host_calls();
+    EXPECT_EQ(installed, -1);
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "old");
+    EXPECT_EQ(names("kalmor"), std::vector<std::string>{"kalmor.idx"});
 }
 
 TEST_F(Replacements, LinkedFileIsReplacedNotTheLink) {

@@ -2,7 +2,6 @@
 // matched against the folder without regard to case, an exact match
 // first, new names in lower case, and nothing but that form accepted.
 #include "platform/platform.h"
-#include "platform/test_hooks.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -29,55 +28,54 @@ protected:
 
 struct path_case {
     const char* dos;
-    int creating;
     const char* host;  // nullptr: rejected
 };
 
 const path_case path_cases[] = {
     // Exact and case-insensitive matches, any drive letter.
-    {"a:\\kalmor\\kalmor.txt", 0, "kalmor/kalmor.txt"},
-    {"C:\\KALMOR\\KALMOR.TXT", 0, "kalmor/kalmor.txt"},
-    {"c:\\upper\\mixed.txt", 0, "Upper/Mixed.TXT"},
-    {"z:\\UPPER\\MIXED.txt", 1, "Upper/Mixed.TXT"},  // an existing file is reused when created
+    {"a:\\kalmor\\kalmor.txt", "kalmor/kalmor.txt"},
+    {"C:\\KALMOR\\KALMOR.TXT", "kalmor/kalmor.txt"},
+    {"c:\\upper\\mixed.txt", "Upper/Mixed.TXT"},
+    {"z:\\UPPER\\MIXED.txt", "Upper/Mixed.TXT"},  // an existing file is reused
     // Several case variants: the exact one wins, else the first in byte order.
-    {"a:\\dup\\abc", 0, "dup/abc"},
-    {"a:\\dup\\aBc", 0, "dup/aBc"},
-    {"a:\\dup\\Abc", 0, "dup/ABC"},
-    {"a:\\dup\\xyz", 0, "dup/XYZ"},
+    {"a:\\dup\\abc", "dup/abc"},
+    {"a:\\dup\\aBc", "dup/aBc"},
+    {"a:\\dup\\Abc", "dup/ABC"},
+    {"a:\\dup\\xyz", "dup/XYZ"},
     // Names not there: lower case.
-    {"c:\\kalmor\\KALMOR.IDX", 1, "kalmor/kalmor.idx"},
-    {"c:\\NoDir\\New.Txt", 1, "nodir/new.txt"},
-    {"a:\\Top.CFG", 1, "top.cfg"},
+    {"c:\\kalmor\\KALMOR.IDX", "kalmor/kalmor.idx"},
+    {"c:\\NoDir\\New.Txt", "nodir/new.txt"},
+    {"a:\\Top.CFG", "top.cfg"},
     // Bytes above 0x7F are kept as they are.
-    {"a:\\\xc7\xd1.txt", 1, "\xc7\xd1.txt"},
+    {"a:\\\xc7\xd1.txt", "\xc7\xd1.txt"},
     // Rejected forms.
-    {"", 0, nullptr},
-    {"kalmor.txt", 0, nullptr},
-    {"kalmor\\kalmor.txt", 0, nullptr},
-    {"\\kalmor\\kalmor.txt", 0, nullptr},
-    {"a:kalmor.txt", 0, nullptr},
-    {"a:", 0, nullptr},
-    {"a:\\", 0, nullptr},
-    {"ab:\\kalmor", 0, nullptr},
-    {"1:\\kalmor", 0, nullptr},
-    {"a:/kalmor/kalmor.txt", 0, nullptr},
-    {"/etc/passwd", 0, nullptr},
-    {"a:\\kalmor\\", 1, nullptr},
-    {"a:\\\\kalmor", 1, nullptr},
-    {"a:\\kalmor\\\\kalmor.txt", 0, nullptr},
-    {"a:\\.\\kalmor.txt", 1, nullptr},
-    {"a:\\..\\kalmor.txt", 1, nullptr},
-    {"a:\\kalmor\\..\\..\\x", 1, nullptr},
-    {"a:\\kalmor\\..", 0, nullptr},
-    {"a:\\kalmor/../../x", 1, nullptr},
-    {"a:\\kal\tmor", 1, nullptr},
+    {"", nullptr},
+    {"kalmor.txt", nullptr},
+    {"kalmor\\kalmor.txt", nullptr},
+    {"\\kalmor\\kalmor.txt", nullptr},
+    {"a:kalmor.txt", nullptr},
+    {"a:", nullptr},
+    {"a:\\", nullptr},
+    {"ab:\\kalmor", nullptr},
+    {"1:\\kalmor", nullptr},
+    {"a:/kalmor/kalmor.txt", nullptr},
+    {"/etc/passwd", nullptr},
+    {"a:\\kalmor\\", nullptr},
+    {"a:\\\\kalmor", nullptr},
+    {"a:\\kalmor\\\\kalmor.txt", nullptr},
+    {"a:\\.\\kalmor.txt", nullptr},
+    {"a:\\..\\kalmor.txt", nullptr},
+    {"a:\\kalmor\\..\\..\\x", nullptr},
+    {"a:\\kalmor\\..", nullptr},
+    {"a:\\kalmor/../../x", nullptr},
+    {"a:\\kal\tmor", nullptr},
 };
 
 TEST_F(PathMapping, TableOfForms) {
     for (const path_case& c : path_cases) {
         char out[256];
         memset(out, '#', sizeof out);
-        int r = plat_resolve_path(c.dos, c.creating, out, sizeof out);
+        int r = plat_resolve_path(c.dos, out, sizeof out);
         if (c.host) {
             EXPECT_EQ(r, 0) << c.dos;
             EXPECT_STREQ(out, c.host) << c.dos;
@@ -89,9 +87,9 @@ TEST_F(PathMapping, TableOfForms) {
 
 TEST_F(PathMapping, OutputThatDoesNotFitIsRefused) {
     char out[17];  // "kalmor/kalmor.txt" needs 18
-    EXPECT_EQ(plat_resolve_path("a:\\kalmor\\kalmor.txt", 0, out, sizeof out), -1);
+    EXPECT_EQ(plat_resolve_path("a:\\kalmor\\kalmor.txt", out, sizeof out), -1);
     char fits[18];
-    EXPECT_EQ(plat_resolve_path("a:\\kalmor\\kalmor.txt", 0, fits, sizeof fits), 0);
+    EXPECT_EQ(plat_resolve_path("a:\\kalmor\\kalmor.txt", fits, sizeof fits), 0);
     EXPECT_STREQ(fits, "kalmor/kalmor.txt");
 }
 

@@ -40,8 +40,6 @@ std::vector<int32_t> scan_in_pieces(scan_fn scan, const std::string& text, const
         offsets.insert(offsets.end(), got.begin(), got.end());
         from = to;
     }
-    unsigned char last[INDEX_ENTRY_SIZE];
-    if (finish_offset_scan(&s, last) == 1) offsets.push_back(get_index_offset(last));
     if (end) *end = s;
     return offsets;
 }
@@ -195,7 +193,6 @@ void agree_on_random_text() {
             ASSERT_EQ(expected, got) << "round " << round << " split " << split;
             ASSERT_EQ(ref_end.position, end.position);
             ASSERT_EQ(ref_end.line_length, end.line_length);
-            ASSERT_EQ(ref_end.last_byte, end.last_byte);
             if (split == 0) {
                 ASSERT_EQ(expected, scan_in_pieces(scan_offsets_bytewise, text, cuts));
             }

@@ -1,0 +1,42 @@
+// The table of host calls and the host's own calls it starts as.
+#include "platform/host_calls.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+static int host_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+// Starts the host's write-back of a written range, so that a later fsync
+// or a replacing rename waits less; a hint, nothing where the host has no
+// such call.
+static int host_write_back(int fd, off_t offset, off_t n) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    return ::sync_file_range(fd, offset, n, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)n;
+    return 0;
+#endif
+}
+
+const host_calls_rec host_calls_default = {
+#define HOST_CALL_DEFAULT(name, host, ret, params) host,
+    HOST_CALLS(HOST_CALL_DEFAULT)
+#undef HOST_CALL_DEFAULT
+};
+
+host_calls_rec host_calls = host_calls_default;
+
+void reset_host_calls() { host_calls = host_calls_default; }
+
+const host_call_entry host_call_entries[] = {
+#define HOST_CALL_ENTRY(name, host, ret, params) \
+    {#name, reinterpret_cast<void**>(&host_calls.name), reinterpret_cast<void*>(host_calls_default.name)},
+    HOST_CALLS(HOST_CALL_ENTRY)
+#undef HOST_CALL_ENTRY
+};
+const size_t host_call_count = sizeof host_call_entries / sizeof host_call_entries[0];

@@ -1,0 +1,177 @@
+// Replacing a file whole: the temporary file beside its target, its
+// durability, the rename, and the registry a signal handler empties.
+#include "platform/replacement.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host_calls.h"
+
+namespace {
+
+// Every replacement open at once (16 files of the file layer, kalmprep's
+// two and its copy of the old text), with room to spare.
+const int MAX_TEMPORARIES = 24;
+const char* volatile temporaries[MAX_TEMPORARIES];
+
+// The path a symbolic link chain ends at (the link's own folder is where a
+// relative target is taken from), or path itself when it is no link.  The
+// final file need not exist.  False when the chain is too long or a name
+// does not fit.
+bool final_target(const char* path, char* out, size_t out_size) {
+    if (strlen(path) >= out_size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    strcpy(out, path);
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (host_calls.lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char link[REPLACEMENT_PATH_SIZE];
+        ssize_t n = host_calls.readlink(out, link, sizeof link - 1);
+        if (n < 0 || (size_t)n >= sizeof link - 1) return false;
+        link[n] = 0;
+        if (link[0] == '/') {
+            if ((size_t)n >= out_size) return false;
+            strcpy(out, link);
+            continue;
+        }
+        char* slash = strrchr(out, '/');
+        size_t dir_len = slash ? (size_t)(slash - out) + 1 : 0;
+        if (dir_len + (size_t)n >= out_size) return false;
+        memmove(out + dir_len, link, (size_t)n + 1);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+void clear(replacement* r) {
+    r->fd = -1;
+    r->temp_path[0] = 0;
+    r->target_path[0] = 0;
+}
+
+// Makes the folder holding path durable, so that a rename in it survives
+// a power loss.  A folder that cannot be synced (not every file system
+// lets one be) leaves the rename done but perhaps not yet on the disk.
+void sync_folder_of(const char* path) {
+    char dir[REPLACEMENT_PATH_SIZE];
+    const char* slash = strrchr(path, '/');
+    if (!slash) {
+        strcpy(dir, ".");
+    } else {
+        size_t n = slash == path ? 1 : (size_t)(slash - path);
+        memcpy(dir, path, n);
+        dir[n] = 0;
+    }
+    int fd = host_calls.open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    host_calls.fsync(fd);
+    host_calls.close(fd);
+}
+
+}  // namespace
+
+bool register_temporary(const char* path) {
+    for (int i = 0; i < MAX_TEMPORARIES; i++) {
+        if (!temporaries[i]) {
+            temporaries[i] = path;
+            return true;
+        }
+    }
+    return false;
+}
+
+void forget_temporary(const char* path) {
+    for (int i = 0; i < MAX_TEMPORARIES; i++)
+        if (temporaries[i] == path) temporaries[i] = nullptr;
+}
+
+int temporaries_pending() {
+    for (int i = 0; i < MAX_TEMPORARIES; i++)
+        if (temporaries[i]) return 1;
+    return 0;
+}
+
+void remove_temporaries() {
+    for (int i = 0; i < MAX_TEMPORARIES; i++) {
+        const char* p = temporaries[i];
+        if (p) host_calls.unlink(p);
+    }
+}
+
+int replacement_open(replacement* r, const char* host_path) {
+    clear(r);
+    char target[REPLACEMENT_PATH_SIZE];
+    if (!final_target(host_path, target, sizeof target)) return -1;
+    // A file that is there but cannot be replaced (a folder, a device) is
+    // refused before anything is written.
+    struct stat st;
+    const bool exists = host_calls.stat(target, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    // Beside the target, so that the rename stays within one file system;
+    // O_EXCL so that no other file is ever written through this name.
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        int n = snprintf(r->temp_path, sizeof r->temp_path, "%s.%ld-%d.part", target, (long)getpid(), attempt);
+        if (n < 0 || (size_t)n >= sizeof r->temp_path) {
+            errno = ENAMETOOLONG;
+            break;
+        }
+        fd = host_calls.open(r->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // less the umask
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0 || !register_temporary(r->temp_path)) {
+        const int e = fd < 0 ? errno : EMFILE;
+        if (fd >= 0) {
+            host_calls.close(fd);
+            host_calls.unlink(r->temp_path);
+        }
+        clear(r);
+        errno = e;
+        return -1;
+    }
+    if (exists) host_calls.fchmod(fd, st.st_mode & 07777);
+    strcpy(r->target_path, target);
+    r->fd = fd;
+    return 0;
+}
+
+int replacement_complete(replacement* r) {
+    if (r->fd < 0) return 0;
+    int ok = host_calls.fsync(r->fd) == 0;
+    int e = errno;
+    if (host_calls.close(r->fd) != 0 && ok) {
+        ok = 0;
+        e = errno;
+    }
+    r->fd = -1;
+    errno = e;
+    return ok ? 0 : -1;
+}
+
+int replacement_put_in_place(replacement* r) {
+    if (host_calls.rename(r->temp_path, r->target_path) != 0) return -1;
+    forget_temporary(r->temp_path);
+    sync_folder_of(r->target_path);
+    clear(r);
+    return 0;
+}
+
+void replacement_discard(replacement* r) {
+    if (r->fd >= 0) host_calls.close(r->fd);
+    if (r->temp_path[0]) {
+        host_calls.unlink(r->temp_path);
+        forget_temporary(r->temp_path);
+    }
+    clear(r);
+}
