@@ -37,7 +37,7 @@ EM_JS(int, page_take_key, (char* code, int code_size, int* modifiers, int* shift
     var queue = Module.kalmorKeys;
     if (!queue || queue.length == 0) return 0;
     var k = queue.shift();
-    if (k.character != = undefined) {
+    if (typeof k.character == "number") {
         HEAP32[character >> 2] = k.character;
         return 2;
     }
