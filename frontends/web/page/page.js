@@ -222,8 +222,10 @@
   const SOFT_KEYS = new Set(['Enter', 'Backspace', 'Escape', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
 
   typing.addEventListener('keydown', (e) => {
-    // F11 and F12 stay the browser's, as Alt and Meta combinations do.
+    // F11 and F12 stay the browser's, as Alt and Meta combinations do, and
+    // so do Ctrl+V and Shift+Insert, which paste (the paste event below).
     if (e.code === 'F11' || e.code === 'F12' || e.altKey || e.metaKey) return;
+    if ((e.ctrlKey && e.code === 'KeyV') || (e.shiftKey && e.code === 'Insert')) return;
     if (e.code === 'ShiftLeft') heldShift |= 2;
     if (e.code === 'ShiftRight') heldShift |= 1;
     // A key an input method takes (229) or a phone's key with no position
