@@ -313,6 +313,12 @@ async function phone() {
   };
   const insert = (text) => async () => { await page.send('Input.insertText', { text }); return 'text:' + text; };
   await phoneStep('typed text and the Enter key', [insert('apple'), () => tapKey('Enter')]);
+  await phoneStep('a word still under composition when a key is tapped comes before the key', [
+    async () => {
+      for (const text of ['l', 'lo', 'lon', 'long'])
+        await page.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+      return 'text:long';
+    }, () => tapKey('Enter')]);
   await phoneStep('Down, Right and Left keys', [() => tapKey('ArrowDown'), () => tapKey('ArrowRight'), () => tapKey('ArrowLeft')]);
   await phoneStep('the F1 key and a key to close its window', [() => tapKey('F1'), insert('x')]);
   await phoneStep("the F2 key and the keyboard's Hangul", [() => tapKey('F2'),

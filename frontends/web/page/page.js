@@ -269,8 +269,19 @@
     typing.value = '';
     typeText(text);
   }
+  let composing = false;
   typing.addEventListener('input', (e) => { if (!e.isComposing) takeTyped(); });
-  typing.addEventListener('compositionend', () => takeTyped());
+  typing.addEventListener('compositionstart', () => { composing = true; });
+  typing.addEventListener('compositionend', () => {
+    composing = false;
+    takeTyped();
+  });
+  // A phone's keyboard keeps a word under composition until a space or
+  // the word's end: a key tapped meanwhile comes after the word, which is
+  // taken as it stands (emptying the field ends the composition).
+  function takeComposition() {
+    if (composing) takeTyped();
+  }
   typing.addEventListener('paste', (e) => {
     e.preventDefault();
     typeText(e.clipboardData ? e.clipboardData.getData('text') : '');
@@ -280,7 +291,10 @@
   // keyboard stays up.
   for (const button of keyRow.querySelectorAll('button')) {
     button.addEventListener('mousedown', (e) => e.preventDefault());
-    button.addEventListener('click', () => pressKey(button.dataset.code, 0, 0));
+    button.addEventListener('click', () => {
+      takeComposition();
+      pressKey(button.dataset.code, 0, 0);
+    });
   }
 
   textMode.addEventListener('click', (e) => {
