@@ -12,7 +12,9 @@
 // from the desktop's input method comes through SDL's text input and is
 // typed as the keys that make it (frontends/typed_text.h), Hangul as
 // 2-set jamo; the text SDL sends for a key that also came by position is
-// that key's own, and is dropped.
+// that key's own, and is dropped.  A paste is typed the same way: Ctrl+V
+// and Shift+Insert paste the clipboard, the middle button the selection
+// (keys the viewer has no use for: its line takes printable keys only).
 #include "frontends/frontend.h"
 #include "frontends/lcd_picture.h"
 #include "frontends/pc_keyboard.h"
@@ -265,6 +267,18 @@ void type_text(const char* text) {
     SDL_free(chars);
 }
 
+// Types SDL's text (nullptr or empty: nothing), which it then frees.
+void paste_text(char* text) {
+    if (text && *text)
+        type_text(text);
+    SDL_free(text);
+}
+
+int is_paste_key(const SDL_Keysym& k) {
+    return (k.scancode == SDL_SCANCODE_V && (k.mod & KMOD_CTRL) && !(k.mod & (KMOD_ALT | KMOD_GUI))) ||
+           (k.scancode == SDL_SCANCODE_INSERT && (k.mod & KMOD_SHIFT));
+}
+
 void handle_event(const SDL_Event& e) {
     int key_text_follows = win.key_text_follows;
     win.key_text_follows = 0;
@@ -299,11 +313,17 @@ void handle_event(const SDL_Event& e) {
                 win.frame.valid = 0;
                 win.look_soon = 1;
             }
+        } else if (win.showing && is_paste_key(e.key.keysym)) {
+            paste_text(SDL_GetClipboardText());
         } else if (win.showing) {
             int code = dos_key_code(e.key.keysym);
             key_queue_push(&win.keys, code, shift_of(e.key.keysym.mod));
             win.key_text_follows = code > 0;
         }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (win.showing && e.button.button == SDL_BUTTON_MIDDLE)
+            paste_text(SDL_GetPrimarySelectionText());
         break;
     case SDL_TEXTINPUT:
         if (win.showing && !key_text_follows)
