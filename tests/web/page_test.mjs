@@ -341,6 +341,17 @@ try {
   await page.send('Page.navigate', { url });
   if (await runningViewer(1, 'the page starts the viewer on the sample')) {
     console.log('info: first screen ' + Math.round(await page.evaluate('kalmorPage.firstScreenMs')) + ' ms after the page started');
+    // The page's help is a page of the built folder, not the README's
+    // Markdown.
+    const help = await page.evaluate(`(async function () {
+      const links = [...document.querySelectorAll('a')].map((a) => a.getAttribute('href'));
+      const r = await fetch('help.html');
+      return { links, ok: r.ok, type: r.headers.get('content-type'), text: await r.text() };
+    })()`);
+    if (help.links.includes('help.html') && !help.links.some((l) => /\.md$/.test(l)) && help.ok &&
+        help.type.startsWith('text/html') && help.text.includes('근접 단어'))
+      ok("the page links its own help, which the built folder holds");
+    else fail("the page links its own help", JSON.stringify({ links: help.links, ok: help.ok, type: help.type }));
     let keys = [];
     const step = async (name, more) => {
       await typeKeys(page, more);
