@@ -36,7 +36,19 @@ model_entry model_read(const std::string& text, const std::string& index, int32_
         const unsigned char* p = (const unsigned char*)index.data() + 4 * (size_t)n;
         const int32_t offset = (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
                                          (uint32_t)p[3] << 24);
-        for (int64_t at = offset; offset >= 0 && at < (int64_t)text.size(); ++at) {
+        // An offset that is no line start (a kept byte before it, back to
+        // the line break, within 4096 bytes) reads as an empty line.
+        bool starts = true;
+        for (int64_t at = (int64_t)offset - 1; offset > 0 && at >= 0 && at >= (int64_t)offset - 4096; --at) {
+            if (at >= (int64_t)text.size()) continue;
+            const unsigned char c = (unsigned char)text[(size_t)at];
+            if (c == 13 || c == 10) break;
+            if (c > 13) {
+                starts = false;
+                break;
+            }
+        }
+        for (int64_t at = offset; starts && offset >= 0 && at < (int64_t)text.size(); ++at) {
             const unsigned char c = (unsigned char)text[(size_t)at];
             if (c == 13) break;
             if (c > 13) line += (char)c;
