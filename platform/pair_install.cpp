@@ -288,11 +288,13 @@ int pair_put_in_place(replacement* text, replacement* index) {
     for (int k = 0; k < 2; k++) {
         replacement* r = reps[k];
         journal_file& f = j.files[k];
-        struct stat st;
-        if (has_newline(r->temp_path) || has_newline(r->target_path) || host_calls.lstat(r->temp_path, &st) != 0) {
-            if (errno == 0 || has_newline(r->temp_path) || has_newline(r->target_path)) errno = EINVAL;
+        // The journal is one name a line.
+        if (has_newline(r->temp_path) || has_newline(r->target_path)) {
+            errno = EINVAL;
             return -1;
         }
+        struct stat st;
+        if (host_calls.lstat(r->temp_path, &st) != 0) return -1;
         if (!absolute(r->temp_path, f.temp) || !absolute(r->target_path, f.target)) return -1;
         f.ino = (unsigned long long)st.st_ino;
         f.size = (unsigned long long)st.st_size;
