@@ -34,6 +34,16 @@ const int64_t RELEASE_STEP = 2 * 1024 * 1024;
 const int64_t SEQUENTIAL_RUN = 1024 * 1024;
 const int64_t POPULATE_STEP = 2 * 1024 * 1024;
 const int64_t POPULATE_AHEAD = 4 * 1024 * 1024;
+// A mapping is advised random access from its start: a look-up touches a
+// page of the index and a page of the text at each step of its
+// bisection, and without the advice the host reads a whole read-ahead
+// window (up to several MiB) about each of them (bench/cold_lookup).
+// Once views that follow each other reach PASS_RUN bytes, the rest of the
+// mapping is advised sequential, so that the host reads ahead of the
+// pass; a view elsewhere makes the whole mapping random again.  A
+// look-up's views, a line or a headword each, never come near it, and a
+// pass reads at most PASS_RUN bytes a page at a time.
+const int64_t PASS_RUN = 64 * 1024;
 
 // ------------------------------------------------ faults on a mapping
 
@@ -72,10 +82,12 @@ static bool map_file(open_file* of) {
     of->view_end = 0;
     of->run_start = 0;
     of->populated = 0;
+    of->pass = false;
     of->faulted = 0;
     if (st.st_size <= 0) return true;
     void* m = host_calls.mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, of->fd, 0);
     if (m == MAP_FAILED) return false;
+    host_calls.madvise(m, (size_t)st.st_size, MADV_RANDOM);  // a hint: a refusal changes nothing
     of->data = (unsigned char*)m;
     of->size = st.st_size;
     of->mapped = st.st_size;
@@ -202,6 +214,14 @@ size_t mapped_read_view(plat_file f, const unsigned char** data, size_t max) {
         if (of->pos != of->view_end) {
             of->run_start = of->pos;
             of->populated = upto;
+            if (of->pass) {
+                host_calls.madvise(of->data, (size_t)of->mapped, MADV_RANDOM);
+                of->pass = false;
+            }
+        }
+        if (!of->pass && of->pos - of->run_start >= PASS_RUN && upto < of->mapped) {
+            host_calls.madvise(of->data + upto, (size_t)(of->mapped - upto), MADV_SEQUENTIAL);
+            of->pass = true;
         }
         if (of->pos - of->run_start >= SEQUENTIAL_RUN && of->populated < of->size &&
             of->populated - of->pos < POPULATE_AHEAD) {
