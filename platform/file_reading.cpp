@@ -36,13 +36,16 @@ const int64_t POPULATE_STEP = 2 * 1024 * 1024;
 const int64_t POPULATE_AHEAD = 4 * 1024 * 1024;
 // A mapping is advised random access from its start: a look-up touches a
 // page of the index and a page of the text at each step of its
-// bisection, and without the advice the host reads a whole read-ahead
-// window (up to several MiB) about each of them (bench/cold_lookup).
-// Once views that follow each other reach PASS_RUN bytes, the rest of the
-// mapping is advised sequential, so that the host reads ahead of the
-// pass; a view elsewhere makes the whole mapping random again.  A
-// look-up's views, a line or a headword each, never come near it, and a
-// pass reads at most PASS_RUN bytes a page at a time.
+// bisection, and with the host's usual advice each of those faults reads
+// a whole read-ahead window (several MiB) about its page
+// (bench/cold_lookup).  Once views that follow each other reach PASS_RUN
+// bytes, the rest of the mapping goes back to the host's usual advice
+// for the pass, and a view elsewhere makes the whole mapping random
+// again.  A look-up's views, a line or a headword each, never come near
+// PASS_RUN, and a pass reads no more than that a page at a time.  The
+// usual advice, not sequential: with the helper thread bringing pages in
+// ahead, a pass over a text not in memory took 2.5 times as long advised
+// sequential (bench/cold_lookup/README.md).
 const int64_t PASS_RUN = 64 * 1024;
 
 // ------------------------------------------------ faults on a mapping
@@ -220,7 +223,7 @@ size_t mapped_read_view(plat_file f, const unsigned char** data, size_t max) {
             }
         }
         if (!of->pass && of->pos - of->run_start >= PASS_RUN && upto < of->mapped) {
-            host_calls.madvise(of->data + upto, (size_t)(of->mapped - upto), MADV_SEQUENTIAL);
+            host_calls.madvise(of->data + upto, (size_t)(of->mapped - upto), MADV_NORMAL);
             of->pass = true;
         }
         if (of->pos - of->run_start >= SEQUENTIAL_RUN && of->populated < of->size &&

@@ -44,8 +44,8 @@ struct open_file {
     int64_t view_end;
     int64_t run_start;
     int64_t populated;
-    // Mapped: the mapping from the position on is advised sequential (a
-    // pass); else all of it is advised random.
+    // Mapped: the mapping from where a pass was seen on has the host's
+    // usual advice back; else all of it is advised random.
     bool pass;
     // Mapped: set by the fault handler when a page of the mapping could
     // not be read; the next read learns what the file is now.

@@ -2,8 +2,8 @@
 // through the table of host calls: the viewer's look-ups leave both
 // dictionary files advised random (so that a page fault reads the page,
 // not a read-ahead window about it), and a pass from the start to the end
-// in views, as kalmidx reads, gets the rest of its file advised
-// sequential, until it reads elsewhere.
+// in views, as kalmidx reads, gets the host's usual advice back for the
+// rest of its file (its read-ahead), until it reads elsewhere.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -117,11 +117,11 @@ TEST_F(MappingAdvice, LookUpsLeaveBothFilesRandom) {
     EXPECT_NE(given[0].at, given[1].at);
 }
 
-// A pass in views from the start, as kalmidx makes it, gets the rest of
-// the file advised sequential early on, once; a view elsewhere after it
-// (a look-up) makes the whole mapping random again, and the next pass is
-// seen as one again.
-TEST_F(MappingAdvice, PassGetsTheRestOfItsFileSequential) {
+// A pass in views from the start, as kalmidx makes it, gets the usual
+// advice back for the rest of the file early on, once; a view elsewhere
+// after it (a look-up) makes the whole mapping random again, and the next
+// pass is seen as one again.
+TEST_F(MappingAdvice, PassGetsTheUsualReadAheadForTheRestOfItsFile) {
     const size_t size = 1u << 20, view_bytes = 256 * 1024;
     write_file("kalmor/kalmor.txt", std::string(size, 'x'));
     plat_file f = plat_open_read("a:\\kalmor\\kalmor.txt");
@@ -144,13 +144,13 @@ TEST_F(MappingAdvice, PassGetsTheRestOfItsFileSequential) {
     EXPECT_EQ(given[0].kind, MADV_RANDOM);  // at the open
     EXPECT_TRUE(given[0].at == whole.at && given[0].n == whole.n) << text_of(given);
     for (int pass = 0; pass < 2; ++pass) {
-        const advice& sequential = given[1 + 2 * pass];
+        const advice& usual = given[1 + 2 * pass];
         const advice& random = given[2 + 2 * pass];
-        EXPECT_EQ(sequential.kind, MADV_SEQUENTIAL);
+        EXPECT_EQ(usual.kind, MADV_NORMAL);
         // From a page within the first half on, to the end.
-        EXPECT_GT(sequential.at, whole.at);
-        EXPECT_LE(sequential.at, whole.at + size / 2);
-        EXPECT_EQ(sequential.at + sequential.n, whole.at + whole.n) << text_of(given);
+        EXPECT_GT(usual.at, whole.at);
+        EXPECT_LE(usual.at, whole.at + size / 2);
+        EXPECT_EQ(usual.at + usual.n, whole.at + whole.n) << text_of(given);
         EXPECT_EQ(random.kind, MADV_RANDOM);
         EXPECT_TRUE(random.at == whole.at && random.n == whole.n) << text_of(given);
     }
