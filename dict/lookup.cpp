@@ -24,6 +24,8 @@ void reset_lookup() {
     lookup.current_entry = 0;
     lookup.text_file = PLAT_NO_FILE;
     lookup.index_file = PLAT_NO_FILE;
+    lookup.text_path = nullptr;
+    lookup.index_path = nullptr;
     init_headword_cache();
 }
 
@@ -37,6 +39,8 @@ void init_headword_cache() {
 int open_dictionary(const char* text_path, const char* index_path) {
     lookup.text_file = PLAT_NO_FILE;
     lookup.index_file = PLAT_NO_FILE;
+    lookup.text_path = text_path;
+    lookup.index_path = index_path;
     lookup.text_file = plat_open_read(text_path);
     if (lookup.text_file == PLAT_NO_FILE) return DICTIONARY_NO_TEXT;
     lookup.index_file = plat_open_read(index_path);
@@ -54,15 +58,44 @@ void close_dictionary() {
     lookup.text_file = PLAT_NO_FILE;
 }
 
+int follow_file_changes() {
+    // A look-up before the files were opened (or after they were closed)
+    // has nothing to follow.
+    if (lookup.text_path == nullptr || lookup.index_path == nullptr) return 0;
+    if (!plat_file_changed(lookup.text_file) && !plat_file_changed(lookup.index_file)) return 0;
+    close_dictionary();
+    lookup.text_file = plat_open_read(lookup.text_path);
+    lookup.index_file = lookup.text_file == PLAT_NO_FILE ? PLAT_NO_FILE : plat_open_read(lookup.index_path);
+    lookup.entry_count = lookup.index_file == PLAT_NO_FILE ? 0 : count_entries();
+    init_headword_cache();
+    if (lookup.current_entry >= lookup.entry_count)
+        lookup.current_entry = lookup.entry_count > 0 ? lookup.entry_count - 1 : 0;
+    if (lookup.entry_count == 0) {
+        lookup.line_buffer[0] = 0;
+        lookup.headword[0] = 0;
+        lookup.definition[0] = 0;
+    }
+    return 1;
+}
+
+// The end of previous_entry and next_entry when there is no entry to move
+// to: after the files changed, the entry stayed on is read from them now.
+static int stay(int changed) {
+    if (changed && lookup.entry_count > 0) read_entry(lookup.current_entry);
+    return 0;
+}
+
 int previous_entry() {
-    if (lookup.current_entry <= 0) return 0;
+    const int changed = follow_file_changes();
+    if (lookup.current_entry <= 0) return stay(changed);
     lookup.current_entry--;
     read_entry(lookup.current_entry);
     return 1;
 }
 
 int next_entry() {
-    if (lookup.current_entry + 1 >= lookup.entry_count) return 0;
+    const int changed = follow_file_changes();
+    if (lookup.current_entry + 1 >= lookup.entry_count) return stay(changed);
     lookup.current_entry++;
     read_entry(lookup.current_entry);
     return 1;
@@ -391,6 +424,7 @@ int compare_keys(const char* word, const char* headword) {
 // from the bytes in memory when the files are held there.
 int16_t find_entry(char* word) {
     upper_ascii(word);
+    follow_file_changes();
     if (lookup.entry_count <= 0) return -1;
     file_bytes f;
     f.index = plat_file_bytes(lookup.index_file, &f.index_size);

@@ -79,6 +79,14 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
 // not held in memory (an empty file, one whose read failed) or while a
 // read fault is armed.  Moves no position and counts as no read.
 const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
+// Returns nonzero when the file at the path f was opened by is no longer
+// what it was then: another file there (a rename or a new file over it),
+// or its size or modification time changed (rewritten in place,
+// truncated, grown); also when nothing is there or f is no file open for
+// reading.  The reader then opens the path again to read the file as it
+// is now.  One host call (a stat of the path); changes nothing.  A host
+// whose files cannot change under a running program returns 0.
+int plat_file_changed(plat_file f);
 // Returns nonzero once a read of f has found a read error; changes nothing.
 int plat_read_failed(plat_file f);
 // Returns nonzero while the bytes plat_file_bytes gave for f are the

@@ -222,14 +222,12 @@ int main(int argc, char** argv) {
 
     reset_lookup();
     reset_settings();
-    lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
-    lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
-    if (lookup.text_file == PLAT_NO_FILE || lookup.index_file == PLAT_NO_FILE) {
+    // As the viewer opens them, so that each look-up's check of the files
+    // (a stat of each) is counted.
+    if (open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx") != DICTIONARY_OPEN) {
         std::fprintf(stderr, "lookup_bench: cannot open the dictionary\n");
         return 1;
     }
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
-    init_headword_cache();
 
     std::vector<size_t> queries(query_count);
     for (size_t& q : queries) q = rng() % count;
@@ -274,8 +272,7 @@ int main(int argc, char** argv) {
                     ? "met"
                     : "MISSED");
 
-    plat_close(lookup.text_file);
-    plat_close(lookup.index_file);
+    close_dictionary();
     std::remove("kalmor/kalmor.txt");
     std::remove("kalmor/kalmor.idx");
     if (cold.failures || warm.failures || memory_failures) {

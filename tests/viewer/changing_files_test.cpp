@@ -128,9 +128,93 @@ INSTANTIATE_TEST_SUITE_P(
         change_case{"text_shortened", shorten_text, {" BOOK", "", ""}, {box_blank, box_blank, box_blank}},
         change_case{"index_truncated", truncate_index, {"", "", ""}, {box_blank, box_blank, box_blank}},
         change_case{"text_lengthened", lengthen_text, {" BOOK", " LONG", " ZEBRA"}, {box_row("thing to read"), box_row(std::string(78, 'a')), box_blank}},
-        change_case{"text_replaced_by_rename", replace_text_by_rename, {" BOOK", " LONG", " ZEBRA"}, {box_row("thing to read"), box_row(std::string(78, 'a')), box_blank}},
+        // The new text at the path is the one read, with the index there:
+        // its offsets past the new text's end read as empty lines.
+        change_case{"text_replaced_by_rename", replace_text_by_rename, {"", "", ""}, {box_blank, box_blank, box_blank}},
         change_case{"rebuilt_by_kalmidx", rebuild_with_kalmidx, {}, {}}),
     [](const ::testing::TestParamInfo<change_case>& i) { return std::string(i.param.name); });
+
+// Files rewritten in place while the viewer runs, after every entry was
+// probed (so the cache and the mapping hold the old ones): each look-up
+// after the change answers from the files as they are now, never "found"
+// with another word, never empty for good.
+struct rewrite_case {
+    const char* name;
+    void (*change)();
+    std::vector<std::string> words;  // looked up one after the other after the change
+    std::vector<std::string> rows3;  // row 3 after each
+    std::vector<std::string> rows5;  // and the box's first row
+};
+
+void PrintTo(const rewrite_case& c, std::ostream* os) { *os << c.name; }
+
+// A new consistent pair copied over both files, as cp writes them: the same
+// files, truncated and written again, of another size than before.
+void copy_new_pair() {
+    const dictionary_files d = dictionary_of({"ANT/insect", "BEE/honey", "CAT/pet", "SCHOOL/place to learn", "ZOO/animals"});
+    write_file(TEXT, d.text);
+    write_file(INDEX, d.index);
+}
+
+class RewrittenInPlace : public ViewerTest, public ::testing::WithParamInterface<rewrite_case> {};
+
+TEST_P(RewrittenInPlace, LookUpsAnswerFromTheFilesAsTheyAreNow) {
+    const rewrite_case& c = GetParam();
+    write_dictionary({"APPLE/a fruit", "BOOK/thing to read", "LONG/" + long_definition(), "ZEBRA/striped"});
+    for (const char* w : {"apple", "book", "long", "zebra"}) {
+        type(w);
+        key(ENTER);
+    }
+    act(c.change);
+    for (const std::string& w : c.words) {
+        type(w);
+        key(ENTER);
+        look();
+    }
+    ASSERT_EQ(run(), 0);
+    for (size_t i = 0; i < c.words.size(); i++) {
+        SCOPED_TRACE(c.words[i]);
+        EXPECT_EQ(row(int(i), 3), c.rows3[i]);
+        EXPECT_EQ(row_full(int(i), 5), c.rows5[i]);
+    }
+}
+
+// The index less its last entry: 4 bytes less, inside its last page.
+void shorten_index() { ASSERT_EQ(truncate(INDEX, 12), 0); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewrites, RewrittenInPlace,
+    ::testing::Values(
+        rewrite_case{"new_pair_copied_over", copy_new_pair, {"school", "book"}, {"찾은 단어 : SCHOOL", "근접 단어 : BEE"}, {box_row("place to learn"), box_row("honey")}},
+        rewrite_case{"index_shortened_in_its_last_page", shorten_index, {"zebra", "apple"}, {"근접 단어 : LONG", "찾은 단어 : APPLE"}, {box_row(std::string(78, 'a')), box_row("a fruit")}}),
+    [](const ::testing::TestParamInfo<rewrite_case>& i) { return std::string(i.param.name); });
+
+// Truncated to nothing and written again as it was: empty while it is
+// empty, whole again once it is whole, without a restart.
+TEST_F(ViewerTest, TextTruncatedAndRestoredIsReadAgain) {
+    write_dictionary(sample_entries());
+    for (const char* w : {"apple", "book", "long", "zebra"}) {
+        type(w);
+        key(ENTER);
+    }
+    act(truncate_text);
+    type("book");
+    key(ENTER);
+    look();
+    act([] { write_file(TEXT, dictionary_of(sample_entries()).text); });
+    type("book");
+    key(ENTER);
+    look();
+    key(DOWN);
+    look();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(row(0, 3), "근접 단어 :");
+    EXPECT_EQ(row_full(0, 5), box_blank);
+    EXPECT_EQ(row(1, 3), "찾은 단어 : BOOK");
+    EXPECT_EQ(row_full(1, 5), box_row("thing to read"));
+    EXPECT_EQ(row(2, 3), "찾은 단어 : LONG");
+    EXPECT_EQ(row_full(2, 5), box_row(std::string(78, 'a')));
+}
 
 // An index written by the old rule ends with an entry for the text's final
 // line break.  It is no entry: a word after every headword shows the last
