@@ -110,8 +110,9 @@ static int32_t entry_offset(int32_t n) {
     return get_index_offset(raw);
 }
 
-// Reads the line at offset into line_buffer: up to the CR or the end of the
-// file, bytes 0-12 dropped, at most MAX_KEPT_BYTES kept, NUL-terminated.
+// Reads the line at offset into line_buffer: up to the CR, the end of the
+// file or MAX_LINE_SCAN_BYTES on, bytes 0-12 dropped, at most
+// MAX_KEPT_BYTES kept, NUL-terminated.
 // A line longer than that is cut between two characters, as the
 // conversion pairs them (is_ks_lead): a lead byte whose trail lies past
 // the cut is left out with it, so no half of a code is drawn.  An offset
@@ -126,7 +127,11 @@ static size_t read_line_at(int32_t offset) {
         size_t got;
         bool done = false;
         bool trail_next = false;  // the last byte kept is a lead waiting for its trail
-        while (!done && (got = plat_read_view(lookup.text_file, &data, LINE_VIEW_BYTES)) > 0) {
+        int64_t left = MAX_LINE_SCAN_BYTES;
+        while (!done && left > 0 &&
+               (got = plat_read_view(lookup.text_file, &data,
+                                     left < int64_t(LINE_VIEW_BYTES) ? size_t(left) : LINE_VIEW_BYTES)) > 0) {
+            left -= int64_t(got);
             for (size_t i = 0; i < got; ++i) {
                 const unsigned char c = data[i];
                 if (ends_line(c)) {
@@ -266,8 +271,8 @@ static bool put_headword_byte(char* out, int& i, unsigned char b, separator_walk
 }
 
 // Makes in out, from the raw bytes of a line, the headword that read_entry
-// would leave: bytes 0-12 dropped, CR or the end of the file ends the
-// line, KS codes paired over the kept bytes and converted, the split at
+// would leave: bytes 0-12 dropped, CR, the end of the file or
+// MAX_LINE_SCAN_BYTES ends the line, KS codes paired over the kept bytes and converted, the split at
 // the first separator of the converted bytes (separator_walk) or after 79
 // bytes, then
 // upper-case.  next_bytes(&data) gives the line's bytes a run at a time (0
@@ -285,7 +290,10 @@ static void make_headword(char* out, NextBytes next_bytes) {
     bool line_ended = false;  // CR seen
     const unsigned char* data;
     size_t got;
-    while (!complete && !line_ended && (got = next_bytes(&data)) > 0) {
+    int64_t left = MAX_LINE_SCAN_BYTES;
+    while (!complete && !line_ended && left > 0 && (got = next_bytes(&data)) > 0) {
+        if (int64_t(got) > left) got = size_t(left);
+        left -= int64_t(got);
         for (size_t k = 0; k < got && !complete; ++k) {
             unsigned char c = data[k];
             if (ends_line(c)) {

@@ -10,13 +10,22 @@ const int HEADWORD_CACHE_SLOTS = 100;
 
 // The kept bytes of a line, the one rule every reader of a dictionary
 // line follows (the entry reader, the search's probes, the preparation
-// tool): a line runs from its offset up to the first CR or the end of the
-// file; bytes 0-12 are dropped, bytes 14-255 kept, at most MAX_KEPT_BYTES
+// tool): a line runs from its offset up to the first CR, the end of the
+// file or MAX_LINE_SCAN_BYTES bytes on, whichever comes first; bytes 0-12
+// are dropped, bytes 14-255 kept, at most MAX_KEPT_BYTES
 // of them (the line buffer less its NUL), and a longer line is cut
 // between two characters, so one byte fewer is kept when the last would
 // be a lead byte whose trail is cut off.  LF is a dropped byte here, so
 // a line ended by LF alone runs into the next.
 const int MAX_KEPT_BYTES = LINE_BUFFER_SIZE - 1;
+// The most bytes of the text a line is read over, from its offset.  A
+// real line keeps at most MAX_KEPT_BYTES and drops a few bytes between
+// them (a TAB, the LF of its line end, every other byte of a text saved
+// as UTF-16: twice MAX_KEPT_BYTES at most), so 64 KiB is ten times what
+// any real line takes, while a hostile text whose line runs into a GiB of
+// dropped bytes costs a read of 64 KiB for each entry read, not one of the
+// rest of the file.
+const int64_t MAX_LINE_SCAN_BYTES = 64 * 1024;
 // 1 for the CR that ends a line, else 0.
 inline int ends_line(unsigned char c) { return c == 13; }
 // 1 for a byte a line keeps (above 13), else 0.

@@ -5,7 +5,8 @@
 // KEY=VALUE with the spaces outside double quotes not counting; only its
 // first 254 bytes are looked at.  Later lines override earlier ones.  The
 // keywords are KS code, or UTF-8 as the editors of this host write them;
-// a UTF-8 byte order mark at the start of the file is stepped over.
+// a UTF-8 byte order mark at the start of the file is stepped over.  Only
+// the first 64 KiB of the file are read (CONFIG_MAX_BYTES).
 #include "viewer/config.h"
 
 #include <cstring>
@@ -19,6 +20,21 @@
 namespace {
 
 const int CONFIG_LINE_MAX = 254;  // bytes of a line that are looked at
+// The most bytes of the file that are read: a configuration holds two
+// short lines, so 64 KiB is hundreds of times any real one, while a file
+// that is no configuration (a GiB of zeros, a sparse file) is read only
+// this far and costs start-up a millisecond, not seconds and its size in
+// memory.  The bytes after it count as past the end of the file.
+const int CONFIG_MAX_BYTES = 64 * 1024;
+
+// The next byte of the configuration, as plat_read_byte gives it, or -1
+// once CONFIG_MAX_BYTES have been read (*count counts them).
+int config_byte(plat_file f, int* count) {
+    if (*count >= CONFIG_MAX_BYTES) return -1;
+    const int c = plat_read_byte(f);
+    if (c >= 0) ++*count;
+    return c;
+}
 
 const int KEY_SEPARATOR = 0;
 const int KEY_ENGLISH_ONLY = 1;
@@ -88,21 +104,23 @@ void read_config() {
     char line[256];
     int length = 0;
     line[0] = '\0';
-    int c = plat_read_byte(f);
+    int count = 0;
+    int c = config_byte(f, &count);
     // A byte order mark: EF BB BF.
     static const int bom[3] = {0xEF, 0xBB, 0xBF};
     int bom_seen = 0;
     while (bom_seen < 3 && c == bom[bom_seen]) {
         bom_seen++;
-        c = plat_read_byte(f);
+        c = config_byte(f, &count);
     }
     if (bom_seen > 0 && bom_seen < 3) {
         // Not a byte order mark after all: its bytes are the line's.
         plat_seek(f, 0);
-        c = plat_read_byte(f);
+        count = 0;
+        c = config_byte(f, &count);
     }
     while (c != -1) {
-        int next = plat_read_byte(f);
+        int next = config_byte(f, &count);
         if (c > 13 && length < CONFIG_LINE_MAX) {
             line[length++] = (char)c;
             line[length] = '\0';

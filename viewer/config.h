@@ -6,7 +6,8 @@ extern const char* const config_keywords_utf8[2];  // the same two keywords in U
 
 // Reads VIEWER_CONFIG_PATH into settings: separator and english_only as
 // its lines set them, malformed lines skipped; a missing file keeps the
-// defaults.  Returns nothing; changes only settings (the file is closed).
+// defaults; only its first 64 KiB are read.  Returns nothing; changes only
+// settings (the file is closed).
 void read_config();
 // Trims the line in place, then removes every space that stands outside
 // double quotes; returns nothing.

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "kalmor_version.h"
+#include "dict/lookup.h"
 #include "platform/headless.h"
+#include "platform/test_hooks.h"
 #include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -29,11 +31,6 @@ const std::string frame_bottom = "╙" + repeat("─", 78) + "╜";
 const std::string box_blank = "║" + spaces(78) + "║";
 
 std::string box_row(const std::string& text) { return "║" + text + spaces(78 - (int)text.size()) + "║"; }
-
-void append_bytes(const char* path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::app);
-    f.write(bytes.data(), (std::streamsize)bytes.size());
-}
 
 // Runs the index builder in the current folder, as a user would in another
 // window; returns its exit status.
@@ -71,7 +68,7 @@ void PrintTo(const change_case& c, std::ostream* os) { *os << c.name; }
 void truncate_text() { ASSERT_EQ(truncate(TEXT, 0), 0); }
 void shorten_text() { ASSERT_EQ(truncate(TEXT, 20), 0); }  // "APPLE/a fruit\r\nBOOK/"
 void truncate_index() { ASSERT_EQ(truncate(INDEX, 0), 0); }
-void lengthen_text() { append_bytes(TEXT, "ZZZ/later\r\n"); }
+void lengthen_text() { append_file(TEXT, "ZZZ/later\r\n"); }
 void replace_text_by_rename() {
     write_file("kalmor/new.txt", "NEW/replaced\r\n");
     ASSERT_EQ(rename("kalmor/new.txt", TEXT), 0);
@@ -216,6 +213,38 @@ TEST_F(ViewerTest, TextTruncatedAndRestoredIsReadAgain) {
     EXPECT_EQ(row_full(2, 5), box_row(std::string(78, 'a')));
 }
 
+// A line that runs into a GiB of dropped bytes (a hole of zeros in the
+// text) is read only MAX_LINE_SCAN_BYTES far, by the search's probes and
+// by the entry reader alike: its headword and definition end there, and
+// each look-up onto it reads a few of those bounds, not the file.
+TEST_F(ViewerTest, ALineRunningIntoAGibOfDroppedBytesIsReadOnlyAsFarAsItsBound) {
+    const std::string head = "APPLE/a fruit\r\nBOOK";
+    const int64_t hole = int64_t(1) << 30;
+    const std::string tail = "S/tail\r\nZEBRA/striped\r\n";
+    write_file(TEXT, head);
+    ASSERT_EQ(truncate(TEXT, int64_t(head.size()) + hole), 0);
+    append_file(TEXT, tail);
+    write_file(INDEX, index_bytes({0, 15, int64_t(head.size()) + hole + 8}));
+    plat_fail_read_after(1L << 40);  // no limit that is reached: it counts the bytes read
+    type("apple");
+    key(ENTER);
+    key(DOWN);
+    look();
+    type("book");
+    key(ENTER);
+    look();
+    key(DOWN);
+    look();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(row(0, 3), "찾은 단어 : BOOK");
+    EXPECT_EQ(row_full(0, 5), box_blank);
+    EXPECT_EQ(row(1, 3), "찾은 단어 : BOOK");
+    EXPECT_EQ(row_full(1, 5), box_blank);
+    EXPECT_EQ(row(2, 3), "찾은 단어 : ZEBRA");
+    EXPECT_EQ(row_full(2, 5), box_row("striped"));
+    EXPECT_LT(plat_bytes_read(), 16 * MAX_LINE_SCAN_BYTES);
+}
+
 // An index written by the old rule ends with an entry for the text's final
 // line break.  It is no entry: a word after every headword shows the last
 // real entry, and Down stops there, as with an index without it.
@@ -223,7 +252,7 @@ class LastEntry : public ViewerTest, public ::testing::WithParamInterface<bool> 
 
 TEST_P(LastEntry, OfNothingIsLeftOut) {
     write_dictionary({"APPLE/a fruit", "BOOK/thing to read"});
-    if (GetParam()) append_bytes(INDEX, index_bytes({(int64_t)read_file(TEXT).size() - 1}));
+    if (GetParam()) append_file(INDEX, index_bytes({(int64_t)read_file(TEXT).size() - 1}));
     type("zzz");
     key(ENTER);
     look();
