@@ -347,14 +347,72 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
     return get_index_offset(f.index + int64_t(n) * INDEX_ENTRY_SIZE);
 }
 
+// make_headword of the line from p (end: the end of the file) in one pass,
+// for the lines nearly every dictionary is made of.  Returns false, with
+// out not to be trusted, at the first byte it does not take: a byte 0-12,
+// 0x80 or 0xFF, a lead byte whose trail is 13 or below or past the end.
+// For the bytes it takes the result is make_headword's, because:
+// - every byte is kept, so the kept bytes are the bytes, and each is
+//   one byte of the headword (nothing dropped, nothing split over two);
+// - the pairs of the conversion (a byte 0x81-0xFE and the next) are the
+//   pairs upper_ascii steps over (a byte above 0x80 and the next): a
+//   converted lead is a Johab lead (0x84 or above) and an unconverted one
+//   stays 0x81-0xFE, so both walks pair the same bytes, upper_ascii folds
+//   exactly the bytes below 0x80 that stand alone, and it can fold each
+//   one as it is stored;
+// - the separator walk pairs the same bytes too (a converted byte from
+//   0x80 up and the next), so a byte below 0x80 is the separator exactly
+//   when it equals it, and neither byte of a code ever is;
+// - the 79-byte limit is tested after each byte, as put_headword_byte
+//   tests it.
+static bool plain_headword(const unsigned char* p, const unsigned char* end, char* out) {
+    const unsigned char separator = settings.separator;
+    int i = 0;
+    bool taken = true;
+    while (p < end) {
+        unsigned char c = *p;
+        if (c < 0x80) {
+            if (c <= 13) {  // CR ends the line; the others are not taken
+                taken = c == 13;
+                break;
+            }
+            if (c == separator) break;
+            out[i++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+            if (headword_full(i)) break;
+            ++p;
+            continue;
+        }
+        if (c == 0x80 || c == 0xFF || end - p < 2 || p[1] <= 13) {
+            taken = false;
+            break;
+        }
+        unsigned char t = p[1];
+        ks_to_johab(c, t);
+        if (c <= 0x80) {  // no table gives this; keep to the argument above
+            taken = false;
+            break;
+        }
+        out[i++] = static_cast<char>(c);
+        if (headword_full(i)) break;
+        out[i++] = static_cast<char>(t);
+        if (headword_full(i)) break;
+        p += 2;
+    }
+    out[i] = 0;  // the end of the file ends the line too
+    return taken;
+}
+
 // read_headword from the bytes in memory: the same headword, as long as the
 // files stay whole (plat_file_bytes_intact).  Returns false when a read of
 // them found a file shorter than it was: out is then not to be trusted.
 // The bytes go to make_headword a view at a time, so that a file cut
 // short under the read is noticed before the zeros past its end are all
-// walked.
+// walked; plain_headword reads at most HEADWORD_SIZE bytes, and is
+// checked once.
 static bool headword_in(const file_bytes& f, int32_t n, char* out) {
     const int32_t offset = offset_in(f, n);
+    if (offset >= 0 && offset < f.text_size && plain_headword(f.text + offset, f.text + f.text_size, out))
+        return plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file);
     int64_t at = offset;
     make_headword(out, [&](const unsigned char** data) -> size_t {
         if (offset < 0 || at >= f.text_size) return 0;
@@ -368,8 +426,33 @@ static bool headword_in(const file_bytes& f, int32_t n, char* out) {
     return plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file);
 }
 
-// The probe of the range lo..hi (none when lo > hi), as find_entry bisects.
-static int32_t probe_of(int32_t lo, int32_t hi) { return lo + (hi - lo) / 2; }
+// The probe of the range lo..hi (lo <= hi + 1, both non-negative), as
+// find_entry bisects: (lo + hi) / 2 without the overflow of lo + hi near
+// INT32_MAX.
+static int32_t probe_of(int32_t lo, int32_t hi) { return lo + int32_t(uint32_t(hi - lo) >> 1); }
+
+// The cache slot of entry n (n >= 0), as fetch_headword takes it.
+static headword_cache_slot& slot_of(int32_t n) { return lookup.headword_cache[uint32_t(n) % HEADWORD_CACHE_SLOTS]; }
+
+// read_ahead for one range lo..hi that the search may go on with: the line
+// of its probe (unless the cache holds it) and the index entries of the
+// probes of its two halves.
+__attribute__((always_inline)) static inline void read_ahead_range(const file_bytes& f, int32_t lo, int32_t hi) {
+    if (lo > hi) return;
+    const int32_t next = probe_of(lo, hi);
+    if (slot_of(next).entry != next) {
+        const int32_t offset = offset_in(f, next);
+        if (offset >= 0 && offset < f.text_size) __builtin_prefetch(f.text + offset);
+    }
+    if (lo < next) {
+        const int64_t at = int64_t(probe_of(lo, next - 1)) * INDEX_ENTRY_SIZE;
+        if (at < f.index_size) __builtin_prefetch(f.index + at);
+    }
+    if (next < hi) {
+        const int64_t at = int64_t(probe_of(next + 1, hi)) * INDEX_ENTRY_SIZE;
+        if (at < f.index_size) __builtin_prefetch(f.index + at);
+    }
+}
 
 // A hint to the memory system while the search compares at mid: the lines
 // of the two probes that can follow (those not in the cache) and the
@@ -378,21 +461,8 @@ static int32_t probe_of(int32_t lo, int32_t hi) { return lo + (hi - lo) / 2; }
 // the index, and changes nothing.  Always inlined: a compiler takes a
 // function that only prefetches for one without effect and drops its calls.
 __attribute__((always_inline)) static inline void read_ahead(const file_bytes& f, int32_t lo, int32_t mid, int32_t hi) {
-    const int32_t ranges[2][2] = {{lo, mid - 1}, {mid + 1, hi}};
-    for (const auto& r : ranges) {
-        if (r[0] > r[1]) continue;
-        const int32_t next = probe_of(r[0], r[1]);
-        if (lookup.headword_cache[next % HEADWORD_CACHE_SLOTS].entry != next) {
-            const int32_t offset = offset_in(f, next);
-            if (offset >= 0 && offset < f.text_size) __builtin_prefetch(f.text + offset);
-        }
-        const int32_t after[2][2] = {{r[0], next - 1}, {next + 1, r[1]}};
-        for (const auto& a : after) {
-            if (a[0] > a[1]) continue;
-            const int64_t at = int64_t(probe_of(a[0], a[1])) * INDEX_ENTRY_SIZE;
-            if (at < f.index_size) __builtin_prefetch(f.index + at);
-        }
-    }
+    read_ahead_range(f, lo, mid - 1);
+    read_ahead_range(f, mid + 1, hi);
 }
 
 // True when only spaces stand from p to the NUL.
@@ -442,12 +512,10 @@ int16_t find_entry(char* word) {
     int16_t result;
     const headword_cache_slot* last;
     for (;;) {
-        // lo + (hi - lo) / 2 is (lo + hi) / 2 for these non-negative
-        // bounds, without the overflow of lo + hi near INT32_MAX.
         const int32_t mid = probe_of(lo, hi);
         lookup.current_entry = mid;
         if (in_memory) read_ahead(f, lo, mid, hi);
-        headword_cache_slot& slot = lookup.headword_cache[mid % HEADWORD_CACHE_SLOTS];
+        headword_cache_slot& slot = slot_of(mid);
         if (slot.entry != mid) {
             // A file that shrank under the search: the file calls read it
             // as it is now, for this probe and the rest.

@@ -5,7 +5,9 @@
 // full-width glyphs that build_wide_glyph makes for every composed Hangul
 // syllable, every lone jamo the line editor shows, and every symbol of the
 // symbol font.  A cell is then read by looking its bits up, as drawn or
-// inverted (reverse video).
+// inverted (reverse video).  The lookup is made at build time
+// (tools/gen_screen_glyphs.cpp, screen_glyphs.h): sorted tables searched
+// by a key of the bitmap, each match checked against the glyph itself.
 //
 // Ambiguities are settled towards what the viewer draws most:
 // - a blank cell is a space, a solid cell a space in reverse video (never
@@ -19,14 +21,14 @@
 //   some symbols are full-width box lines).
 #include "hanscreen/screen_reader.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 
 #include "hancodes/codes.h"
 #include "hanscreen/drawn_codes.h"
 #include "hanscreen/fonts.h"
 #include "hanscreen/render.h"
+#include "hanscreen/screen_glyphs.h"
 #include "platform/platform.h"
 
 #include "hanscreen/screen_reader_tables.inc"
@@ -35,79 +37,50 @@ namespace {
 
 const uint32_t NO_CHARACTER = 0xFFFD;
 
-std::unordered_map<std::string, uint32_t> half_glyphs;   // 16 bytes -> code point
-std::unordered_map<std::string, uint32_t> wide_glyphs;   // 32 bytes -> code point
-std::unordered_map<uint16_t, uint32_t> wide_characters;  // two-byte code -> code point, every code entered
-bool reader_ready = false;
-
-// Compatibility jamo of the Johab initial codes 2-20 and of the medial
-// vowel slots 1-21 (the vowels are contiguous from U+314F).
-const uint16_t initial_compat_jamo[19] = {
-    0x3131,
-    0x3132,
-    0x3134,
-    0x3137,
-    0x3138,
-    0x3139,
-    0x3141,
-    0x3142,
-    0x3143,
-    0x3145,
-    0x3146,
-    0x3147,
-    0x3148,
-    0x3149,
-    0x314A,
-    0x314B,
-    0x314C,
-    0x314D,
-    0x314E,
-};
-
-// The medial field (bits 9-5) of a Johab code.
-const uint16_t MEDIAL_BITS = 0x03E0;
-
 bool all_bytes(const unsigned char* g, int n, unsigned char v) {
     for (int i = 0; i < n; i++)
         if (g[i] != v) return false;
     return true;
 }
 
-std::string key_of(const unsigned char* g, int n) {
-    return std::string(reinterpret_cast<const char*>(g), (size_t)n);
+// The character of the half-width glyph g (16 bytes) as entered, or
+// NO_CHARACTER.
+uint32_t half_character(const unsigned char* g) {
+    const uint64_t key = glyph_key(g, 16);
+    const glyph_reading* end = half_glyph_readings + half_glyph_reading_count;
+    const glyph_reading* it = std::lower_bound(half_glyph_readings, end, key,
+                                               [](const glyph_reading& r, uint64_t k) { return r.key < k; });
+    for (; it != end && it->key == key; ++it)
+        if (std::memcmp(engfont + 16 * it->code, g, 16) == 0) return it->ch;
+    return NO_CHARACTER;
 }
 
-std::string inverted_key_of(const unsigned char* g, int n) {
-    std::string k(reinterpret_cast<const char*>(g), (size_t)n);
-    for (char& c : k) c = (char)~(unsigned char)c;
-    return k;
+// The character of the full-width glyph g (32 bytes) as entered, or
+// NO_CHARACTER.
+uint32_t wide_character(const unsigned char* g) {
+    const uint64_t key = glyph_key(g, 32);
+    const glyph_reading* end = wide_glyph_readings + wide_glyph_reading_count;
+    const glyph_reading* it = std::lower_bound(wide_glyph_readings, end, key,
+                                               [](const glyph_reading& r, uint64_t k) { return r.key < k; });
+    for (; it != end && it->key == key; ++it) {
+        unsigned char glyph[32];
+        build_wide_glyph((uint8_t)(it->code >> 8), (uint8_t)(it->code & 0xFF), glyph);
+        if (std::memcmp(glyph, g, 32) == 0) return it->ch;
+    }
+    return NO_CHARACTER;
 }
 
-// Enters the glyph of one full-width code; the first character entered
-// for a bitmap keeps it.  Blank glyphs stay out: they read as spaces.
-void add_wide(uint16_t johab, uint32_t ch) {
-    unsigned char g[32];
-    std::memset(g, 0, sizeof g);
-    build_wide_glyph((uint8_t)(johab >> 8), (uint8_t)(johab & 0xFF), g);
-    if (all_bytes(g, 32, 0) || all_bytes(g, 32, 0xFF)) return;
-    wide_glyphs.emplace(key_of(g, 32), ch);
-    wide_characters.emplace(johab, ch);
+// The character entered for a full-width code, or NO_CHARACTER when none
+// was (its glyph is blank or solid, or it is no code the renderers draw).
+uint32_t code_character(uint16_t code) {
+    const code_reading* end = wide_code_readings + wide_code_reading_count;
+    const code_reading* it = std::lower_bound(wide_code_readings, end, code,
+                                              [](const code_reading& r, uint16_t c) { return r.code < c; });
+    return it != end && it->code == code ? it->ch : NO_CHARACTER;
 }
 
-void add_half(int b) {
-    const unsigned char* g = engfont + 16 * b;
-    if (all_bytes(g, 16, 0) || all_bytes(g, 16, 0xFF)) return;
-    half_glyphs.emplace(key_of(g, 16), cp437_unicode[b]);
-}
-
-// KS code of a symbol code by the row-pair rule read backwards; 0 when the
-// code lies outside the rows it covers.
-uint16_t symbol_ks_code(uint8_t lead, uint8_t trail) {
-    int pair = lead - 0xD9;
-    if (trail >= 0x31 && trail <= 0x7E) return (uint16_t)(((0xA1 + 2 * pair) << 8) | (trail + 0x70));
-    if (trail >= 0x91 && trail <= 0xA0) return (uint16_t)(((0xA1 + 2 * pair) << 8) | (trail + 0x5E));
-    if (trail >= 0xA1 && trail <= 0xFE) return (uint16_t)(((0xA2 + 2 * pair) << 8) | trail);
-    return 0;
+void invert(const unsigned char* g, int n, unsigned char* out) {
+    for (int i = 0; i < n; i++) out[i] = (unsigned char)~g[i];
 }
 
 struct cell_reading {
@@ -120,18 +93,22 @@ struct cell_reading {
 cell_reading read_half(const unsigned char* g) {
     if (all_bytes(g, 16, 0)) return {0x20, 0, true, true};
     if (all_bytes(g, 16, 0xFF)) return {0x20, 1, true, true};
-    auto it = half_glyphs.find(key_of(g, 16));
-    if (it != half_glyphs.end()) return {it->second, 0, true, false};
-    it = half_glyphs.find(inverted_key_of(g, 16));
-    if (it != half_glyphs.end()) return {it->second, 1, true, false};
+    uint32_t ch = half_character(g);
+    if (ch != NO_CHARACTER) return {ch, 0, true, false};
+    unsigned char inverted[16];
+    invert(g, 16, inverted);
+    ch = half_character(inverted);
+    if (ch != NO_CHARACTER) return {ch, 1, true, false};
     return {NO_CHARACTER, 0, false, false};
 }
 
 cell_reading read_wide(const unsigned char* g) {
-    auto it = wide_glyphs.find(key_of(g, 32));
-    if (it != wide_glyphs.end()) return {it->second, 0, true, false};
-    it = wide_glyphs.find(inverted_key_of(g, 32));
-    if (it != wide_glyphs.end()) return {it->second, 1, true, false};
+    uint32_t ch = wide_character(g);
+    if (ch != NO_CHARACTER) return {ch, 0, true, false};
+    unsigned char inverted[32];
+    invert(g, 32, inverted);
+    ch = wide_character(inverted);
+    if (ch != NO_CHARACTER) return {ch, 1, true, false};
     return {NO_CHARACTER, 0, false, false};
 }
 
@@ -168,46 +145,8 @@ size_t put_utf8(uint32_t ch, char* out) {
 
 }  // namespace
 
-void init_screen_reader() {
-    if (reader_ready) return;
-    half_glyphs.clear();
-    wide_glyphs.clear();
-    wide_characters.clear();
-
-    // ASCII first, so that a glyph shared with a code page 437 extra reads
-    // as the ASCII character.
-    for (int b = 0x21; b <= 0x7E; b++) add_half(b);
-    for (int b = 0x80; b <= 0xFE; b++) add_half(b);
-    for (int b = 0x01; b <= 0x1F; b++) add_half(b);
-    add_half(0x7F);
-
-    // Composed syllables, in Unicode order.
-    for (uint32_t ch = 0xAC00; ch <= 0xD7A3; ch++) add_wide(johab_of_syllable(ch), ch);
-    // A lone initial or a lone vowel, as the line editor shows a syllable
-    // under composition (the other fields hold their fill codes).
-    for (int l = 0; l < 19; l++)
-        add_wide((uint16_t)(0x8000 | ((l + 2) << 10) | (2 << 5) | 1), initial_compat_jamo[l]);
-    for (int v = 0; v < 21; v++) {
-        uint16_t vowel = johab_of_syllable(0xAC00 + 28 * (uint32_t)v) & MEDIAL_BITS;  // 가, 개, ...
-        add_wide((uint16_t)(0x8000 | (1 << 10) | vowel | 1), 0x314F + (uint32_t)v);
-    }
-
-    // Symbols: the signs of lead 0xD4, then the KS rows 0xA1-0xAC.
-    for (int trail = 0x81; trail <= 0xFD; trail++)
-        add_wide((uint16_t)(0xD400 | trail), d4_symbol_unicode[trail - 0x81]);
-    for (const symbol_block& block : symbol_blocks) {
-        if (block.lead < 0xD9) continue;
-        for (int trail = 0x31; trail <= 0xFE; trail++) {
-            if (trail > 0x7E && trail < 0x91) continue;
-            if (symbol_slot(block, (uint8_t)trail) < 0) continue;
-            uint16_t ks = symbol_ks_code(block.lead, (uint8_t)trail);
-            if (ks == 0) continue;
-            uint16_t ch = ks_symbol_unicode[((ks >> 8) - 0xA1) * 94 + ((ks & 0xFF) - 0xA1)];
-            if (ch != 0) add_wide((uint16_t)((block.lead << 8) | trail), ch);
-        }
-    }
-    reader_ready = true;
-}
+// The tables are made at build time; nothing is left to build.
+void init_screen_reader() {}
 
 namespace {
 
@@ -244,21 +183,20 @@ int read_as_drawn(const unsigned char* video, const drawn_code* codes, int row, 
     if (d.part != DRAWN_LEFT || column + 1 >= 80) return 0;
     const drawn_code& r = codes[column + 1];
     if (r.part != DRAWN_RIGHT || r.code != d.code) return 0;
-    auto it = wide_characters.find(d.code);
-    if (it == wide_characters.end()) return 0;  // blank glyphs read as spaces from the pixels
+    const uint32_t ch = code_character(d.code);
+    if (ch == NO_CHARACTER) return 0;  // blank glyphs read as spaces from the pixels
     unsigned char right[16], pair[32], glyph[32];
     cell_bits(video, column + 1, row, right);
     pair_bits(left, right, pair);
     build_wide_glyph((uint8_t)(d.code >> 8), (uint8_t)(d.code & 0xFF), glyph);
     int m = matches(pair, glyph, 32);
     if (!m) return 0;
-    out[0] = {it->second, 2, (uint8_t)(m == 2)};
-    out[1] = {it->second, 0, (uint8_t)(m == 2)};
+    out[0] = {ch, 2, (uint8_t)(m == 2)};
+    out[1] = {ch, 0, (uint8_t)(m == 2)};
     return 2;
 }
 
 void read_row(const unsigned char* video, const drawn_code* codes, int row, screen_cell out[80]) {
-    init_screen_reader();
     unsigned char left[16], right[16], pair[32];
     screen_cell known[2];
     int column = 0;
@@ -274,12 +212,17 @@ void read_row(const unsigned char* video, const drawn_code* codes, int row, scre
         // known to hold a code of its own.
         if (column < 79 && !read_as_drawn(video, codes, row, column + 1, known)) {
             cell_bits(video, column + 1, row, right);
-            pair_bits(left, right, pair);
-            cell_reading wide = read_wide(pair);
             cell_reading next = read_half(right);
-            bool take_wide = wide.found;
-            if (take_wide && half.blank && next.blank) take_wide = false;
-            if (take_wide && half.found && !half.blank && next.found) take_wide = false;
+            // Two cells that are each blank or solid, or two half-width
+            // glyphs the first of which is not blank, are never one wide
+            // glyph: the pair is looked up only otherwise.
+            bool take_wide = !(half.blank && next.blank) && !(half.found && !half.blank && next.found);
+            cell_reading wide{};
+            if (take_wide) {
+                pair_bits(left, right, pair);
+                wide = read_wide(pair);
+                take_wide = wide.found;
+            }
             if (take_wide) {
                 out[column] = {wide.ch, 2, wide.reversed};
                 out[column + 1] = {wide.ch, 0, wide.reversed};

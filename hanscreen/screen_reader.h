@@ -13,10 +13,12 @@ struct screen_cell {
 
 struct drawn_code;
 
-void init_screen_reader();  // builds the glyph lookup from the fonts; idempotent
+// Nothing: the glyph lookup is made at build time.  Kept for callers that
+// made sure of it before the first read.
+void init_screen_reader();
 // Reads the 80 cells of row (0-11) of the 16 KB video memory into out, a
 // pair of cells that is a full-width glyph as one character of width 2
-// and 0.  Builds the lookup on first use; changes nothing else.
+// and 0.  Changes nothing else.
 void read_screen_row(const unsigned char* video, int row, screen_cell out[80]);
 // The same, told what was drawn: a cell whose code (drawn_codes.h) is
 // known and whose pixels are still that code's glyph, as drawn or

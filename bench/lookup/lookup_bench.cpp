@@ -1,17 +1,19 @@
-// Look-up cost on a dictionary of 1,000,000 entries.
+// Look-up cost on generated dictionaries of several sizes, beside an
+// in-memory std::lower_bound over the same keys.
 //
-//   lookup_bench [ENTRIES [QUERIES]]
+//   lookup_bench [-q QUERIES] [ENTRIES ...]     (default: 10000 100000 1000000 10000000)
 //
-// Writes a dictionary (text and index, sorted by the viewer's comparison
-// key) into a work folder under the build directory, opens it through the
-// platform's file layer as the viewer does, and times find_entry per
-// look-up with a cold headword cache (emptied before each look-up) and a
-// warm one (left as earlier look-ups filled it), beside std::lower_bound
-// over the same keys held in memory, in the same run.  Prints the medians,
-// their ratio to the in-memory search, the time per probe (the median
-// look-up over the probes it makes, the final read of the entry left
-// included), and the file system calls and cache misses per look-up.
-// Exits 1 when a look-up goes wrong.
+// For each size it writes a dictionary (text and index, sorted by the
+// viewer's comparison key) into a work folder under the build directory,
+// opens it through the platform's file layer as the viewer does, and
+// times find_entry per look-up with the headword cache emptied before
+// each look-up ("cold") and left as earlier look-ups filled it ("warm"),
+// interleaved with std::lower_bound over the same keys held in memory, in
+// the same run.  Prints the medians, their ratio to the in-memory search,
+// the probes each side made (both counted), the file system calls and the
+// entries read from the files per look-up, and the load of the machine.
+// What "cold" leaves warm is in README.md.  Exits 1 when a look-up goes
+// wrong.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -81,17 +83,26 @@ std::string random_definition(std::mt19937& rng, size_t n) {
     return d;
 }
 
+// FNV-1a of a key, to drop duplicate keys without holding a second copy
+// of each (a collision only drops one more entry).
+uint64_t key_hash(const char* k) {
+    uint64_t h = 1469598103934665603u;
+    for (; *k; ++k) h = (h ^ (unsigned char)*k) * 1099511628211u;
+    return h;
+}
+
 std::vector<entry> make_entries(size_t count, std::mt19937& rng) {
     std::vector<entry> entries;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<uint64_t> seen;
     entries.reserve(count);
+    seen.reserve(count);
     while (entries.size() < count) {
         entry e;
         e.line = random_headword(rng) + "/" + random_definition(rng, entries.size());
         char key[HEADWORD_SIZE];
         comparison_key(e.line.c_str(), key);
+        if (key[0] == 0 || !seen.insert(key_hash(key)).second) continue;
         e.key = key;
-        if (e.key.empty() || !seen.insert(e.key).second) continue;
         entries.push_back(std::move(e));
     }
     std::sort(entries.begin(), entries.end(),
@@ -175,50 +186,64 @@ pass_result run_pass(const std::vector<entry>& entries, const std::vector<size_t
             double(probes) / queries.size(), failures};
 }
 
-double run_in_memory(const std::vector<entry>& entries, const std::vector<size_t>& queries, long* failures) {
-    std::vector<std::string> keys;
-    keys.reserve(entries.size());
-    for (const entry& e : entries) keys.push_back(e.key);
+// The in-memory reference: std::lower_bound over the keys, its comparisons
+// counted into *probes.
+double run_in_memory(const std::vector<std::string>& keys, const std::vector<size_t>& queries, long* failures,
+                     double* probes_per_lookup) {
     std::vector<double> times;
     times.reserve(queries.size());
+    long probes = 0;
     for (size_t q : queries) {
-        const std::string& word = entries[q].key;
+        const std::string& word = keys[q];
+        long n = 0;
         const auto t0 = bench_clock::now();
-        auto it = std::lower_bound(keys.begin(), keys.end(), word, [](const std::string& a, const std::string& b) {
+        auto it = std::lower_bound(keys.begin(), keys.end(), word, [&n](const std::string& a, const std::string& b) {
+            ++n;
             return compare_keys(a.c_str(), b.c_str()) < 0;
         });
         const auto t1 = bench_clock::now();
+        probes += n;
         times.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
         if (it == keys.end() || size_t(it - keys.begin()) != q) ++*failures;
     }
+    *probes_per_lookup = double(probes) / queries.size();
     return median(times);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-    const size_t query_count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 20000;
-    if (count == 0 || query_count == 0) {
-        std::fprintf(stderr, "usage: lookup_bench [ENTRIES [QUERIES]]\n");
-        return 2;
+std::string load_average() {
+    char buf[128] = "?";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+        std::fclose(f);
     }
-    const std::string dir = std::string(LOOKUP_BENCH_DIR);
-    mkdir(dir.c_str(), 0777);
-    if (chdir(dir.c_str()) != 0 || (mkdir("kalmor", 0777) != 0 && errno != EEXIST)) {
-        std::fprintf(stderr, "lookup_bench: cannot use %s\n", dir.c_str());
-        return 1;
-    }
+    std::string s(buf);
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
 
+struct size_result {
+    size_t count;
+    double mem_ns, mem_probes;
+    pass_result cold, warm;
+    long failures;
+};
+
+// Measures one dictionary size; false when it could not be set up.
+bool run_size(size_t count, size_t query_count, size_result* out) {
     std::mt19937 rng(20261222);
     const auto g0 = bench_clock::now();
     std::vector<entry> entries = make_entries(count, rng);
     size_t text_bytes = 0;
     if (!write_dictionary(entries, &text_bytes)) {
-        std::fprintf(stderr, "lookup_bench: cannot write the dictionary under %s\n", dir.c_str());
-        return 1;
+        std::fprintf(stderr, "lookup_bench: cannot write the dictionary\n");
+        return false;
     }
     const double gen_s = std::chrono::duration<double>(bench_clock::now() - g0).count();
+    std::vector<std::string> keys;
+    keys.reserve(entries.size());
+    for (const entry& e : entries) keys.push_back(e.key);
+    // The lines are on disk now; the look-ups need only the keys.
+    for (entry& e : entries) std::string().swap(e.line);
 
     reset_lookup();
     reset_settings();
@@ -226,7 +251,7 @@ int main(int argc, char** argv) {
     // (a stat of each) is counted.
     if (open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx") != DICTIONARY_OPEN) {
         std::fprintf(stderr, "lookup_bench: cannot open the dictionary\n");
-        return 1;
+        return false;
     }
 
     std::vector<size_t> queries(query_count);
@@ -236,49 +261,90 @@ int main(int argc, char** argv) {
     // so that neither measured pass pays for the first touch of a page.
     run_pass(entries, queries, false);
     long memory_failures = 0;
-    run_in_memory(entries, queries, &memory_failures);
+    double mem_probes = 0;
+    run_in_memory(keys, queries, &memory_failures, &mem_probes);
 
-    // Interleave the three measurements twice and keep the better median of
-    // each, so a burst of other work on the machine does not skew one side.
+    // Interleave the three measurements and keep the best median of each,
+    // so that a burst of other work on the machine does not skew one side.
     double mem = 1e300;
     pass_result cold{1e300, 0, 0, 0, 0}, warm{1e300, 0, 0, 0, 0};
-    for (int round = 0; round < 2; ++round) {
-        mem = std::min(mem, run_in_memory(entries, queries, &memory_failures));
+    long failures = 0;
+    for (int round = 0; round < 5; ++round) {
+        mem = std::min(mem, run_in_memory(keys, queries, &memory_failures, &mem_probes));
         pass_result c = run_pass(entries, queries, true);
         if (c.median_ns < cold.median_ns) cold = c;
         pass_result w = run_pass(entries, queries, false);
         if (w.median_ns < warm.median_ns) warm = w;
-        cold.failures += c.failures;
-        warm.failures += w.failures;
+        failures += c.failures + w.failures;
     }
+    failures += memory_failures;
 
-    std::printf("dictionary: %zu entries, text %.1f MiB, index %.1f MiB (generated in %.1f s under %s)\n",
-                count, text_bytes / 1048576.0, count * 4 / 1048576.0, gen_s, dir.c_str());
-    std::printf("queries: %zu look-ups of existing headwords, medians per look-up\n", query_count);
-    // std::lower_bound halves the range with each comparison.
-    const double mem_probes = std::floor(std::log2(double(count))) + 1;
-    std::printf("  in-memory std::lower_bound  %9.0f ns  %5.1f ns a probe (%.1f probes)\n", mem, mem / mem_probes,
+    std::printf("%zu entries: text %.1f MiB, index %.1f MiB (generated in %.1f s), load %s\n", count,
+                text_bytes / 1048576.0, count * 4 / 1048576.0, gen_s, load_average().c_str());
+    std::printf("  in-memory std::lower_bound  %7.0f ns  %5.1f ns a probe  %4.1f probes\n", mem, mem / mem_probes,
                 mem_probes);
-    std::printf("  find_entry, cold cache      %9.0f ns  %5.1f ns a probe  %5.1fx in-memory  %5.2f syscalls  %4.1f probes, %4.1f entries read\n",
-                cold.median_ns, cold.median_ns / cold.probes_per_lookup, cold.median_ns / mem,
-                cold.syscalls_per_lookup, cold.probes_per_lookup, cold.misses_per_lookup);
-    std::printf("  find_entry, warm cache      %9.0f ns  %5.1f ns a probe  %5.1fx in-memory  %5.2f syscalls  %4.1f probes, %4.1f entries read\n",
-                warm.median_ns, warm.median_ns / warm.probes_per_lookup, warm.median_ns / mem,
-                warm.syscalls_per_lookup, warm.probes_per_lookup, warm.misses_per_lookup);
-    std::printf("  (per look-up; entries read: probes that missed the cache, and the final read)\n");
-    std::printf("target: cold and warm within 3x of in-memory: %s; at most one syscall per probe read: %s\n",
-                warm.median_ns <= 3 * mem && cold.median_ns <= 3 * mem ? "met" : "MISSED",
-                warm.syscalls_per_lookup <= warm.misses_per_lookup && cold.syscalls_per_lookup <= cold.misses_per_lookup
-                    ? "met"
-                    : "MISSED");
+    for (const pass_result* p : {&cold, &warm})
+        std::printf("  find_entry, %s cache      %7.0f ns  %5.1f ns a probe  %4.1f probes  %4.1fx in-memory  "
+                    "%4.2f syscalls  %4.1f entries read\n",
+                    p == &cold ? "cold" : "warm", p->median_ns, p->median_ns / p->probes_per_lookup,
+                    p->probes_per_lookup, p->median_ns / mem, p->syscalls_per_lookup, p->misses_per_lookup);
+    std::fflush(stdout);
 
     close_dictionary();
     std::remove("kalmor/kalmor.txt");
     std::remove("kalmor/kalmor.idx");
-    if (cold.failures || warm.failures || memory_failures) {
-        std::fprintf(stderr, "lookup_bench: %ld cold, %ld warm, %ld in-memory look-ups went wrong\n",
-                     cold.failures, warm.failures, memory_failures);
+    *out = {count, mem, mem_probes, cold, warm, failures};
+    if (failures) std::fprintf(stderr, "lookup_bench: %ld look-ups of %zu entries went wrong\n", failures, count);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t query_count = 20000;
+    std::vector<size_t> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-q") == 0 && i + 1 < argc) {
+            query_count = std::strtoul(argv[++i], nullptr, 10);
+        } else {
+            const size_t n = std::strtoul(argv[i], nullptr, 10);
+            if (n == 0 || n > size_t(INT32_MAX)) {
+                query_count = 0;
+                break;
+            }
+            sizes.push_back(n);
+        }
+    }
+    if (query_count == 0) {
+        std::fprintf(stderr, "usage: lookup_bench [-q QUERIES] [ENTRIES ...]\n");
+        return 2;
+    }
+    if (sizes.empty()) sizes = {10000, 100000, 1000000, 10000000};
+    const std::string dir = std::string(LOOKUP_BENCH_DIR);
+    mkdir(dir.c_str(), 0777);
+    if (chdir(dir.c_str()) != 0 || (mkdir("kalmor", 0777) != 0 && errno != EEXIST)) {
+        std::fprintf(stderr, "lookup_bench: cannot use %s\n", dir.c_str());
         return 1;
     }
-    return 0;
+    std::printf("%zu look-ups of existing headwords a pass, medians per look-up, under %s\n", query_count,
+                dir.c_str());
+    std::vector<size_result> results;
+    bool wrong = false;
+    for (size_t n : sizes) {
+        size_result r;
+        if (!run_size(n, query_count, &r)) return 1;
+        results.push_back(r);
+        wrong = wrong || r.failures;
+    }
+    std::printf("\n%10s %12s %12s %12s   target: cold and warm within 3x of in-memory\n", "entries", "in-memory",
+                "cold", "warm");
+    bool met = true;
+    for (const size_result& r : results) {
+        const bool ok = r.cold.median_ns <= 3 * r.mem_ns && r.warm.median_ns <= 3 * r.mem_ns;
+        met = met && ok;
+        std::printf("%10zu %9.0f ns %6.0f ns %3.1fx %6.0f ns %3.1fx   %s\n", r.count, r.mem_ns, r.cold.median_ns,
+                    r.cold.median_ns / r.mem_ns, r.warm.median_ns, r.warm.median_ns / r.mem_ns, ok ? "met" : "MISSED");
+    }
+    std::printf("target %s; load %s\n", met ? "met at every size" : "MISSED", load_average().c_str());
+    return wrong ? 1 : 0;
 }

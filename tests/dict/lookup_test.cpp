@@ -348,15 +348,19 @@ TEST_F(Lookup, BisectionStaysInRangeForTheLargestCount) {
 
 // 300 lines of the bytes that make reading a headword awkward (see below),
 // from a seed; open_lines ends each with CR LF.
-std::vector<std::string> awkward_lines(unsigned seed) {
-    const unsigned char bytes[] = {0, 1, 9, 10, 12, 14, ' ', '/', '1', 'a', 'Z', 0x7F, 0x80, 0xA0, 0xA1, 0xA2,
-                                   0xB0, 0xC9, 0xCA, 0xD9, 0xFD, 0xFE, 0xFF, 0x41, 0x61};
+const std::string awkward_bytes("\x00\x01\x09\x0A\x0C\x0E /1aZ\x7F\x80\xA0\xA1\xA2\xB0\xC9\xCA\xD9\xFD\xFE\xFF\x41\x61", 25);
+// Lines of only the bytes that most dictionaries are made of: no byte
+// 0-13, 0x80 or 0xFF, yet unconverted codes, hanja, symbols and ASCII that
+// a converted trail byte equals.
+const std::string plain_bytes("\x0E\x1F /1aAzZ\x7F\x81\xA0\xA1\xA2\xB0\xC8\xC9\xCA\xD9\xFD\xFE\x41\x61\x88");
+
+std::vector<std::string> awkward_lines(unsigned seed, const std::string& bytes = awkward_bytes) {
     auto next = [&seed]() { return (seed = seed * 1103515245 + 12345) >> 16; };
     std::vector<std::string> lines;
     for (int i = 0; i < 300; ++i) {
         std::string line;
         const int len = (next() % 4 == 0) ? 70 + next() % 40 : 1 + next() % 12;
-        for (int k = 0; k < len; ++k) line += (char)bytes[next() % sizeof bytes];
+        for (int k = 0; k < len; ++k) line += bytes[next() % bytes.size()];
         if (next() % 3 == 0) line += "/tail";
         lines.push_back(line);
     }
@@ -380,31 +384,82 @@ void sort_by_key(std::vector<std::string>& lines) {
     });
 }
 
+// The search orders by the converted code, not by the stored one; where
+// the two disagree a search in KS order would go the wrong way: a hanja
+// (KS after every Hangul syllable) sorts as its reading, a symbol (KS
+// before them) after them, and the letters' case and the spaces at the
+// ends do not count.  The lines are in the order of their converted keys.
+TEST_F(Lookup, FindsEveryEntryWhereKsOrderDisagrees) {
+    const std::vector<std::string> lines = {
+        "ABC  /1",             // ABC
+        "abd/2",               // ABD
+        "\xB0\xA1/3",          // 가 0x8861
+        "\xCA\xA1\xB0\xA1/4",  // 佳가, read 가가 0x8861 0x8861: KS after 각
+        "\xB0\xA2/5",          // 각 0x8862
+        "\xC8\xFE/6",          // 힝 0xD3B7
+        "\xA1\xDA/7",          // a symbol, 0xD9..: KS before every syllable
+    };
+    open_lines(lines);
+    const std::string symbol = line_key(lines.back());
+    ASSERT_GE((unsigned char)symbol[0], 0xD9);
+    const std::string words[] = {"abc", "ABD", "\x88\x61", "\x88\x61\x88\x61", "\x88\x62", "\xD3\xB7", symbol};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        char word[HEADWORD_SIZE];
+        strcpy(word, words[i].c_str());
+        init_headword_cache();
+        EXPECT_EQ(find_entry(word), 0) << i;
+        EXPECT_EQ(lookup.current_entry, (int32_t)i) << i;
+        EXPECT_EQ(definition(), std::to_string(i + 1)) << i;
+    }
+}
+
 // The probes of the search fill the cache from the start of each line only;
 // what they store must be exactly the headword read_entry makes, whatever
 // the line holds: control bytes between a lead and its trail, a separator
 // that only a converted byte matches, codes without a table entry, a lone
-// lead at the end, headwords cut at 79 bytes.
+// lead at the end, headwords cut at 79 bytes; and, over lines of only
+// plain bytes, a separator that a converted lead or trail byte equals.
 TEST_F(Lookup, SearchProbesCacheWhatReadEntryReads) {
-    std::vector<std::string> lines = awkward_lines(99);
-    for (char separator : {'/', '1', 'a'}) {
-        settings.separator = (unsigned char)separator;
-        sort_by_key(lines);
-        open_lines(lines);
-        std::vector<bool> checked(lines.size());
-        for (const std::string& line : lines) {
-            char word[HEADWORD_SIZE];
-            strcpy(word, line_key(line).c_str());
-            find_entry(word);
-            for (const headword_cache_slot& slot : lookup.headword_cache) {
-                if (slot.entry < 0 || checked[slot.entry]) continue;
-                const std::string cached(slot.headword);
-                read_entry(slot.entry);
-                EXPECT_EQ(hex(cached), hex(headword())) << "separator " << separator << ", entry " << slot.entry;
-                checked[slot.entry] = true;
+    struct {
+        std::vector<std::string> lines;
+        std::vector<unsigned char> separators;
+    } sets[] = {{awkward_lines(99), {'/', '1', 'a'}}, {awkward_lines(5, plain_bytes), {'/', 'a', 'A', 0x88, 0xA1, 0xD9}}};
+    for (auto& set : sets)
+        for (unsigned char separator : set.separators) {
+            std::vector<std::string>& lines = set.lines;
+            settings.separator = separator;
+            sort_by_key(lines);
+            open_lines(lines);
+            std::vector<bool> checked(lines.size());
+            for (const std::string& line : lines) {
+                char word[HEADWORD_SIZE];
+                strcpy(word, line_key(line).c_str());
+                find_entry(word);
+                for (const headword_cache_slot& slot : lookup.headword_cache) {
+                    if (slot.entry < 0 || checked[slot.entry]) continue;
+                    const std::string cached(slot.headword);
+                    read_entry(slot.entry);
+                    EXPECT_EQ(hex(cached), hex(headword())) << "separator " << separator << ", entry " << slot.entry;
+                    checked[slot.entry] = true;
+                }
             }
+            EXPECT_GT(std::count(checked.begin(), checked.end(), true), 200);
         }
-        EXPECT_GT(std::count(checked.begin(), checked.end(), true), 200);
+}
+
+// A last line that the end of the file ends, plain or with a lead byte
+// left without its trail: the probe's headword is read_entry's.
+TEST_F(Lookup, ProbeOfALineTheFileEnds) {
+    for (const std::string last : {"zz", "zz\xB0\xA1", "zz\xB0", "zz\xB0\xA1\xB0"}) {
+        const std::string text = "aa/1\r\n" + last;
+        open_dict(text, {0, 6});
+        read_entry(1);
+        const std::string expect = headword();
+        char word[HEADWORD_SIZE];
+        strcpy(word, expect.c_str());
+        init_headword_cache();
+        EXPECT_EQ(find_entry(word), 0) << hex(last);
+        EXPECT_EQ(hex(lookup.headword_cache[1].headword), hex(expect)) << hex(last);
     }
 }
 

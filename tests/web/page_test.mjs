@@ -177,31 +177,31 @@ execFileSync(kalmidx, [], { cwd: sampleDir, stdio: ['ignore', 'ignore', 'inherit
 
 // Word lists, and the dictionaries and reports the native kalmprep
 // makes of them: UTF-8 with mixed line ends, a character KS X 1001 lacks
-// and a line without a headword; EUC-KR with CR LF.
+// and a line without a headword; EUC-KR with CR LF; one split at '|',
+// which the page's form sets (and the viewer then splits at).
 const WORD_LISTS = [
-  { name: 'utf8.txt', encoding: 'utf-8',
+  { name: 'utf8.txt', encoding: 'utf-8', separator: '/',
     text: '하늘\tthe sky\r\n바다\tthe sea\n웃음\ta smile \u{1F600}\n나무/a tree\r\n\t(no headword)\n' },
-  { name: 'euckr.txt', encoding: 'euc-kr', text: '하늘\tthe sky\r\n바다/the sea\r\n나무\ta tree\r\n' },
+  { name: 'euckr.txt', encoding: 'euc-kr', separator: '/', text: '하늘\tthe sky\r\n바다/the sea\r\n나무\ta tree\r\n' },
+  { name: 'pipes.txt', encoding: 'utf-8', separator: '|', text: '하늘|the sky/blue\n바다|the sea\n나무|a tree\n' },
 ];
 const wordLists = WORD_LISTS.map((w) => {
   const file = path.join(work, w.name);
   execFileSync('python3', ['-c', 'import sys; open(sys.argv[1], "wb").write(sys.argv[2].encode(sys.argv[3]))',
     file, w.text, w.encoding], { timeout: 30000 });
   const dir = folderWith(w.name + '.d');
-  // What the page's report must say: kalmprep's report, line by line.
+  // What the page's report must say: kalmprep's report, line by line, the
+  // same words but for where it wrote.
   let report = [];
   try {
-    const r = spawnSync(kalmprep, [file, '-o', path.join(dir, 'kalmor', 'kalmor.txt'),
-      '-i', path.join(dir, 'kalmor', 'kalmor.idx'), '--accept-dropped'], { timeout: 30000 });
+    const r = spawnSync(kalmprep, [w.name, '--dict', dir, '-s', w.separator, '--accept-dropped'],
+      { cwd: work, timeout: 30000 });
     if (r.status !== 0) throw new Error('status ' + r.status + ': ' + r.stderr);
-    // Its lines: "FILE:N: problem" for each problem, "kalmprep: FILE read
-    // as ENCODING: why", "kalmprep: N entries written to ..., M lines left out".
     for (const l of ('' + r.stderr).split('\n')) {
       let m;
-      if ((m = /^kalmprep: .* read as ([^:]+):/.exec(l))) report.push('read as ' + m[1]);
-      else if ((m = /^kalmprep: (\d+ entr\S+) written to .*, (\d+ lines? left out)$/.exec(l))) report.push(m[1] + ' written, ' + m[2]);
-      else if ((m = /^[^:]*:(\d+): (.*)$/.exec(l))) report.push('line ' + m[1] + ': ' + m[2]);
-      else if (l) throw new Error('a report line this test does not know: ' + l);
+      if ((m = /^kalmprep: (\d+ entr\S+) written to .*, (\d+ lines? left out)$/.exec(l)))
+        report.push('kalmprep: ' + m[1] + ' written to the page, ' + m[2]);
+      else if (l && !l.startsWith('kalmprep: ' + dir)) report.push(l);
     }
   } catch (e) { fail('the native kalmprep prepares ' + w.name, e.message); }
   return { ...w, file, dir, report };
@@ -209,6 +209,9 @@ const wordLists = WORD_LISTS.map((w) => {
 
 const unusable = path.join(work, 'unusable.txt');
 fs.writeFileSync(unusable, '\tno headword\n\n');
+const commas = path.join(work, 'commas.txt');
+fs.writeFileSync(commas, 'sky,하늘\nsea,바다\n');
+const commasRefusal = "kalmprep: commas.txt: no line holds a TAB or '/', but 2 of 2 lines hold ','";
 
 // A ready kalmor.txt with its index, as the window test uses.
 const readyDir = path.join(work, 'ready');
@@ -277,6 +280,7 @@ try {
   await page.send('DOM.enable');
   let runs = 2;
   for (const w of wordLists) {
+    await page.evaluate(`document.getElementById('separator').value = ${JSON.stringify(w.separator)}`);
     await page.send('DOM.setFileInputFiles', { files: [w.file], objectId: input.result.objectId });
     if (!await runningViewer(++runs, w.name + ' opened through the file input restarts the viewer on it')) continue;
     const said = await page.evaluate("document.getElementById('report').textContent");
@@ -289,9 +293,15 @@ try {
     await expectScreen(page, w.name + ': a word of the list is found', w.dir, keys);
   }
 
-  // A word list without one usable line changes nothing.
-  await page.send('DOM.setFileInputFiles', { files: [unusable], objectId: input.result.objectId });
+  // A word list without one usable line changes nothing; nor does one
+  // split at another separator than the form's, which the report names.
+  await page.evaluate("document.getElementById('separator').value = '/'");
   const kept = wordLists[wordLists.length - 1];
+  await page.send('DOM.setFileInputFiles', { files: [commas], objectId: input.result.objectId });
+  const named = await until(page, `document.getElementById('report').textContent.includes(${JSON.stringify(commasRefusal)})`, STEP_DEADLINE_MS);
+  if (named) ok('a list split at commas is refused with the separator named');
+  else fail('a list split at commas', await page.evaluate("document.getElementById('report').textContent"));
+  await page.send('DOM.setFileInputFiles', { files: [unusable], objectId: input.result.objectId });
   const refused = await until(page, `document.getElementById('report').textContent.includes('gave no dictionary; kalmor goes on with ${kept.name}')`, STEP_DEADLINE_MS);
   const after = await page.evaluate('kalmorPage');
   if (refused && after.phase === 'running' && after.runs === runs)

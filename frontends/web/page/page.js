@@ -19,6 +19,7 @@
   const dictionaryName = document.getElementById('dictionary-name');
   const fileInput = document.getElementById('open-file');
   const sampleButton = document.getElementById('use-sample');
+  const separatorInput = document.getElementById('separator');
   const context = canvas.getContext('2d', { alpha: false });
   // The last frame at one pixel per screen pixel; the canvas shows it scaled.
   const frame = document.createElement('canvas');
@@ -29,7 +30,7 @@
 
   const page = window.kalmorPage = { phase: 'loading', frames: 0, firstScreenMs: null, lastFrameMs: null, runs: 0 };
   let compiledModule = null;   // kalmor.wasm, compiled once for every run
-  let dictionary = null;       // { name, text, index }: what the viewer opens
+  let dictionary = null;       // { name, text, index, config }: what the viewer opens (config may be null)
   let sampleDictionary = null;
   let viewer = null;           // the module of the viewer's current run
   let heldShift = 0;           // bit 0 right Shift, bit 1 left Shift, as the keys went down
@@ -109,15 +110,39 @@
     return module.FS.readFile('/kalmor/kalmor.idx');
   }
 
-  // kalmprep inside the page: a word list made into a dictionary and its
-  // index; its report goes to the report box.
-  async function prepareWordList(bytes) {
+  // The configuration the program writes for the separator, or null for
+  // the viewer's default.
+  function configOf(module) {
+    return module.FS.analyzePath('/kalmor/kalmor.cfg').exists ? module.FS.readFile('/kalmor/kalmor.cfg') : null;
+  }
+
+  // The separator the form asks for: one printable ASCII character, '/'
+  // when the field is empty.
+  function chosenSeparator() {
+    const c = separatorInput.value || '/';
+    if (c.length !== 1 || c < ' ' || c > '~')
+      throw new Error('The separator must be one printable ASCII character, not ' + JSON.stringify(c));
+    return c;
+  }
+
+  // The viewer's configuration for a ready text split at separator.
+  async function configFor(separator) {
+    const module = await freshModule({});
+    if (module.callMain(['config', separator]) !== 0) throw new Error('The configuration could not be written');
+    return configOf(module);
+  }
+
+  // kalmprep inside the page: a word list made into a dictionary, its
+  // index and, for another separator, the configuration; kalmprep's report
+  // goes to the report box.
+  async function prepareWordList(bytes, name, separator) {
     const module = await freshModule({});
     module.FS.writeFile('/upload', bytes);
-    const status = module.callMain(['prepare', '/upload']);
+    const status = module.callMain(['prepare', '/upload', name, separator]);
     if (status !== 0)
       throw new Error('The word list gave no dictionary');
-    return { text: module.FS.readFile('/kalmor/kalmor.txt'), index: module.FS.readFile('/kalmor/kalmor.idx') };
+    return { text: module.FS.readFile('/kalmor/kalmor.txt'), index: module.FS.readFile('/kalmor/kalmor.idx'),
+             config: configOf(module) };
   }
 
   async function startViewer() {
@@ -139,6 +164,7 @@
     });
     module.FS.writeFile('/kalmor/kalmor.txt', dictionary.text);
     module.FS.writeFile('/kalmor/kalmor.idx', dictionary.index);
+    if (dictionary.config) module.FS.writeFile('/kalmor/kalmor.cfg', dictionary.config);
     textMode.textContent = '';
     viewer = module;
     page.runs++;
@@ -198,15 +224,16 @@
   async function openFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     report.textContent = '';
+    const separator = chosenSeparator();
     let d;
     if (file.name.toLowerCase() === 'kalmor.txt') {
       report.textContent = file.name + ': a ready dictionary; indexing it.\n';
-      d = { name: file.name, text: bytes, index: await indexText(bytes) };
+      d = { name: file.name, text: bytes, index: await indexText(bytes), config: await configFor(separator) };
       report.textContent += (d.index.length / 4) + ' lines indexed.\n';
     } else {
       report.textContent = file.name + ': preparing the word list.\n';
-      const made = await prepareWordList(bytes);
-      d = { name: file.name, text: made.text, index: made.index };
+      const made = await prepareWordList(bytes, file.name, separator);
+      d = { name: file.name, text: made.text, index: made.index, config: made.config };
     }
     await useDictionary(d);
   }
@@ -223,7 +250,7 @@
     const response = await fetch(SAMPLE.text);
     if (!response.ok) throw new Error('the sample dictionary could not be loaded');
     const text = new Uint8Array(await response.arrayBuffer());
-    sampleDictionary = { name: SAMPLE.name, text, index: await indexText(text) };
+    sampleDictionary = { name: SAMPLE.name, text, index: await indexText(text), config: null };
     await useDictionary(sampleDictionary);
   }
 
