@@ -272,10 +272,9 @@ static bool put_headword_byte(char* out, int& i, unsigned char b, separator_walk
 
 // Makes in out, from the raw bytes of a line, the headword that read_entry
 // would leave: bytes 0-12 dropped, CR, the end of the file or
-// MAX_LINE_SCAN_BYTES ends the line, KS codes paired over the kept bytes and converted, the split at
-// the first separator of the converted bytes (separator_walk) or after 79
-// bytes, then
-// upper-case.  next_bytes(&data) gives the line's bytes a run at a time (0
+// MAX_LINE_SCAN_BYTES ends the line, KS codes paired over the kept bytes
+// and converted, the split at the first separator of the converted bytes
+// (separator_walk) or after 79 bytes, then upper-case.  next_bytes(&data) gives the line's bytes a run at a time (0
 // at the end of the file) and is asked only for as many as the headword
 // takes.  The state lives in locals: out's bytes may alias anything, and
 // the loop must not reload its state after every store.
