@@ -234,11 +234,19 @@ void plat_catch_signals() {
             continue;
         }
         struct sigaction old;
-        // A signal the parent has ignored (nohup, a background job) stays
-        // ignored: it ends nothing.  A fault ignored would run again.
-        if (c.kind != FAULT && sigaction(c.sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
-            old.sa_handler == SIG_IGN)
-            continue;
+        if (c.kind != FAULT && sigaction(c.sig, nullptr, &old) == 0) {
+            const bool ours = (old.sa_flags & SA_SIGINFO) && old.sa_sigaction == handler_of(c.kind);
+            const bool plain = !(old.sa_flags & SA_SIGINFO);
+            // A signal the parent has ignored (nohup, a background job)
+            // stays ignored: it ends nothing.  A fault ignored would run
+            // again.
+            if (plain && old.sa_handler == SIG_IGN) continue;
+            // Beyond the stop signals, whose handlers a terminal library
+            // would make end the program at once, a signal the process
+            // already handles stays its handler's (a fuzzing engine's
+            // timer, its user signals).
+            if (c.kind != STOP && !ours && !(plain && old.sa_handler == SIG_DFL)) continue;
+        }
         set_handler(c.sig, handler_of(c.kind));
     }
 }
