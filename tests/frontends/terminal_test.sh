@@ -633,5 +633,7 @@ else
 fi
 
 [ $failures -eq 0 ] || { echo "$failures check(s) failed; the run's files are in $WORK"; exit 1; }
+# The last pane's server goes before its folder (the trap finds none then).
+tmx kill-server 2>/dev/null
 rm -rf "$WORK"
 echo "all terminal checks passed"
