@@ -141,7 +141,7 @@ static int open_regular(const char* path) {
 }
 
 plat_file plat_open_read(const char* dos_path) {
-    char path[1024];
+    char path[HOST_PATH_MAX];
     if (plat_resolve_path(dos_path, path, sizeof path) != 0) return PLAT_NO_FILE;
     int slot = free_slot();
     if (slot < 0) return PLAT_NO_FILE;
@@ -158,7 +158,26 @@ plat_file plat_open_read(const char* dos_path) {
         return PLAT_NO_FILE;
     }
     of->kind = FILE_MAPPED;
+    // What plat_file_changed compares with: the file as it was opened, not
+    // as a fault mapped it again since.
+    std::memcpy(of->path, path, sizeof of->path);
+    struct stat st;
+    if (host_calls.fstat(fd, &st) == 0) {
+        of->opened_dev = st.st_dev;
+        of->opened_ino = st.st_ino;
+        of->opened_size = st.st_size;
+        of->opened_mtime = st.st_mtim;
+    }
     return slot;
+}
+
+int plat_file_changed(plat_file f) {
+    const open_file* of = file_of(f);
+    if (!of || of->kind != FILE_MAPPED) return 1;
+    struct stat st;
+    if (host_calls.stat(of->path, &st) != 0) return 1;
+    return st.st_dev != of->opened_dev || st.st_ino != of->opened_ino || st.st_size != of->opened_size ||
+           st.st_mtim.tv_sec != of->opened_mtime.tv_sec || st.st_mtim.tv_nsec != of->opened_mtime.tv_nsec;
 }
 
 // ------------------------------------------------------------ reading
