@@ -115,8 +115,8 @@ try {
   const words = ['apple', 'book', 'water', 'zebra', 'house', 'music', 'light', 'green', 'river', 'stone',
                  'paper', 'night', 'bread', 'cloud', 'dance', 'earth', 'fruit', 'glass', 'heart', 'money'];
   const times = await page.evaluate(`(async () => {
-    const canvas = document.getElementById('screen');
-    const key = (code) => canvas.dispatchEvent(new KeyboardEvent('keydown', { code, bubbles: true, cancelable: true }));
+    const typing = document.getElementById('typing');   // the element that takes the viewer's keys
+    const key = (code) => typing.dispatchEvent(new KeyboardEvent('keydown', { code, bubbles: true, cancelable: true }));
     const settle = () => new Promise((r) => setTimeout(r, 100));
     // The time from the key's event to the frame that shows what it did.
     const timed = async (code) => {

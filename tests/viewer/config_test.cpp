@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 #include "dict/settings.h"
+#include "platform/test_hooks.h"
+#include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/config.h"
@@ -40,6 +44,9 @@ std::vector<config_case> config_cases() {
         {"CR alone", SEP + "=\"#\"\r" + ENG + "=\"ON\"\r", '#', 1},
         {"UTF-8 keywords", "분리문자 = \"#\"\n영어모드 = \"on\"\n", '#', 1},
         {"UTF-8 with a byte order mark", "\xef\xbb\xbf분리문자=\"#\"\r\n", '#', 0},
+        // Its bytes cut short are a line of their own, and the next still counts.
+        {"a byte order mark cut short", "\xef\xbb\r\n" + SEP + "=\"#\"\r\n", '#', 0},
+        {"a byte order mark cut short before the keyword", "\xef\xbb" + SEP + "=\"#\"\r\n", '/', 0},
         {"UTF-8 and KS lines mixed", "분리문자=\"#\"\r\n" + SEP + "=\"@\"\r\n", '@', 0},
         {"UTF-8 keyword cut short", "분리문=\"#\"\r\n", '/', 0},
         {"END is no keyword", "END=\"#\"\r\n", '/', 0},
@@ -71,6 +78,19 @@ TEST_F(ViewerTest, ConfigurationCases) {
         EXPECT_EQ(settings.separator, c.separator);
         EXPECT_EQ(settings.english_only, c.english_only);
     }
+}
+
+// A configuration of a GiB, nearly all of it a hole of zeros: read only as
+// far as its bound, so a line after the hole counts for nothing and the
+// read costs a few KiB, not the file.
+TEST_F(ViewerTest, AHugeConfigurationIsReadOnlyAsFarAsItsBound) {
+    write_config(SEP + "=\"#\"\r\n");
+    ASSERT_EQ(truncate("kalmor/kalmor.cfg", int64_t(1) << 30), 0);
+    append_file("kalmor/kalmor.cfg", SEP + "=\"@\"\r\n");
+    plat_fail_read_after(1L << 40);  // no limit that is reached: it counts the bytes read
+    read_config();
+    EXPECT_EQ(settings.separator, '#');
+    EXPECT_LT(plat_bytes_read(), 1L << 20);
 }
 
 TEST(ConfigLine, NormalizeRemovesSpacesOutsideQuotes) {
