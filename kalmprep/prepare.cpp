@@ -21,12 +21,16 @@
 namespace {
 
 // Input below this size is converted by one thread: starting more costs
-// more than it saves.
-const size_t PARALLEL_FROM_BYTES = 4 << 20;
+// more than it saves.  From here on the workers (started once, kept for
+// the run) pay even on a busy machine, where a worker that wakes late
+// finds the work done by the others.
+const size_t PARALLEL_FROM_BYTES = 256 << 10;
 // Chunk sizes: enough chunks for every thread to stay busy, big enough to
 // keep the per-chunk cost small, and small enough that a chunk's offsets
-// and the text of the chunks being read at once stay small.
-const size_t MIN_CHUNK_BYTES = 1 << 20;
+// and the text of the chunks being read at once stay small.  Small
+// chunks also let the thread that asked take most of a small list's
+// work when the others are slow to start.
+const size_t MIN_CHUNK_BYTES = 64 << 10;
 const size_t MAX_CHUNK_BYTES = 64 << 20;
 const int CHUNKS_PER_THREAD = 8;
 // The first guess of the encoding reads this much of the input at most,
