@@ -16,8 +16,9 @@ inline bool is_ks_byte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
 // The reverse of ks_unicode_table: for each code point of the BMP (where
 // all of KS X 1001 is) its KS code, lead byte in the high byte, or 0 when
 // KS X 1001 has no code for it; 0x10000 entries.  The first call builds
-// it (a few microseconds); calls from several threads are safe.  A loop
-// that looks up many characters takes it once.
+// it (some 70 microseconds, the pages it fills included: too little to be
+// worth a table in the program); calls from several threads are safe.  A
+// loop that looks up many characters takes it once.
 const uint16_t* unicode_to_ks_table();
 
 // The KS code of a Unicode code point, as unicode_to_ks_table gives it,
