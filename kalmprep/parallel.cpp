@@ -7,6 +7,7 @@
 #include "kalmprep/parallel.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +45,12 @@ void take_tasks(job* j) {
 
 // seen: the jobs posted when the worker was started (it joins the next).
 void* worker_main(void* seen_then) {
+    // Signals sent to the process go to the thread that asked for the
+    // work, which holds them back while it puts files in place; a worker
+    // stays alive then and must not take them.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     unsigned seen = unsigned(reinterpret_cast<uintptr_t>(seen_then));
     pthread_mutex_lock(&pool.lock);
     for (;;) {

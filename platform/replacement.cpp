@@ -92,6 +92,11 @@ struct sync_ahead {
 namespace {
 
 void* sync_in_thread(void* arg) {
+    // A signal that ends the program is taken by the thread that started
+    // this one, as it would be without it.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     sync_ahead* a = static_cast<sync_ahead*>(arg);
     a->result = host_calls.fsync(a->fd);
     a->error = errno;

@@ -407,6 +407,32 @@ TEST_F(Kalmprep, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
     EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
 }
 
+// The rename of the text sends the process SIGTERM: a signal that comes
+// while the pair is being put in place.
+int rename_then_terminate(const char* from, const char* to) {
+    static bool sent = false;
+    if (!sent) {
+        sent = true;
+        kill(getpid(), SIGTERM);
+    }
+    return host_calls_default.rename(from, to);
+}
+
+// A signal while the pair is put in place waits until both are: no
+// thread of the run (its workers, a list big enough to have them) takes
+// it between the two renames.
+TEST_F(Kalmprep, ASignalWhileThePairIsPutInPlaceWaitsForBoth) {
+    make_old_pair();
+    write_file(path("big.txt"), word_list(20000, "new"));
+    const run_result r = wait_for(start(
+        {"-q", "big.txt", "--dict", "."}, "", [] { host_calls.rename = rename_then_terminate; }, true));
+    EXPECT_TRUE(r.signaled) << r.errors;
+    EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
+    EXPECT_NE(read_file(path("kalmor/kalmor.idx")), old_index);
+    EXPECT_EQ(run({"--check", "kalmor/kalmor.txt"}).status, 0);  // and the index matches the text
+    EXPECT_EQ(names_in("kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
+}
+
 TEST_F(Kalmprep, WritesNothingWhenEveryLineIsLeftOut) {
     make_old_pair();
     write_file(path("bad.txt"), "똠\tx\n뷁\ty\n");
