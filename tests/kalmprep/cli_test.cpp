@@ -463,6 +463,9 @@ TEST_F(Kalmprep, AStopSignalDuringTheInstallEndsACompletedRun) {
     EXPECT_EQ(in.status, 0) << in.errors;
     EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
     EXPECT_EQ(run({"--check", "kalmor/kalmor.txt"}).status, 0);
+    EXPECT_EQ(names_in("kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
+}
+
 // The steps of putting a pair in place as the host sees them, one line
 // each, appended by the child's swapped host calls to a file of the
 // test's folder (a line is one write to a file opened O_APPEND, whole
@@ -537,7 +540,7 @@ TEST_F(Kalmprep, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
     const size_t rename_text = place("rename kalmor.txt"), rename_index = place("rename kalmor.idx");
     ASSERT_EQ(steps.size(), 9u) << noted;
     EXPECT_LT(sync_text, sync_journal) << noted;
-    EXPECT_LT(sync_index, sync_journal) << noted;  // both files durable before the journal names them
+    EXPECT_LT(sync_index, sync_journal) << noted;                 // both files durable before the journal names them
     EXPECT_EQ(steps[sync_journal + 1], "fsync folder") << noted;  // the journal and the old files' links
     EXPECT_EQ(rename_text, sync_journal + 2) << noted;
     EXPECT_LT(rename_text, rename_index) << noted;
@@ -561,13 +564,14 @@ int rename_then_terminate(const char* from, const char* to) {
 
 // A signal while the pair is put in place waits until both are: no
 // thread of the run (its workers, a list big enough to have them) takes
-// it between the two renames.
+// it between the two renames, and the run, complete, then ends as one.
 TEST_F(Kalmprep, ASignalWhileThePairIsPutInPlaceWaitsForBoth) {
     make_old_pair();
     write_file(path("big.txt"), word_list(20000, "new"));
     const run_result r = wait_for(start(
         {"-q", "big.txt", "--dict", "."}, "", [] { host_calls.rename = rename_then_terminate; }, true));
-    EXPECT_TRUE(r.signaled) << r.errors;
+    EXPECT_TRUE(r.exited) << r.errors;
+    EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
     EXPECT_NE(read_file(path("kalmor/kalmor.idx")), old_index);
     EXPECT_EQ(run({"--check", "kalmor/kalmor.txt"}).status, 0);  // and the index matches the text
