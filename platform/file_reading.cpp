@@ -8,7 +8,10 @@
 // that ran into the vanished part ends where the file ends now.  A page
 // the file still holds but the host cannot read (a failing disk, a network
 // file system gone) faults the same way: that is a read error, and the
-// file then reads as ended for good (plat_read_failed).
+// file then reads as ended for good (plat_read_failed).  A pass that must
+// have read one version of the file whole asks plat_file_changed at its
+// end: a shrink the fault handler saw stays marked, and the file's size,
+// modification time and the file its path names are looked at again.
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <sys/mman.h>
 
 #include "platform/faults.h"
+#include "platform/file_reading.h"
 #include "platform/file_slots.h"
 #include "platform/host_calls.h"
 #include "platform/host_files.h"
@@ -49,6 +53,7 @@ bool plat_files_take_fault(const void* addr) {
         // The file still holds the byte: the host could not read it.
         struct stat st;
         if (host_calls.fstat(of->fd, &st) != 0 || st.st_size > a - start) of->read_error = 1;
+        else of->shrank = 1;
         unsigned char* from = start + (a - start) / page * page;
         void* z = host_calls.mmap(from, (size_t)(end - from), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
                                   -1, 0);
@@ -112,12 +117,11 @@ void close_mapped(open_file* of) {
 // Opens a host path for reading when it names a regular file (following
 // symbolic links).  O_NONBLOCK keeps a FIFO or a device from stalling the
 // open; what is not a regular file is closed again at once.  The host
-// descriptor, or -1.
-static int open_regular(const char* path) {
+// descriptor and *st, or -1.
+static int open_regular(const char* path, struct stat* st) {
     int fd = host_calls.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return -1;
-    struct stat st;
-    if (host_calls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (host_calls.fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         host_calls.close(fd);
         errno = EINVAL;  // "not a regular file"
         return -1;
@@ -125,12 +129,18 @@ static int open_regular(const char* path) {
     return fd;
 }
 
-plat_file plat_open_read(const char* dos_path) {
-    char path[1024];
-    if (plat_resolve_path(dos_path, path, sizeof path) != 0) return PLAT_NO_FILE;
+static plat_file open_mapped(const char* path) {
+    if (strlen(path) >= sizeof files[0].opened_path) {
+        errno = ENAMETOOLONG;
+        return PLAT_NO_FILE;
+    }
     int slot = free_slot();
-    if (slot < 0) return PLAT_NO_FILE;
-    int fd = open_regular(path);
+    if (slot < 0) {
+        errno = EMFILE;
+        return PLAT_NO_FILE;
+    }
+    struct stat st;
+    int fd = open_regular(path, &st);
     if (fd < 0) return PLAT_NO_FILE;
     open_file* of = &files[slot];
     free_file(of);
@@ -142,8 +152,37 @@ plat_file plat_open_read(const char* dos_path) {
         errno = e;
         return PLAT_NO_FILE;
     }
+    of->opened_dev = (uint64_t)st.st_dev;
+    of->opened_ino = (uint64_t)st.st_ino;
+    of->opened_size = (int64_t)st.st_size;
+    of->opened_mtime_sec = (int64_t)st.st_mtim.tv_sec;
+    of->opened_mtime_nsec = st.st_mtim.tv_nsec;
+    strcpy(of->opened_path, path);
     of->kind = FILE_MAPPED;
     return slot;
+}
+
+plat_file plat_open_read(const char* dos_path) {
+    char path[1024];
+    if (plat_resolve_path(dos_path, path, sizeof path) != 0) return PLAT_NO_FILE;
+    return open_mapped(path);
+}
+
+plat_file plat_open_read_host(const char* host_path) { return open_mapped(host_path); }
+
+int plat_file_changed(plat_file f) {
+    open_file* of = file_of(f);
+    if (!of || of->kind != FILE_MAPPED) return 0;
+    if (of->shrank) return 1;
+    struct stat now;
+    if (host_calls.fstat(of->fd, &now) != 0) return 1;
+    if ((int64_t)now.st_size != of->opened_size || (int64_t)now.st_mtim.tv_sec != of->opened_mtime_sec ||
+        now.st_mtim.tv_nsec != of->opened_mtime_nsec)
+        return 1;
+    // Renamed over or removed: the path names another file, or none.
+    struct stat there;
+    return host_calls.stat(of->opened_path, &there) != 0 || (uint64_t)there.st_dev != of->opened_dev ||
+           (uint64_t)there.st_ino != of->opened_ino;
 }
 
 // ------------------------------------------------------------ reading

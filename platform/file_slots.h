@@ -51,6 +51,18 @@ struct open_file {
     // the file still holds (an I/O error): from then on the file reads as
     // ended (plat_read_failed).
     volatile sig_atomic_t read_error;
+    // Mapped: set by the fault handler when a page faulted because the
+    // file had become shorter; it stays set (plat_file_changed).
+    volatile sig_atomic_t shrank;
+    // Mapped: the file as it was opened, for plat_file_changed: its
+    // identity, size and modification time, and the host path it was
+    // opened by (the file now at that path must still be this one).
+    uint64_t opened_dev;
+    uint64_t opened_ino;
+    int64_t opened_size;
+    int64_t opened_mtime_sec;
+    long opened_mtime_nsec;
+    char opened_path[REPLACEMENT_PATH_SIZE];
     // Write: a new version of a file, put in place by plat_install; empty
     // (no temp_path) for other files.  Its fd is the file's own while open.
     replacement rep;

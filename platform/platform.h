@@ -81,6 +81,14 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
 const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
 // Returns nonzero once a read of f has found a read error; changes nothing.
 int plat_read_failed(plat_file f);
+// Returns nonzero when f is no longer the file it was when opened: a read
+// found it shorter, its size or modification time is another now, or its
+// path names another file now (it was renamed over or removed).  So a
+// pass that read f from start to end, with this zero after it, read one
+// version of the file, the one its path still names.  One look at the
+// file (two host calls); changes nothing.  0 for a file not open for
+// reading.
+int plat_file_changed(plat_file f);
 // Returns nonzero while the bytes plat_file_bytes gave for f are the
 // file's: no read of them has found the file shorter.  Changes nothing.
 int plat_file_bytes_intact(plat_file f);

@@ -347,28 +347,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, KalmidxSignals,
 
 // The text cut short while the pass is held at the stop question (Esc,
 // then n once it is cut): the pass ends where the text ends now, with no
-// fault, and installs the index of the lines it read.
-TEST_F(Kalmidx, TextThatShrinksMidPassEndsThePassThere) {
+// fault, but the offsets read before stand for a text that is gone, so
+// the run fails as a failed read does and the old index stays.
+TEST_F(Kalmidx, TextCutShortMidPassFailsAndKeepsTheOldIndex) {
     std::string text;
-    std::vector<int64_t> offsets;
-    for (int i = 0; text.size() < 8u << 20; i++) {
-        offsets.push_back(int64_t(text.size()));
-        text += "word" + std::to_string(i) + "/a definition\r\n";
-    }
+    for (int i = 0; text.size() < 8u << 20; i++) text += "word" + std::to_string(i) + "/a definition\r\n";
     write_file(dir / "kalmor" / "kalmor.txt", text);
+    const std::string old_index = index_bytes({0, 7});
+    write_file(dir / "kalmor" / "kalmor.idx", old_index);
     child k = start_kalmidx(dir, "\x1b", true, false);
     ASSERT_GT(k.pid, 0);
     std::string output;
     ASSERT_TRUE(read_until(k, output, msg_ask_stop(), 20000)) << output;
     fs::resize_file(dir / "kalmor" / "kalmor.txt", 1000);
     ASSERT_EQ(1, write(k.in, "n", 1));
-    EXPECT_EQ(0, finish(k, output));
-    EXPECT_EQ(msg_building() + msg_ask_stop() + msg_press_any_key(), output);
-    const std::string full = index_bytes(offsets);
-    const std::string got = read_file(dir / "kalmor" / "kalmor.idx");
-    EXPECT_GT(got.size(), 0u);
-    EXPECT_LT(got.size(), full.size());
-    EXPECT_EQ(full.substr(0, got.size()), got);
+    EXPECT_EQ(1, finish(k, output));
+    EXPECT_EQ(msg_building() + msg_ask_stop() + "\n\n [005] Dic file read error!!!\n\n", output);
+    EXPECT_EQ(old_index, read_file(dir / "kalmor" / "kalmor.idx"));
+    EXPECT_EQ((std::vector<std::string>{"kalmor.idx", "kalmor.txt"}), names_in(dir / "kalmor"));
 }
 
 // The index is a symbolic link: the file it points to gets the new index,
