@@ -1,10 +1,8 @@
 // kalmprep: makes a dictionary text file and its index that the viewer
 // searches correctly, from a word list in UTF-8, UTF-16 or EUC-KR; or
 // checks one.
-#include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "dict/format.h"
 #include "kalmor_version.h"
 #include "kalmprep/check.h"
+#include "kalmprep/input.h"
 #include "kalmprep/outputs.h"
 #include "kalmprep/prepare.h"
 
@@ -78,57 +77,6 @@ unsigned char one_character(const char* v, const char* what) {
     return (unsigned char)v[0];
 }
 
-// The whole input: mapped when it is a regular file, else read.
-struct input_bytes {
-    const unsigned char* data = nullptr;
-    size_t size = 0;
-    bool mapped = false;
-    std::string copy;
-};
-
-bool read_input(const std::string& path, input_bytes* in) {
-    const bool std_in = path == "-";
-    const int fd = std_in ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            madvise(p, size_t(st.st_size), MADV_SEQUENTIAL);
-            in->data = static_cast<const unsigned char*>(p);
-            in->size = size_t(st.st_size);
-            in->mapped = true;
-            if (!std_in) close(fd);
-            return true;
-        }
-    }
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            if (!std_in) close(fd);
-            errno = e;
-            return false;
-        }
-        in->copy.append(buf, size_t(n));
-    }
-    if (!std_in) close(fd);
-    in->data = reinterpret_cast<const unsigned char*>(in->copy.data());
-    in->size = in->copy.size();
-    return true;
-}
-
-bool read_file(const std::string& path, std::string* out) {
-    input_bytes in;
-    if (!read_input(path, &in)) return false;
-    out->assign(reinterpret_cast<const char*>(in.data), in.size);
-    if (in.mapped) munmap(const_cast<unsigned char*>(in.data), in.size);
-    return true;
-}
-
 void report(const std::string& name, const problem& p, unsigned char replacement) {
     if (p.line > 0)
         std::fprintf(stderr, "%s:%ld: %s\n", name.c_str(), p.line, problem_text(p, replacement).c_str());
@@ -168,16 +116,23 @@ std::string index_beside(const std::string& text) {
     return access(idx.c_str(), R_OK) == 0 ? idx : "";
 }
 
+// A file --check could not read, or that changed while it was read.
+void report_unread(const std::string& path, bool changed) {
+    if (changed) std::fprintf(stderr, "kalmprep: %s %s; check it again\n", path.c_str(), CHANGED_WHILE_READ);
+    else std::fprintf(stderr, "kalmprep: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
 int run_check(const std::string& file, const std::string& index_path, unsigned char separator, bool quiet) {
     std::string text;
-    if (!read_file(file, &text)) {
-        std::fprintf(stderr, "kalmprep: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
+    bool changed = false;
+    if (!read_file(file, &text, &changed)) {
+        report_unread(file, changed);
         return 1;
     }
     const std::string idx_path = index_path.empty() ? index_beside(file) : index_path;
     std::string index;
-    if (!idx_path.empty() && !read_file(idx_path, &index)) {
-        std::fprintf(stderr, "kalmprep: cannot read %s: %s\n", idx_path.c_str(), std::strerror(errno));
+    if (!idx_path.empty() && !read_file(idx_path, &index, &changed)) {
+        report_unread(idx_path, changed);
         return 1;
     }
     const check_result r = check_dictionary(text, separator, idx_path.empty() ? nullptr : &index);
@@ -289,6 +244,9 @@ int main(int argc, char** argv) {
         input = argv[i];
     }
 
+    // Before anything is read: a stop signal then ends the run at once, and
+    // an input cut short under its mapping reads as a shorter file.
+    install_cleanup_handlers();
     if (!check.empty()) {
         if (!input.empty() || !output.empty() || !dict.empty())
             fail_usage("--check takes one file (and -i for its index) and no other files");
@@ -341,8 +299,12 @@ int main(int argc, char** argv) {
     prepared_dictionary d;
     prepare_word_list(in.data, in.size, options, &d);
     if (tty) std::fputs("\r              \r", stderr);
-    if (in.mapped) munmap(const_cast<unsigned char*>(in.data), in.size);
-    std::string().swap(in.copy);
+    const bool changed = input_changed(in);
+    release_input(&in);
+    if (changed) {
+        std::fprintf(stderr, "kalmprep: %s %s; nothing written\n", name.c_str(), CHANGED_WHILE_READ);
+        return 1;
+    }
 
     switch (d.status) {
     case REFUSED_BINARY:
@@ -377,7 +339,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    install_cleanup_handlers();
     output_file text_out, index_out;
     text_out.path = output;
     index_out.path = index;
