@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -324,6 +325,53 @@ TEST_F(Kalmprep, AFailedWriteLeavesTheOldPair) {
               std::string::npos)
         << r.errors;
     expect_old_pair_untouched();
+}
+
+// The file that map_then_cut cuts to a tenth of its size once it is
+// mapped, as another program would while kalmprep reads it.
+const char* file_to_cut = nullptr;
+
+void* map_then_cut(void* at, size_t n, int prot, int flags, int fd, off_t offset) {
+    void* m = host_calls_default.mmap(at, n, prot, flags, fd, offset);
+    struct stat st;
+    if (m != MAP_FAILED && file_to_cut && stat(file_to_cut, &st) == 0 && truncate(file_to_cut, st.st_size / 10) == 0)
+        file_to_cut = nullptr;
+    return m;
+}
+
+// The input cut short while it is read (just after it is mapped): the
+// read ends where the file ends now, with no SIGBUS, and the run says the
+// input changed, with status 1, leaving the old pair as it was; --check
+// of a text cut short the same way says so too.  (kalmprep's code in a
+// child of the test, with the mapping call swapped.)
+TEST_F(Kalmprep, AnInputCutShortWhileItIsReadIsRefused) {
+    make_old_pair();
+    write_file(path("cut.txt"), word_list(100000, "new"));
+    run_result r = wait_for(start(
+        {"-q", "cut.txt", "--dict", "."}, "", [] {
+            file_to_cut = "cut.txt";
+            host_calls.mmap = map_then_cut;
+        },
+        true));
+    EXPECT_TRUE(r.exited) << r.status;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("kalmprep: cut.txt changed while it was read (another program wrote, cut or replaced "
+                            "it); nothing written"),
+              std::string::npos)
+        << r.errors;
+    expect_old_pair_untouched();
+
+    write_file(path("words.txt"), word_list(100000, "new"));
+    ASSERT_EQ(run({"-q", "words.txt", "-o", "dict.txt"}).status, 0);
+    r = wait_for(start(
+        {"--check", "dict.txt"}, "", [] {
+            file_to_cut = "dict.txt";
+            host_calls.mmap = map_then_cut;
+        },
+        true));
+    EXPECT_TRUE(r.exited) << r.status;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("kalmprep: dict.txt changed while it was read"), std::string::npos) << r.errors;
 }
 
 TEST_F(Kalmprep, WritesNothingWhenEveryLineIsLeftOut) {
