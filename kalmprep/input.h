@@ -15,9 +15,9 @@
 struct input_bytes {
     const unsigned char* data = nullptr;
     size_t size = 0;
-    bool mapped = false;           // data is a file mapping: its pages may be given back once read
+    bool mapped = false;            // data is a file mapping: its pages may be given back once read
     plat_file file = PLAT_NO_FILE;  // the mapped file
-    int64_t regular_size = -1;     // read into copy from a regular file: its size when the read began
+    int64_t regular_size = -1;      // read into copy from a regular file: its size when the read began
     std::string copy;
 };
 
