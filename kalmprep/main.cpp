@@ -19,6 +19,7 @@
 #include "kalmprep/input.h"
 #include "kalmprep/outputs.h"
 #include "kalmprep/prepare.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ int run_check(const std::string& file, const std::string& index_path, unsigned c
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat_write_errors_not_signals();
     prepare_options options;
     std::string output, index, check, dict;
     bool accept_dropped = false, quiet = false;

@@ -130,6 +130,11 @@ void plat_catch_signals() {
     for (int s : FATAL_SIGNALS) set_handler(s, on_fatal_signal);
 }
 
+void plat_write_errors_not_signals() {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
 void plat_stop_signals_end_program(void (*notice)()) {
     stop_ends_program = true;
     if (notice) plat_on_fatal_signal(notice);

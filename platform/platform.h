@@ -212,6 +212,13 @@ void plat_time_of_day(int* hours, int* minutes, int* seconds);
 // and the signals are caught (plat_catch_signals), among them the fault
 // that a file which shrank under its reader or cannot be read makes.
 void plat_start();
+// For a program whose output is files and messages (kalmidx, kalmprep):
+// SIGPIPE and SIGXFSZ are ignored from now on, so that a write to a pipe
+// nobody reads any more, or past the file size limit (ulimit -f), fails
+// with EPIPE or EFBIG and the program's own failure path runs (its
+// message, its status, its temporary files removed) instead of the
+// signal ending it on the spot.
+void plat_write_errors_not_signals();
 // SIGINT, SIGTERM and SIGHUP are recorded (the first one counts) and make
 // input end: from then on a key is always waiting and reads as Esc (27),
 // so every loop of the programs leaves its normal way.  A SIGBUS on the
