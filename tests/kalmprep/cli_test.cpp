@@ -310,21 +310,48 @@ TEST_F(Kalmprep, ASignalDuringTheWriteLeavesTheOldPair) {
     EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
 }
 
-// A write that fails part way (here: a file size limit, as a full disk
-// would) leaves the old pair and no temporary file.
+// A write that fails part way leaves the old pair and no temporary file:
+// past a file size limit (`ulimit -f`, as a full disk would), or to a
+// standard output whose reader is gone (`kalmprep ... -o - | true`), each
+// with the signal's default action, as a shell leaves it.  Either is a
+// failed write with its message, not a death by SIGXFSZ or SIGPIPE.
 TEST_F(Kalmprep, AFailedWriteLeavesTheOldPair) {
     make_old_pair();
     write_file(path("big.txt"), word_list(20000, "new"));
-    const run_result r = run({"-q", "big.txt", "--dict", "."}, "", [] {
-        signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit small = {64 << 10, 64 << 10};
-        setrlimit(RLIMIT_FSIZE, &small);
-    });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.errors.find("cannot write ./kalmor/kalmor.txt: File too large; nothing was changed"),
-              std::string::npos)
-        << r.errors;
-    expect_old_pair_untouched();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        void (*before_exec)();
+        const char* message;
+    } cases[] = {
+        {"file size limit",
+         {"-q", "big.txt", "--dict", "."},
+         [] {
+             signal(SIGXFSZ, SIG_DFL);
+             const struct rlimit small = {64 << 10, 64 << 10};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         "cannot write ./kalmor/kalmor.txt: File too large; nothing was changed"},
+        {"pipe nobody reads",
+         {"-q", "big.txt", "-o", "-", "-i", "kalmor/kalmor.idx"},
+         [] {
+             signal(SIGPIPE, SIG_DFL);
+             int p[2];
+             if (pipe(p) != 0) _exit(122);
+             close(p[0]);
+             dup2(p[1], 1);
+             close(p[1]);
+         },
+         "cannot write -: Broken pipe; nothing was changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const run_result r = run(c.args, "", c.before_exec);
+        EXPECT_TRUE(r.exited) << r.status;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        expect_old_pair_untouched();
+    }
 }
 
 // The file that map_then_cut cuts to a tenth of its size once it is
