@@ -2,7 +2,8 @@
 # Sets everything up and runs every test: installs missing packages
 # (through sudo when not root), builds as the owner of the clone, runs the
 # test suite (the browser page's test builds the page with Emscripten
-# and drives it in headless Chromium); runs each fuzz target on its seed
+# and drives it in headless Chromium; the DOS test builds the DOS programs
+# and runs them in DOSBox); runs each fuzz target on its seed
 # corpus for a short time; then runs the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Last, it fails when
 # the tests left anything in the home folder or the temporary folder.
@@ -29,7 +30,10 @@ if [ $native = yes ]; then
     need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     leave_out='browser|dos'
 else
-    need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+    need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" \
+        "${DOS_BUILD_PACKAGES[@]}"
+    # Without DOSBox the DOS test skips; everything else runs.
+    want_packages "${DOS_TEST_PACKAGES[@]}"
     leave_out=
 fi
 build_as_clone_owner "$0" "$@"

@@ -1,8 +1,6 @@
 #include "dict/settings.h"
 
-settings_rec settings = {'/', 0};
+const settings_rec default_settings = {'/', 0};
+settings_rec settings = default_settings;
 
-void reset_settings() {
-    settings.separator = '/';
-    settings.english_only = 0;
-}
+void reset_settings() { settings = default_settings; }

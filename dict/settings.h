@@ -6,6 +6,8 @@ struct settings_rec {
     int english_only;         // definitions drawn byte by byte in the half-width font
 };
 
+// What the viewer goes by without a configuration file: '/' and off.
+extern const settings_rec default_settings;
 extern settings_rec settings;
-// Puts back the defaults ('/' and off); returns nothing.
+// Puts back default_settings; returns nothing.
 void reset_settings();

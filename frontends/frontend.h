@@ -1,6 +1,6 @@
 // Chooses and installs the viewer's frontend: the SDL2 window when it was
-// built in and a display is there, else the terminal when standard input
-// and output are terminals.
+// built, its module loads and a display is there, else the terminal when
+// standard input and output are terminals.
 #pragma once
 #include <cstddef>
 
@@ -14,9 +14,10 @@ int use_best_frontend(char* why, size_t why_size);
 // The two frontends, for the chooser above.  Each returns its backend
 // ready to install, or nullptr (with nothing left open) when it cannot
 // run here; they exist only when built in (KALMOR_HAVE_SDL2,
-// KALMOR_HAVE_NCURSESW).
-const plat_backend* sdl_window_backend();  // needs a display that SDL can open
-const plat_backend* terminal_backend();    // needs a known terminal type
+// KALMOR_HAVE_NCURSESW).  The window's is the one entry point of the
+// window module (KALMOR_WINDOW_MODULE), looked up there by this name.
+extern "C" const plat_backend* sdl_window_backend();  // needs a display that SDL can open
+const plat_backend* terminal_backend();               // needs a known terminal type
 
 // The key codes (platform/key_codes.h) the frontends make of the keys
 // they get (0: the key gives the viewer nothing), for tests.  Both change

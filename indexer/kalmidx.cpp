@@ -64,7 +64,7 @@ const size_t KEY_CHECK_BYTES = 4096;
 // Bytes asked of the text file at a time (a zero-copy view).
 const size_t READ_VIEW_BYTES = 256 * 1024;
 // Offsets gathered before they are handed to the file layer.
-const size_t INDEX_FLUSH_BYTES = 64 * 1024;
+const size_t INDEX_FLUSH_BYTES = PLAT_WRITE_GATHER_BYTES;
 const size_t INDEX_BUFFER_SIZE =
     INDEX_FLUSH_BYTES + (max_offsets_for(KEY_CHECK_BYTES) + 1) * INDEX_ENTRY_SIZE;
 

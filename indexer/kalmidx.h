@@ -20,7 +20,7 @@ void reset_kalmidx();
 // -1 when the index file cannot be created (the reason on standard
 // error); 128 + N after stop signal N.  Changes the
 // builder's record, the index file and the console.
-void kalmidx_main();
+[[noreturn]] void kalmidx_main();
 
 // What --help prints: the arguments, the text file (its host path under
 // the current folder) and the index beside it.  Returns a static buffer,

@@ -12,6 +12,11 @@
 // line's first byte, so two more cover its last code.
 const int KEY_SOURCE_BYTES = HEADWORD_MAX_BYTES + 2;
 
+// Separators a word list may use instead of TAB or '/', which kalmprep
+// names when no line holds either.
+const char OTHER_SEPARATORS[] = ",;|";
+const int OTHER_SEPARATOR_COUNT = sizeof OTHER_SEPARATORS - 1;
+
 // One chunk: whole lines of the input (the last chunk's last line may
 // lack its LF).  Line numbers and offsets in the results count from the
 // chunk's start; the caller moves them to the whole file.
@@ -25,6 +30,10 @@ struct chunk_job {
     uint32_t lines = 0;
     int64_t entries = 0, left_out = 0;
     encoding_tally tally;
+    // Lines that reached the split, those split at a TAB or the
+    // separator, and those of the others that hold each OTHER_SEPARATORS.
+    int64_t split_tried = 0, split_found = 0;
+    int64_t holding_other[OTHER_SEPARATOR_COUNT] = {};
 };
 
 // How the chunk's bytes are read.
@@ -32,11 +41,13 @@ struct read_rules {
     input_encoding encoding;  // ENCODING_UTF8 or ENCODING_EUC_KR
     bool from_utf16;          // UTF-8 made from UTF-16: bad bytes stand for lone surrogates
     bool tally;               // count the lines valid in either encoding
-    bool keep;                // keep the text and records (else only count)
 };
 
-// Converts job's lines; fills everything but begin and size.
+// Converts job's lines and keeps them: fills everything but begin and size.
 void convert_chunk(chunk_job* job, const read_rules& rules, const prepare_options& options);
+// Converts job's lines only to measure them: fills everything but begin,
+// size, out and records, and out_size with the bytes the text would take.
+void measure_chunk(chunk_job* job, const read_rules& rules, const prepare_options& options);
 
 // Frees job's text and records.
 void free_chunk(chunk_job* job);

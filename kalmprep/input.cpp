@@ -81,5 +81,6 @@ bool read_file(const std::string& path, std::string* out, bool* changed) {
     out->assign(reinterpret_cast<const char*>(in.data), in.size);
     *changed = input_changed(in);
     release_input(&in);
+    if (*changed) out->clear();
     return !*changed;
 }

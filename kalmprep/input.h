@@ -38,5 +38,6 @@ bool input_changed(const input_bytes& in);
 void release_input(input_bytes* in);
 
 // The whole file at path as a string.  False when it cannot be read (with
-// errno; *changed false) or changed while it was read (*changed true).
+// errno; *changed false) or changed while it was read (*changed true, *out
+// empty).
 bool read_file(const std::string& path, std::string* out, bool* changed);

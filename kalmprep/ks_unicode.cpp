@@ -102,3 +102,35 @@ uint32_t compose_hangul(uint32_t first, uint32_t second) {
         return first + (second - T_BASE);
     return 0;
 }
+
+namespace {
+
+// The compatibility jamo U+3131-U+314E (consonants, in order) as leading
+// and as trailing consonants of a syllable: index from 0, -1 for none
+// (clusters never lead; ㄸ ㅃ ㅉ never trail).
+const signed char lead_of_consonant[30] = {0, 1, -1, 2, -1, -1, 3, 4, 5, -1, -1, -1, -1, -1, -1,
+                                           -1, 6, 7, 8, -1, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+const signed char trail_of_consonant[30] = {1, 2, 3, 4, 5, 6, 7, -1, 8, 9, 10, 11, 12, 13, 14,
+                                            15, 16, 17, -1, 18, 19, 20, 21, 22, -1, 23, 24, 25, 26, 27};
+const uint32_t COMPAT_CONSONANT = 0x3131, COMPAT_VOWEL = 0x314F, HANGUL_FILLER = 0x3164;
+
+}  // namespace
+
+uint32_t compose_filled_syllable(uint32_t lead, uint32_t vowel, uint32_t trail) {
+    if (lead < COMPAT_CONSONANT || lead >= COMPAT_VOWEL || vowel < COMPAT_VOWEL || vowel >= COMPAT_VOWEL + V_COUNT)
+        return 0;
+    const int l = lead_of_consonant[lead - COMPAT_CONSONANT];
+    int t = 0;
+    if (trail != HANGUL_FILLER) {
+        if (trail < COMPAT_CONSONANT || trail >= COMPAT_VOWEL) return 0;
+        t = trail_of_consonant[trail - COMPAT_CONSONANT];
+    }
+    if (l < 0 || t < 0) return 0;
+    return SYLLABLE_BASE + (uint32_t(l) * V_COUNT + (vowel - COMPAT_VOWEL)) * T_COUNT + uint32_t(t);
+}
+
+uint32_t ks_to_unicode(unsigned lead, unsigned trail) {
+    if (lead < 0xA1 || lead > 0xFD || trail < 0xA1 || trail > 0xFE) return 0;
+    const int i = int(lead - 0xA1) * 94 + int(trail - 0xA1);
+    return uint32_t(ks_unicode_table[2 * i]) << 8 | ks_unicode_table[2 * i + 1];
+}

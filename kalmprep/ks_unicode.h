@@ -32,3 +32,17 @@ size_t utf8_encode(uint32_t cp, unsigned char* out);
 // consonant, make one syllable.  Returns the syllable, or 0 when first
 // and second do not compose.
 uint32_t compose_hangul(uint32_t first, uint32_t second);
+
+// The fill code of KS X 1001 (0xA4D4, U+3164 HANGUL FILLER): followed by
+// a leading consonant, a vowel and a trailing consonant or the filler
+// again, all compatibility jamo, it writes one syllable in 8 bytes, the
+// way some encoders write syllables beyond the 2,350 of KS X 1001.
+const uint32_t FILL_CODE_POINT = 0x3164;
+const int FILLED_SYLLABLE_JAMO = 3;
+// The syllable that lead, vowel and trail (compatibility jamo; trail the
+// filler for none) after the filler make, or 0 when they make none.
+uint32_t compose_filled_syllable(uint32_t lead, uint32_t vowel, uint32_t trail);
+
+// The Unicode code point of the KS code lead << 8 | trail, or 0 when it
+// has none.
+uint32_t ks_to_unicode(unsigned lead, unsigned trail);

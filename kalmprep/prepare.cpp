@@ -60,13 +60,15 @@ void release_pages(const unsigned char* p, size_t n) {
     if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
 }
 
-// Converts every chunk (keep: the text stays; else it is only measured).
-void convert_all(std::vector<chunk_job>& chunks, const read_rules& rules, const prepare_options& o, int threads,
-                 size_t total) {
+typedef void chunk_step(chunk_job*, const read_rules&, const prepare_options&);
+
+// Runs step (convert_chunk or measure_chunk) on every chunk.
+void convert_all(std::vector<chunk_job>& chunks, chunk_step* step, const read_rules& rules, const prepare_options& o,
+                 int threads, size_t total) {
     std::mutex progress_lock;
     std::atomic<size_t> done{0};
     run_parallel(threads, chunks.size(), [&](size_t i) {
-        convert_chunk(&chunks[i], rules, o);
+        step(&chunks[i], rules, o);
         if (o.release_input) release_pages(chunks[i].begin, chunks[i].size);
         const size_t d = done += chunks[i].size;
         if (o.progress) {
@@ -95,9 +97,15 @@ std::string full_key(const prepared_dictionary& d, const sort_record& r, unsigne
     return key;
 }
 
+// The note for a run of entries with one headword, records [i, j) of
+// order in input order: on its first line, naming the next.
+problem duplicates(const std::vector<sort_record>& order, size_t i, size_t j) {
+    return duplicate_headword(long(order[i].line), int64_t(j - i - 1), long(order[i + 1].line));
+}
+
 // Puts the records of each run of equal prefixes in the order of their
-// whole keys (they are in line order already) and reports the duplicate
-// headwords, each against the one before it.
+// whole keys (they are in line order already) and notes each group of
+// entries with one headword once.
 void order_ties(prepared_dictionary& d, int threads, unsigned char separator) {
     std::vector<sort_record>& order = d.order;
     const size_t n = order.size();
@@ -119,19 +127,18 @@ void order_ties(prepared_dictionary& d, int threads, unsigned char separator) {
             if (j - i > 1) {
                 if ((order[i].prefix & 0xFF) == 0) {
                     // Keys shorter than 8 bytes: all the same.
-                    for (size_t k = i + 1; k < j; ++k)
-                        found[s].push_back({long(order[k].line), PROBLEM_DUPLICATE, false, false, false,
-                                            int64_t(order[k - 1].line), 0, 0});
+                    found[s].push_back(duplicates(order, i, j));
                 } else {
                     keyed.clear();
                     for (size_t k = i; k < j; ++k) keyed.push_back({full_key(d, order[k], separator), order[k]});
                     std::stable_sort(keyed.begin(), keyed.end(),
                                      [](const auto& a, const auto& b) { return a.first < b.first; });
-                    for (size_t k = i; k < j; ++k) {
-                        order[k] = keyed[k - i].second;
-                        if (k > i && keyed[k - i].first == keyed[k - i - 1].first)
-                            found[s].push_back({long(order[k].line), PROBLEM_DUPLICATE, false, false, false,
-                                                int64_t(order[k - 1].line), 0, 0});
+                    for (size_t k = i; k < j; ++k) order[k] = keyed[k - i].second;
+                    for (size_t k = i; k < j;) {
+                        size_t e = k + 1;
+                        while (e < j && keyed[e - i].first == keyed[k - i].first) ++e;
+                        if (e - k > 1) found[s].push_back(duplicates(order, k, e));
+                        k = e;
                     }
                 }
             }
@@ -139,6 +146,30 @@ void order_ties(prepared_dictionary& d, int threads, unsigned char separator) {
         }
     });
     for (auto& f : found) d.problems.insert(d.problems.end(), f.begin(), f.end());
+}
+
+// Whether the list plainly uses another separator: no line that reached
+// the split holds a TAB or the separator, and more than half of them hold
+// one of OTHER_SEPARATORS.  Then d's status is REFUSED_OTHER_SEPARATOR,
+// unless the separator was asked for: then the list is only noted.
+bool look_for_other_separator(const std::vector<chunk_job>& chunks, const prepare_options& o,
+                              prepared_dictionary* d) {
+    int64_t tried = 0, found = 0, holding[OTHER_SEPARATOR_COUNT] = {};
+    for (const chunk_job& c : chunks) {
+        tried += c.split_tried;
+        found += c.split_found;
+        for (int k = 0; k < OTHER_SEPARATOR_COUNT; ++k) holding[k] += c.holding_other[k];
+    }
+    if (tried == 0 || found > 0) return false;
+    const int most = int(std::max_element(holding, holding + OTHER_SEPARATOR_COUNT) - holding);
+    if (2 * holding[most] <= tried) return false;
+    d->other_separator = other_separator(o.separator, (unsigned char)OTHER_SEPARATORS[most], holding[most], tried);
+    if (o.separator_asked) {
+        d->problems.push_back(d->other_separator);
+        return false;
+    }
+    d->status = REFUSED_OTHER_SEPARATOR;
+    return true;
 }
 
 // Lines of the chunks, counted in parallel.
@@ -159,87 +190,76 @@ int64_t count_lines(const std::vector<chunk_job>& chunks, int threads) {
     return total;
 }
 
-void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, bool from_utf16,
-                   const prepare_options& o, prepared_dictionary* d) {
-    const int threads = worker_count(o.threads, n);
-    size_t target = o.chunk_bytes;
-    if (target == 0)
-        target = threads == 1 ? MAX_CHUNK_BYTES
-                              : std::clamp(n / (size_t(threads) * CHUNKS_PER_THREAD), MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
-    std::vector<chunk_job> chunks = cut_chunks(data, n, target);
-
-    read_rules rules{forced, from_utf16, forced == ENCODING_AUTO, true};
-    if (forced == ENCODING_AUTO) {
-        size_t guess = std::min(n, GUESS_BYTES);
-        rules.encoding = encoding_of(tally_lines(data, guess), &d->reason);
+// Step 1, for a text that might reach the limit of the index: measures
+// it (settling the encoding on the way), so that one too big is refused
+// without being held in memory.  False when it is too big (d says so);
+// else rules hold the encoding to convert with.
+bool measure_first(std::vector<chunk_job>& chunks, read_rules* rules, const prepare_options& o, int threads,
+                   size_t n, prepared_dictionary* d) {
+    read_rules measure = *rules;
+    for (int round = 0; round < 2; ++round) {
+        convert_all(chunks, measure_chunk, measure, o, threads, n);
+        if (!rules->tally) break;  // the encoding was given
+        const input_encoding e = encoding_of(sum_tally(chunks), &d->reason);
+        if (e == measure.encoding) break;
+        measure.encoding = e;
     }
+    uint64_t size = 0;
+    for (const chunk_job& c : chunks) size += c.out_size;
+    rules->encoding = measure.encoding;
+    rules->tally = false;
+    d->tally = sum_tally(chunks);
+    if (size < uint64_t(MAX_TEXT_FILE_SIZE)) return true;
+    d->status = REFUSED_TOO_BIG;
+    d->text_size = size;
+    d->encoding = rules->encoding;
+    return false;
+}
 
-    // A text that might reach the limit of the index is measured first,
-    // so that one too big is refused without being held in memory.
-    const uint64_t limit = uint64_t(MAX_TEXT_FILE_SIZE);
-    if (2 * uint64_t(n) + 3 >= limit && uint64_t(n) + 2 * uint64_t(count_lines(chunks, threads)) + 3 >= limit) {
-        read_rules measure = rules;
-        measure.keep = false;
-        for (int round = 0; round < 2; ++round) {
-            convert_all(chunks, measure, o, threads, n);
-            if (forced != ENCODING_AUTO) break;
-            const input_encoding e = encoding_of(sum_tally(chunks), &d->reason);
-            if (e == measure.encoding) break;
-            measure.encoding = e;
-        }
-        uint64_t size = 0;
-        for (const chunk_job& c : chunks) size += c.out_size;
-        rules.encoding = measure.encoding;
-        rules.tally = false;
-        d->tally = sum_tally(chunks);
-        if (size >= limit) {
-            d->status = REFUSED_TOO_BIG;
-            d->text_size = size;
-            d->encoding = rules.encoding;
-            return;
-        }
-    }
-
-    convert_all(chunks, rules, o, threads, n);
-    if (rules.tally) {
+// Step 2: converts and keeps every chunk, again in the encoding that more
+// of its lines are valid in when the first guess was another.
+void convert_and_settle(std::vector<chunk_job>& chunks, read_rules* rules, const prepare_options& o, int threads,
+                        size_t n, prepared_dictionary* d) {
+    convert_all(chunks, convert_chunk, *rules, o, threads, n);
+    if (rules->tally) {
         d->tally = sum_tally(chunks);
         const input_encoding e = encoding_of(d->tally, &d->reason);
-        if (e != rules.encoding) {
+        if (e != rules->encoding) {
             for (chunk_job& c : chunks) free_chunk(&c);
-            rules.encoding = e;
-            rules.tally = false;
-            convert_all(chunks, rules, o, threads, n);
+            rules->encoding = e;
+            rules->tally = false;
+            convert_all(chunks, convert_chunk, *rules, o, threads, n);
         }
     }
-    d->encoding = rules.encoding;
+    d->encoding = rules->encoding;
+}
 
-    // Line numbers and offsets of the whole file.
+// Step 3: the chunks' text, records and problems moved into d, with line
+// numbers and offsets of the whole file, the records sorted and the ties
+// ordered.  False when the text or the lines exceed what the index counts
+// (d says so).
+bool gather_chunks(std::vector<chunk_job>& chunks, const prepare_options& o, int threads, prepared_dictionary* d) {
     uint64_t base = 0;
     int64_t first_line = 1;
-    for (chunk_job& c : chunks) {
+    std::vector<int64_t> line_base(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        chunk_job& c = chunks[i];
         d->pieces.push_back({c.out, c.out_size, base});
         c.out = nullptr;
         base += c.out_size;
+        line_base[i] = first_line;
         first_line += c.lines;
         d->entries += c.entries;
         d->left_out += c.left_out;
     }
     d->lines = first_line - 1;
     d->text_size = base;
-    if (base >= limit || d->lines >= int64_t(UINT32_MAX)) {
-        d->status = base >= limit ? REFUSED_TOO_BIG : REFUSED_TOO_MANY_LINES;
+    if (base >= uint64_t(MAX_TEXT_FILE_SIZE) || d->lines >= int64_t(UINT32_MAX)) {
+        d->status = base >= uint64_t(MAX_TEXT_FILE_SIZE) ? REFUSED_TOO_BIG : REFUSED_TOO_MANY_LINES;
         d->release_text();
-        return;
+        return false;
     }
-    std::vector<int64_t> line_base(chunks.size());
     std::vector<std::vector<sort_record>> runs(chunks.size());
-    {
-        int64_t l = 1;
-        for (size_t i = 0; i < chunks.size(); ++i) {
-            line_base[i] = l;
-            l += chunks[i].lines;
-        }
-    }
     run_parallel(threads, chunks.size(), [&](size_t i) {
         for (sort_record& r : chunks[i].records) {
             r.line = uint32_t(line_base[i] + r.line);
@@ -256,6 +276,32 @@ void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, b
     order_ties(*d, threads, o.separator);
     std::stable_sort(d->problems.begin(), d->problems.end(),
                      [](const problem& a, const problem& b) { return a.line < b.line; });
+    return true;
+}
+
+void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, bool from_utf16,
+                   const prepare_options& o, prepared_dictionary* d) {
+    const int threads = worker_count(o.threads, n);
+    size_t target = o.chunk_bytes;
+    if (target == 0)
+        target = threads == 1 ? MAX_CHUNK_BYTES
+                              : std::clamp(n / (size_t(threads) * CHUNKS_PER_THREAD), MIN_CHUNK_BYTES, MAX_CHUNK_BYTES);
+    std::vector<chunk_job> chunks = cut_chunks(data, n, target);
+
+    read_rules rules{forced, from_utf16, forced == ENCODING_AUTO};
+    if (forced == ENCODING_AUTO) rules.encoding = encoding_of(tally_lines(data, std::min(n, GUESS_BYTES)), &d->reason);
+
+    // Every line grows by 2 bytes at most (CR LF for LF, a separator added).
+    const uint64_t limit = uint64_t(MAX_TEXT_FILE_SIZE);
+    if (2 * uint64_t(n) + 3 >= limit && uint64_t(n) + 2 * uint64_t(count_lines(chunks, threads)) + 3 >= limit &&
+        !measure_first(chunks, &rules, o, threads, n, d))
+        return;
+    convert_and_settle(chunks, &rules, o, threads, n, d);
+    if (look_for_other_separator(chunks, o, d)) {
+        for (chunk_job& c : chunks) free_chunk(&c);
+        return;
+    }
+    gather_chunks(chunks, o, threads, d);
 }
 
 }  // namespace
@@ -303,6 +349,7 @@ void prepare_word_list(const unsigned char* input, size_t n, const prepare_optio
     d->lines = d->entries = d->left_out = 0;
     d->text_size = 0;
     d->tally = encoding_tally();
+    d->other_separator = problem{};
 
     const text_form form = detect_text_form(input, n);
     input_encoding e = o.encoding;

@@ -42,6 +42,7 @@ enum encoding_reason {
 
 struct prepare_options {
     unsigned char separator = '/';  // written between headword and definition
+    bool separator_asked = false;   // given by the user: a list that seems to use another is only noted
     input_encoding encoding = ENCODING_AUTO;
     bool replace = false;             // replace bad characters instead of leaving the line out
     unsigned char replacement = '?';  // what they are replaced by
@@ -61,8 +62,9 @@ enum prepare_status {
     PREPARED,
     REFUSED_BINARY,  // NUL bytes and no byte-order mark
     REFUSED_UTF32,
-    REFUSED_TOO_BIG,         // the text would reach MAX_TEXT_FILE_SIZE; text_size says how big
-    REFUSED_TOO_MANY_LINES,  // more input lines than 32-bit line numbers count
+    REFUSED_TOO_BIG,          // the text would reach MAX_TEXT_FILE_SIZE; text_size says how big
+    REFUSED_TOO_MANY_LINES,   // more input lines than 32-bit line numbers count
+    REFUSED_OTHER_SEPARATOR,  // no line splits, and most hold another separator (other_separator)
 };
 
 // One entry in the viewer's order.  prefix: the first 8 bytes of its
@@ -92,7 +94,8 @@ struct prepared_dictionary {
     std::vector<sort_record> order;  // the entries, sorted
     std::vector<problem> problems;   // sorted by line
     int64_t lines = 0, entries = 0, left_out = 0;
-    uint64_t text_size = 0;  // bytes of the dictionary text
+    uint64_t text_size = 0;     // bytes of the dictionary text
+    problem other_separator{};  // the separator the list seems to use, when it seems to
 
     prepared_dictionary() = default;
     prepared_dictionary(const prepared_dictionary&) = delete;

@@ -95,6 +95,14 @@ int plat_file_bytes_intact(plat_file f);
 // Returns 0 when all n bytes were written (perhaps only into the file's
 // buffer), else -1; after a failure every later write fails too.
 int plat_write(plat_file f, const void* buf, size_t n);
+// The most bytes a program gathers for one plat_write.  A DOS program
+// reaches its named statics through 16-bit offsets, so its buffers share
+// the first 64 KB with its code there.
+#ifdef KALMOR_DOS_HOST
+const size_t PLAT_WRITE_GATHER_BYTES = 8 * 1024;
+#else
+const size_t PLAT_WRITE_GATHER_BYTES = 64 * 1024;
+#endif
 // A file open for reading: moves to byte pos from the start (past the end
 // is allowed: reads there find the end); returns 0, or -1 when pos is
 // negative or f is no file open for reading.

@@ -6,6 +6,9 @@
 #       through sudo as another user whom sudo lets in without asking
 #       (`sudo -n true`); else prints the one line to run as root and
 #       stops, before anything asks for a password.
+#   want_packages PKG...
+#       As need_packages, but when they cannot be installed it says so
+#       and goes on: what needs them is then left out (its test skips).
 #   build_as_clone_owner SCRIPT ARGS...
 #       Run as root in a clone that another user owns (`sudo bash run.sh`),
 #       gives back to that user whatever of the clone root owns (an old
@@ -39,6 +42,10 @@ need_packages() {
         || { echo "apt-get install failed" >&2; exit 1; }
 }
 
+want_packages() {
+    (need_packages "$@") || echo "Could not install $*: what needs them is left out." >&2
+}
+
 build_as_clone_owner() {
     [ "$(id -u)" -eq 0 ] || return 0
     local clone owner script
@@ -68,3 +75,7 @@ TEST_PACKAGES=(python3 tmux xvfb xauth xdotool imagemagick x11-utils clang libcl
 # in headless Chromium takes beyond that.
 WEB_BUILD_PACKAGES=(g++ cmake make python3 emscripten node-acorn)
 WEB_TEST_PACKAGES=(chromium)
+# What building the DOS programs takes (dos/build.sh: g++ -m16 needs the
+# 32-bit headers), and what their test in DOSBox takes beyond that.
+DOS_BUILD_PACKAGES=(g++ g++-multilib binutils cmake make python3)
+DOS_TEST_PACKAGES=(dosbox xvfb xauth xdotool imagemagick)

@@ -6,7 +6,8 @@
 # switches from /proc/<pid>/task/*/status, and prints for each window the
 # share of one core and the wake-ups per second (the times the process
 # was scheduled: every switch away from it ends one), then their medians.
-# Last, the start-up to the first screen in a terminal (first_screen.py).
+# Last, the start-up to the first screen in a terminal beside less
+# (bench/start_up/first_screen.py).
 # Target: under 0.3% of a core for each.
 #
 #     bench/idle_cpu/run.sh [BUILD_DIR] [SECONDS] [ROUNDS]   (defaults: build, 10, 3)
@@ -102,5 +103,5 @@ else
 fi
 
 if command -v python3 >/dev/null 2>&1; then
-    python3 "$HERE/first_screen.py" "$KALMOR" "$WORK" 11
+    python3 "$HERE/../start_up/first_screen.py" --runs 11 "$WORK" "$KALMOR"
 fi

@@ -4,23 +4,29 @@
 //
 //     (no argument)     the viewer
 //     index             kalmidx: kalmor/kalmor.txt -> kalmor/kalmor.idx
-//     prepare FILE      kalmprep: the word list FILE -> kalmor/kalmor.txt
-//                       and its index, the report on standard output
-#include "frontends/web/web_frontend.h"
-#include "indexer/kalmidx.h"
-#include "kalmprep/prepare.h"
-#include "kalmprep/problems.h"
-#include "platform/platform.h"
-#include "viewer/viewer.h"
-
+//     prepare FILE NAME [C]
+//                       kalmprep: the word list FILE (called NAME in the
+//                       report), split at TAB or C ('/' by default) ->
+//                       kalmor/kalmor.txt and its index, and kalmor.cfg
+//                       for another separator; the report on standard output
+//     config C          kalmor/kalmor.cfg for the separator C (none for '/')
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "frontends/web/web_frontend.h"
+#include "indexer/kalmidx.h"
+#include "kalmprep/prepare.h"
+#include "kalmprep/report.h"
+#include "platform/platform.h"
+#include "viewer/config.h"
+#include "viewer/viewer.h"
 
 namespace {
 
 const char TEXT_FILE[] = "kalmor/kalmor.txt";
 const char INDEX_FILE[] = "kalmor/kalmor.idx";
+const char CONFIG_FILE[] = "kalmor/kalmor.cfg";
 
 bool read_whole_file(const char* path, std::string& out) {
     FILE* f = std::fopen(path, "rb");
@@ -44,52 +50,62 @@ bool write_whole_file(const char* path, const std::string& data) {
     return ok;
 }
 
-// kalmprep with its defaults: lines it cannot take are reported and left
-// out, the rest written with their index.  One thread: the page's module
-// runs without workers.  Returns 0 when a dictionary with at least one
-// entry was written.
-int prepare(const char* path) {
-    std::string text;
-    if (!read_whole_file(path, text)) {
-        std::printf("The word list could not be read.\n");
+// Writes the configuration that makes the viewer split at separator, or
+// none for the viewer's default.  False when it could not be written.
+bool write_config(unsigned char separator) {
+    if (separator == default_settings.separator) return true;
+    char line[CONFIG_SEPARATOR_LINE_SIZE + 1];
+    return write_whole_file(CONFIG_FILE, std::string(line, size_t(config_separator_line(separator, line))));
+}
+
+// kalmprep with its defaults but the separator: lines it cannot take are
+// reported and left out, the rest written with their index (and the
+// configuration for another separator), the report in kalmprep's own
+// words on standard output.  One thread: the page's module runs without
+// workers.  Returns 0 when a dictionary with at least one entry was
+// written.
+int prepare(const char* path, const std::string& name, unsigned char separator) {
+    const auto say = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    std::string input;
+    if (!read_whole_file(path, input)) {
+        say("kalmprep: cannot read " + name);
         return 1;
     }
     prepare_options options;
     options.threads = 1;
-    const prepare_result r = prepare_dictionary(text, options);
-    switch (r.status) {
-    case REFUSED_BINARY:
-        std::printf("The file holds NUL bytes: binary data or UTF-16 without a byte-order mark, no word list.\n");
-        return 1;
-    case REFUSED_UTF32:
-        std::printf("The file is UTF-32, which kalmprep does not read: convert it to UTF-8.\n");
-        return 1;
-    case REFUSED_TOO_BIG:
-    case REFUSED_TOO_MANY_LINES:
-        std::printf("The word list is too big for one dictionary (its text must stay below 2 GiB).\n");
-        return 1;
-    case PREPARED:
-        break;
-    }
-    std::printf("read as %s\n", encoding_name(r.detected));
-    for (const problem& p : r.problems) {
-        if (p.line > 0)
-            std::printf("line %ld: %s\n", p.line, problem_text(p, options.replacement).c_str());
-        else
-            std::printf("%s\n", problem_text(p, options.replacement).c_str());
-    }
-    if (r.entries == 0) {
-        std::printf("%s: nothing written. Each line needs a headword, a TAB or '/', and its definition.\n",
-                    r.left_out > 0 ? "Every line was left out" : "No entries");
+    options.separator = separator;
+    options.separator_asked = separator != options.separator;
+    prepared_dictionary d;
+    prepare_word_list(reinterpret_cast<const unsigned char*>(input.data()), input.size(), options, &d);
+    std::string().swap(input);
+    if (d.status == PREPARED) say(encoding_report(d, name));
+    report_style style;
+    style.replacement = options.replacement;
+    report_problems(d.problems, name, style, say);
+    const std::string refused = refusal_report(d, name);
+    if (!refused.empty()) {
+        say(refused);
         return 1;
     }
-    if (!write_whole_file(TEXT_FILE, r.output) || !write_whole_file(INDEX_FILE, r.index)) {
-        std::printf("The dictionary could not be written.\n");
+    std::string text(d.text_size, '\0'), index;
+    write_dictionary(
+        d, 1,
+        [&](uint64_t offset, const char* data, size_t n) {
+            std::memcpy(&text[offset], data, n);
+            return true;
+        },
+        &index);
+    if (!write_whole_file(TEXT_FILE, text) || !write_whole_file(INDEX_FILE, index) || !write_config(separator)) {
+        say("kalmprep: the dictionary could not be written");
         return 1;
     }
-    std::printf("%s written, %s left out\n", count_of(r.entries, "entry", "entries").c_str(),
-                count_of(r.left_out, "line", "lines").c_str());
+    say(written_report(d, "the page"));
     return 0;
+}
+
+// The separator a job names ("/" when it names none).
+unsigned char separator_of(int argc, char** argv, int at) {
+    return at < argc && argv[at][0] && !argv[at][1] ? (unsigned char)argv[at][0] : '/';
 }
 
 }  // namespace
@@ -100,8 +116,8 @@ int main(int argc, char** argv) {
         web_use_tool_backend();
         kalmidx_main();
     }
-    if (argc >= 3 && std::strcmp(argv[1], "prepare") == 0)
-        return prepare(argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "prepare") == 0) return prepare(argv[2], argv[3], separator_of(argc, argv, 4));
+    if (argc >= 2 && std::strcmp(argv[1], "config") == 0) return write_config(separator_of(argc, argv, 2)) ? 0 : 1;
     web_use_viewer_backend();
     kalmor_main();
 }

@@ -352,21 +352,56 @@ status 0
 EOF
 [ -s "$WORK/utf8.err" ] && fail "under a UTF-8 locale kalmor said: $(cat "$WORK/utf8.err")"
 
-# A locale that is not UTF-8: one line on standard error says why Hangul
-# shows as '?' and how to mend it.
-start "$WORK/dict" "" C "$WORK/c.err"
-expect_rows "a locale that is not UTF-8: the viewer runs" 11 11 <<EOF
-[Kalmor] 200LX?  ? ?  ? ?    Ver 0.3   [? ]                            HH:MM:SS
+# A locale that is not UTF-8 (no LANG at all, as after su -; LC_ALL=C):
+# kalmor takes the system's UTF-8 locale for its characters, so Hangul
+# shows and pasted Hangul is typed, and it says nothing.
+for locale in unset C; do
+    if [ $locale = unset ]; then
+        start "$WORK/dict" "unset LANG LANGUAGE LC_CTYPE LC_MESSAGES;" "" "$WORK/$locale.err"
+    else
+        start "$WORK/dict" "" C "$WORK/$locale.err"
+    fi
+    expect_rows "LC_ALL=$locale: Hangul on the status line" 11 11 <<EOF
+$STATUS_EN
 EOF
-keys Escape
-expect_rows "Esc under a locale that is not UTF-8" 1 2 <<EOF
+    keys -l 사전
+    keys Enter
+    expect_rows "LC_ALL=$locale: pasted Hangul looked up" 2 4 <<EOF
+찾는 단어 : 사전
+찾은 단어 : 사전
+$TOP
+EOF
+    keys Escape
+    expect_rows "LC_ALL=$locale: Esc" 1 2 <<EOF
 terminal restored
 status 0
 EOF
-if [ "$(grep -c '' "$WORK/c.err")" = 1 ] && grep -q 'not UTF-8.*LANG=C.UTF-8' "$WORK/c.err"; then
-    echo "ok: one line says that Hangul needs a UTF-8 locale"
-else
-    fail "under LC_ALL=C standard error held: $(cat "$WORK/c.err")"
+    [ -s "$WORK/$locale.err" ] && fail "under LC_ALL=$locale kalmor said: $(cat "$WORK/$locale.err")"
+done
+
+# A system without any UTF-8 locale (setlocale refuses them all): the
+# warning shows before the screen opens, which waits for Enter, and again
+# after the screen has closed; Hangul shows as '?' in between.
+if [ -n "${NO_UTF8_LOCALES:-}" ]; then
+    WARNING="kalmor: this system has no UTF-8 locale, so Hangul and other signs show as '?'; install one (on Debian: apt-get install locales-all) and run kalmor again."
+    WARNING_ROWS=$(printf '%s\n%s' "$(printf '%s' "$WARNING" | cut -c1-100)" "$(printf '%s' "$WARNING" | cut -c101-)")
+    # A sanitizer's runtime must come first; the preloaded library may not.
+    start "$WORK/dict" "export LD_PRELOAD='$NO_UTF8_LOCALES' ASAN_OPTIONS=verify_asan_link_order=0;" C
+    expect_rows "no UTF-8 locale: the warning before the screen, waiting for Enter" 0 2 <<EOF
+$WARNING_ROWS
+Press Enter to start kalmor.
+EOF
+    keys Enter
+    expect_rows "no UTF-8 locale: the screen opens after Enter" 11 11 <<EOF
+[Kalmor] 200LX?  ? ?  ? ?    Ver $KALMOR_VERSION   [? ]                            HH:MM:SS
+EOF
+    keys Escape
+    expect_rows "no UTF-8 locale: the warning again after the screen closed" 0 4 <<EOF
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
+$WARNING_ROWS
+terminal restored
+status 0
+EOF
 fi
 
 # ------------------------------------------ a terminal too small, then SIGTERM

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "dict/config_text.h"
 #include "platform/host_calls.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
@@ -418,7 +419,7 @@ TEST_F(Kalmprep, SaysWhatItDidInWholeSentences) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.errors,
               "kalmprep: words.txt read as UTF-8: of 2 lines with non-ASCII bytes, 1 is valid UTF-8, 0 valid EUC-KR\n"
-              "words.txt:2: not valid UTF-8 (byte 0xFF at byte 8); line left out\n"
+              "words.txt:2: column 4: byte 0xFF is not valid UTF-8; line left out\n"
               "kalmprep: 1 entry written to out.txt, 1 line left out\n");
     r = run({"--replace", "words.txt", "-o", "out.txt"});
     EXPECT_EQ(r.status, 0);
@@ -457,6 +458,102 @@ TEST_F(Kalmprep, SaysInOneLineWhenAFileIsNoDictionaryText) {
               "CR LF); prepare it with: kalmprep words.txt -o kalmor/kalmor.txt -i kalmor/kalmor.idx");
     EXPECT_LE(std::count(r.errors.begin(), r.errors.end(), '\n'), 24);
     EXPECT_NE(r.errors.find("more problems"), std::string::npos) << r.errors;
+}
+
+// A list with many bad lines: a screenful of each kind, then one line with
+// the count of the rest; -q gives the count of each kind only.
+TEST_F(Kalmprep, ReportsAScreenfulOfEachKindThenTheCount) {
+    std::string words = "가\t뜻\n";
+    for (int i = 0; i < 30; ++i) words += "x\xff\tbad\n";
+    for (int i = 0; i < 25; ++i) words += "똠\tunencodable\n";
+    write_file(path("words.txt"), words);
+    run_result r = run({"words.txt", "-o", "out.txt"});
+    EXPECT_EQ(r.status, 1);
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = r.errors.find(what); at != std::string::npos; at = r.errors.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(": column 2: byte 0xFF is not valid UTF-8; line left out\n"), 20u) << r.errors;
+    EXPECT_EQ(count(": column 1: U+B620 (똠) cannot be written in KS X 1001; line left out\n"), 20u) << r.errors;
+    EXPECT_NE(r.errors.find("words.txt:33: column 1: U+B620"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("kalmprep: words.txt: and 15 more problems not shown (in all: 30 lines not valid UTF-8, "
+                            "left out; 25 lines with characters KS X 1001 cannot write, left out)\n"
+                            "kalmprep: 1 entry written to out.txt, 55 lines left out\n"),
+              std::string::npos)
+        << r.errors;
+    r = run({"-q", "words.txt", "-o", "out.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors,
+              "kalmprep: words.txt: 30 lines not valid UTF-8, left out\n"
+              "kalmprep: words.txt: 25 lines with characters KS X 1001 cannot write, left out\n");
+}
+
+// A list separated by another likely byte is refused with the option that
+// takes it, and read as meant with that option.
+TEST_F(Kalmprep, NamesTheSeparatorMostLinesUse) {
+    for (const char sep : {',', ';', '|'}) {
+        SCOPED_TRACE(sep);
+        const std::string s(1, sep);
+        write_file(path("words.txt"), "사과" + s + "apple\nbanana" + s + "바나나\n버찌\n");
+        run_result r = run({"words.txt", "-o", "out.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.errors, "kalmprep: words.txt: no line holds a TAB or '/', but 2 of 3 lines hold '" + s +
+                                "': if that separates headword and definition, give -s '" + s + "'; nothing written\n");
+        EXPECT_EQ(names_in(""), (std::vector<std::string>{".errors", "words.txt"}));
+        r = run({"-q", "-s", s, "words.txt", "-o", "out.txt"});
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(read_file(path("out.txt")), "banana" + s + ks("바나나") + "\r\n" + ks("버찌") + s + "\r\n" +
+                                                  ks("사과") + s + "apple\r\n");
+        unlink(path("out.txt").c_str());
+    }
+    // Asked for by name, the separator is taken, and the other only noted.
+    write_file(path("words.txt"), "a,1\nb,2\n");
+    const run_result r = run({"-s", "/", "words.txt", "-o", "out.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.errors.find("kalmprep: words.txt: no line holds a TAB or '/', but 2 of 2 lines hold ','"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_EQ(read_file(path("out.txt")), "a,1/\r\nb,2/\r\n");
+}
+
+// --dict with another separator writes the configuration that makes the
+// viewer split there, keeping what else the file set; --check reads it.
+TEST_F(Kalmprep, TheDictionaryFolderGetsTheSeparatorItWasWrittenWith) {
+    // Split at '|', these lines are in order; split at '/', "A|Z" sorts after "AB|C".
+    write_file(path("words.txt"), "ab|c/2\na|z/1\n");
+    const auto separator_of = [&](const std::string& cfg) {
+        settings_rec s = default_settings;
+        read_config_bytes(cfg.data(), cfg.size(), &s);
+        return std::make_pair(char(s.separator), s.english_only);
+    };
+    ASSERT_EQ(run({"-q", "words.txt", "--dict", ".", "-s", "|"}).status, 0);
+    const std::string cfg = read_file(path("kalmor/kalmor.cfg"));
+    EXPECT_EQ(cfg, ks("분리문자") + " = \"|\"\r\n");
+    EXPECT_EQ(separator_of(cfg), std::make_pair('|', 0));
+    run_result r = run({"--check", "kalmor/kalmor.txt"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.errors.find("searchable; its index kalmor/kalmor.idx matches (separator '|' from kalmor/kalmor.cfg)"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_EQ(run({"-q", "--check", "kalmor/kalmor.txt", "-s", "/"}).status, 1);  // -s overrides the file
+    unlink(path("kalmor/kalmor.cfg").c_str());
+    r = run({"--check", "kalmor/kalmor.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("out of order"), std::string::npos) << r.errors;
+
+    // The user's other settings stay; the separator line that follows them wins.
+    write_file(path("kalmor/kalmor.cfg"), "영어모드 = \"ON\"\n분리문자 = \"|\"");
+    write_file(path("words.txt"), "가\t뜻\n");
+    ASSERT_EQ(run({"-q", "words.txt", "--dict", "."}).status, 0);
+    const std::string mended = read_file(path("kalmor/kalmor.cfg"));
+    EXPECT_EQ(mended, "영어모드 = \"ON\"\n분리문자 = \"|\"\r\n" + ks("분리문자") + " = \"/\"\r\n");
+    EXPECT_EQ(separator_of(mended), std::make_pair('/', 1));
+    // Once it agrees, it is left as it is; with '/' and no file, none is made.
+    ASSERT_EQ(run({"-q", "words.txt", "--dict", "."}).status, 0);
+    EXPECT_EQ(read_file(path("kalmor/kalmor.cfg")), mended);
+    ASSERT_EQ(run({"-q", "words.txt", "--dict", "fresh"}).status, 0);
+    EXPECT_EQ(names_in("fresh/kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
 }
 
 }  // namespace

@@ -48,25 +48,33 @@ std::string utf16(const std::u16string& s, bool little_endian, bool bom) {
 
 std::vector<encoding_case> cases() {
     const std::string ga = ks("가"), na = ks("나"), tteut = ks("뜻"), gak = ks("각"), han = ks("한");
+    const std::string fill = "\xA4\xD4";  // the fill code of KS X 1001
     return {
         {"valid UTF-8", "나\t뜻\n가\t뜻\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/" + tteut + "\r\n" + na + "/" + tteut + "\r\n", {}},
         // 가 as ᄀ ᅡ, 각 as ᄀ ᅡ ᆨ, and 각 as 가 ᆨ: all read as the syllables.
         {"NFD Hangul", "\u1100\u1161\u11A8\tb\n\u1100\u1161\ta\n\uAC00\u11A8x\tc\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/a\r\n" + gak + "/b\r\n" + gak + "x/c\r\n", {}},
-        {"one bad byte", "가\t뜻\n나\t뜻\xff\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/" + tteut + "\r\n", {{2, "not valid UTF-8 (byte 0xFF at byte 8)", true}}},
+        {"one bad byte", "가\t뜻\n나\t뜻\xff\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/" + tteut + "\r\n", {{2, "column 4: byte 0xFF is not valid UTF-8", true}}},
         {"one bad byte replaced", "가\t뜻\n나\t뜻\xff\n", ENCODING_AUTO, true, PREPARED, ENCODING_UTF8, ga + "/" + tteut + "\r\n" + na + "/" + tteut + "?\r\n", {{2, "1 byte that is not valid UTF-8 replaced", false}}},
         {"UTF-8 byte-order mark", "\xEF\xBB\xBF가\ta\n나\tb\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/a\r\n" + na + "/b\r\n", {}},
         {"UTF-16LE", utf16(u"나\tb\r\n가\ta\r\n", true, true), ENCODING_AUTO, false, PREPARED, ENCODING_UTF16LE, ga + "/a\r\n" + na + "/b\r\n", {}},
         {"UTF-16BE", utf16(u"나\tb\n가\ta\n", false, true), ENCODING_AUTO, false, PREPARED, ENCODING_UTF16BE, ga + "/a\r\n" + na + "/b\r\n", {}},
         {"UTF-16LE without a mark, forced", utf16(u"가\ta\n", true, false), ENCODING_UTF16LE, false, PREPARED, ENCODING_UTF16LE, ga + "/a\r\n", {}},
         {"UTF-16 lone surrogate", utf16(u"가\ta\n\xD800x\tb\n", true, true), ENCODING_AUTO, false, PREPARED, ENCODING_UTF16LE, ga + "/a\r\n", {{2, "not valid UTF-16", true}}},
-        {"EUC-KR", han + "/han\n\x81\x41/cp949 only\n" + ga + "\tga\n", ENCODING_AUTO, false, PREPARED, ENCODING_EUC_KR, ga + "/ga\r\n" + han + "/han\r\n", {{2, "code 0x8141 at byte 1", true}}},
+        {"EUC-KR", han + "/han\n\x81\x41/cp949 only\n" + ga + "\tga\n", ENCODING_AUTO, false, PREPARED, ENCODING_EUC_KR, ga + "/ga\r\n" + han + "/han\r\n", {{2, "column 1: code 0x8141 is no KS X 1001 code", true}}},
         {"CR line ends", "나\tb\r가\ta\r", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/a\r\n" + na + "/b\r\n", {}},
         {"EUC-KR with CR line ends", han + "/han\r" + ga + "/ga", ENCODING_AUTO, false, PREPARED, ENCODING_EUC_KR, ga + "/ga\r\n" + han + "/han\r\n", {}},
         {"UTF-16BE with CR line ends", utf16(u"나\tb\r가\ta\r", false, true), ENCODING_AUTO, false, PREPARED, ENCODING_UTF16BE, ga + "/a\r\n" + na + "/b\r\n", {}},
         {"EUC-KR with CP949 codes replaced", han + "\x81\x41/x\n" + ga + "/y\n", ENCODING_AUTO, true, PREPARED, ENCODING_EUC_KR, ga + "/y\r\n" + han + "?/x\r\n", {{1, "1 character that is no KS X 1001 code", false}}},
         {"one EUC-KR line in a UTF-8 list", "가\ta\n" + na + "\tb\n나\tc\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/a\r\n" + na + "/c\r\n", {{2, "not valid UTF-8", true}}},
-        {"characters KS X 1001 lacks", "똠\ta\n가\u00e9\tb\n\U0001F600\tc\n나\td\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, na + "/d\r\n", {{1, "U+B620 cannot be written", true}, {2, "U+00E9", true}, {3, "U+1F600", true}}},
-        {"C1 controls are no KS code", "\u0085\tx\n가\ty\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/y\r\n", {{1, "U+0085", true}}},
+        {"characters KS X 1001 lacks", "똠\ta\n가\u00e9\tb\n\U0001F600\tc\n나\td\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, na + "/d\r\n", {{1, "column 1: U+B620 (똠) cannot be written", true}, {2, "column 2: U+00E9 (é)", true}, {3, "U+1F600 (\U0001F600)", true}}},
+        // A syllable beyond the 2,350 written with the fill code (8 bytes:
+        // fill, ㄸ, ㅗ, ㅁ) is that syllable, which KS X 1001 lacks; one
+        // within them (fill, ㄱ, ㅏ, fill) is its own code; jamo that make
+        // no syllable stay as they are.
+        {"filled syllables in EUC-KR", fill + "\xA4\xA8\xA4\xC7\xA4\xB1" + ks("방") + "/x\n" + fill + "\xA4\xA1\xA4\xBF" + fill + "/y\n" + fill + "\xA4\xA1\xA4\xA3" + fill + "/z\n", ENCODING_AUTO, false, PREPARED, ENCODING_EUC_KR, ga + "/y\r\n" + fill + "\xA4\xA1\xA4\xA3" + fill + "/z\r\n", {{1, "column 1: U+B620 (똠) cannot be written in KS X 1001", true}}},
+        {"filled syllables in UTF-8", "\u3164\u3138\u3157\u3141방\tx\n\u3164\u3131\u314F\u3164\ty\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/y\r\n", {{1, "column 1: U+B620 (똠) cannot", true}}},
+        {"filled syllable replaced", fill + "\xA4\xA8\xA4\xC7\xA4\xB1" + ks("방") + "/x\n", ENCODING_EUC_KR, true, PREPARED, ENCODING_EUC_KR, "?" + ks("방") + "/x\r\n", {{1, "U+B620 (똠) cannot be written in KS X 1001; replaced", false}}},
+        {"C1 controls are no KS code", "\u0085\tx\n가\ty\n", ENCODING_AUTO, false, PREPARED, ENCODING_UTF8, ga + "/y\r\n", {{1, "column 1: U+0085 cannot", true}}},
         {"binary junk", std::string("\x7F"
                                     "ELF\x02\x01\x01\0\0\0\n가\ta\n",
                                     16),

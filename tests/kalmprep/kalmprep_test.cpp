@@ -68,24 +68,33 @@ TEST(Prepare, ConvertsAndSortsByTheViewersKey) {
     EXPECT_EQ(got, want);
 }
 
+// Nothing is lost silently: a line the viewer could not find or show
+// whole is left out and reported; a headword on several lines is kept
+// (homonyms are entries Up and Down reach) and noted once.
 TEST(Prepare, ReportsEveryLineItLeavesOutOrCannotWriteWhole) {
-    const std::string long_headword(80, 'h');
-    const std::string input =
-        "ok/fine\n"
-        "\xEB\x98\xA0/not in KS X 1001\n"  // 똠
-        "a/b\tc\n"                         // TAB split: the separator stands in the headword
-        + long_headword + "/lost definition\n"
-                          "ok/again\n"
-                          "\t/no headword\n";
+    const std::string input = "ok/fine\n"
+                              "\xEB\x98\xA0/not in KS X 1001\n"  // 똠
+                              "a/b\tc\n"                         // TAB split: the separator stands in the headword
+                              + std::string(78, 'h') + "/lost definition\n" + "ok/again\n" + "\t/no headword\n" +
+                              std::string(77, 'g') + "/shown\n" + "long/" + std::string(2995, 'd') + "\n" + "long/" +
+                              std::string(2994, 'd') + "\n" + "ok/third\n";
     prepare_options o;
     const prepare_result r = prepare_dictionary(input, o);
-    EXPECT_TRUE(has_problem(r.problems, 2, "U+B620", true));
-    EXPECT_TRUE(has_problem(r.problems, 3, "separator", true));
-    EXPECT_TRUE(has_problem(r.problems, 4, "headword of 80 bytes", false));
-    EXPECT_TRUE(has_problem(r.problems, 5, "duplicate", false));
-    EXPECT_TRUE(has_problem(r.problems, 6, "empty headword", true));
-    EXPECT_EQ(r.left_out, 3);
-    EXPECT_EQ(r.entries, 3);
+    std::string got;
+    for (const problem& p : r.problems) got += std::to_string(p.line) + ": " + problem_text(p) + "\n";
+    EXPECT_EQ(got,
+              "1: the same headword as line 5 and 1 more line: a search shows one of them, Up and Down reach the "
+              "others\n"
+              "2: column 1: U+B620 (\xEB\x98\xA0) cannot be written in KS X 1001; line left out\n"
+              "3: the separator stands inside the headword; line left out\n"
+              "4: headword of 78 bytes: the viewer cuts it and shows no definition (at most 77); line left out\n"
+              "6: empty headword; line left out\n"
+              "8: line of 3000 bytes: the viewer keeps only the first 2999; line left out\n");
+    EXPECT_EQ(r.left_out, 5);
+    EXPECT_EQ(r.entries, 5);
+    // Every line written is shown whole, and the homonyms stay in input order.
+    EXPECT_TRUE(check_dictionary(r.output, '/').searchable());
+    EXPECT_NE(r.output.find("ok/fine\r\nok/again\r\nok/third\r\n"), std::string::npos);
 
     o.replace = true;
     const prepare_result replaced = prepare_dictionary("\xEB\x98\xA0\xEA\xB0\x80/x\n", o);
@@ -143,49 +152,59 @@ TEST(Check, FindsWhatBreaksTheSearch) {
 
 // The proof that matters: every headword of a shuffled word list, once
 // prepared, is found by the viewer's own search over the index kalmprep
-// writes.
+// writes, with its definition, whatever the separator: also one that the
+// second byte of a Johab code equals (가 is 0x88 0x61, "a"; 앞 is 0xB4
+// 0x7C, "|"), which the viewer never splits at.
 TEST(Prepare, EveryHeadwordIsFoundByTheViewer) {
-    std::mt19937 rng(7);
-    const char* pieces[] = {"\xEA\xB0\x80", "\xEB\x82\x98", "\xED\x95\x9C", "\xEA\xB8\x80",  // 가 나 한 글
-                            "a", "Z", "m", " ", "\xE2\x80\xBB", "\xE5\xAD\xB8"};             // ※ 學
-    std::string input;
-    std::vector<std::string> words;
-    for (int i = 0; i < 400; ++i) {
-        std::string w;
-        const int n = 1 + (int)(rng() % 5);
-        for (int k = 0; k < n; ++k) w += pieces[rng() % 10];
-        if (w.find_first_not_of(' ') == std::string::npos) w = "x";
-        words.push_back(w);
-        input += w + "\tdefinition " + std::to_string(i) + "\n";
-    }
-    prepare_options o;
-    const prepare_result r = prepare_dictionary(input, o);
-    ASSERT_EQ(r.left_out, 0);
-    EXPECT_TRUE(check_dictionary(r.output, '/').searchable());
+    const std::vector<std::string> pieces = {"\xEA\xB0\x80", "\xEB\x82\x98", "\xED\x95\x9C", "\xEA\xB8\x80",       // 가 나 한 글
+                                             "\xEC\x95\x9E", "a", "Z", "m", " ", "\xE2\x80\xBB", "\xE5\xAD\xB8"};  // 앞 ※ 學
+    for (const char sep : {'/', 'a', '|'}) {
+        SCOPED_TRACE(sep);
+        std::mt19937 rng(7);
+        std::string input;
+        for (int i = 0; i < 400; ++i) {
+            std::string w;
+            const int n = 1 + (int)(rng() % 5);
+            for (int k = 0; k < n; ++k) {
+                const std::string& piece = pieces[rng() % pieces.size()];
+                if (piece != std::string(1, sep)) w += piece;
+            }
+            if (w.find_first_not_of(' ') == std::string::npos) w = "x";
+            input += w + "\tdefinition " + std::to_string(i) + "\n";
+        }
+        prepare_options o;
+        o.separator = (unsigned char)sep;
+        const prepare_result r = prepare_dictionary(input, o);
+        ASSERT_EQ(r.left_out, 0);
+        EXPECT_TRUE(check_dictionary(r.output, o.separator).searchable());
 
-    temp_folder folder;  // where the viewer's paths lead
-    folder.enter();
-    ASSERT_EQ(mkdir("kalmor", 0755), 0);
-    write_file("kalmor/kalmor.txt", r.output);
-    write_file("kalmor/kalmor.idx", build_index(r.output));
-    reset_lookup();
-    reset_settings();
-    lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
-    lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
-    ASSERT_NE(lookup.text_file, PLAT_NO_FILE);
-    ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
-    init_headword_cache();
-    // Search each entry's headword as the line editor would hand it over:
-    // Johab code, as typed.
-    for (const std::string& line : lines_of(r.output)) {
-        const std::string hw = line.substr(0, line.find('/'));
-        char word[HEADWORD_SIZE];
-        comparison_key((hw + "/").c_str(), word);
-        EXPECT_EQ(find_entry(word), 0) << hw;
+        temp_folder folder;  // where the viewer's paths lead
+        folder.enter();
+        ASSERT_EQ(mkdir("kalmor", 0755), 0);
+        write_file("kalmor/kalmor.txt", r.output);
+        write_file("kalmor/kalmor.idx", build_index(r.output));
+        reset_lookup();
+        reset_settings();
+        settings.separator = o.separator;
+        lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
+        lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
+        ASSERT_NE(lookup.text_file, PLAT_NO_FILE);
+        ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
+        lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
+        init_headword_cache();
+        // Search each entry's headword as the line editor would hand it over:
+        // Johab code, as typed.
+        for (const std::string& line : lines_of(r.output)) {
+            const std::string hw = line.substr(0, line.find(sep));
+            char word[HEADWORD_SIZE];
+            comparison_key((hw + sep).c_str(), word);
+            EXPECT_EQ(find_entry(word), 0) << hw;
+            EXPECT_EQ(std::string(lookup.definition).rfind("definition ", 0), 0u) << hw;
+        }
+        plat_close(lookup.text_file);
+        plat_close(lookup.index_file);
+        reset_settings();
     }
-    plat_close(lookup.text_file);
-    plat_close(lookup.index_file);
 }
 
 namespace {
@@ -246,7 +265,7 @@ TEST(Prepare, ChunksAndThreadsChangeNothing) {
 }
 
 // Keys that agree on their first 8 bytes are ordered by the rest; equal
-// ones keep their input order and each later one is reported once.
+// ones keep their input order and are noted once, on the first.
 TEST(Prepare, KeysLongerThanTheSortPrefixAreOrderedWhole) {
     const std::string input =
         "한글사전학\t1\n"  // 10 bytes: ties with the next two on 8
@@ -261,8 +280,8 @@ TEST(Prepare, KeysLongerThanTheSortPrefixAreOrderedWhole) {
         ks("한글사전학") + "/4"};
     EXPECT_EQ(lines_of(r.output), want);
     ASSERT_EQ(r.problems.size(), 1u);
-    EXPECT_EQ(r.problems[0].line, 4);
-    EXPECT_NE(problem_text(r.problems[0]).find("duplicate headword (also line 1)"), std::string::npos);
+    EXPECT_EQ(r.problems[0].line, 1);
+    EXPECT_NE(problem_text(r.problems[0]).find("the same headword as line 4:"), std::string::npos);
 }
 
 // A text of 2 GiB or more would have offsets the index cannot hold: it is

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `cmake --install` into a fresh prefix: the programs, the sample
+# `cmake --install` into a fresh prefix: the programs (kalmor with its
+# window module), the sample
 # dictionary under share/kalmor/ with the index the build made, and the
 # kalmor-sample wrapper, which runs the kalmor beside it in that folder
 # (also when called through a link from elsewhere).
@@ -26,6 +27,19 @@ for f in bin/kalmor bin/kalmidx bin/kalmprep bin/kalmor-sample \
     [ -f "$P/$f" ] || fail "$f is not installed"
 done
 [ -x "$P/bin/kalmor-sample" ] || fail "kalmor-sample is not executable"
+# bin/kalmor is a link to the program's file in lib/kalmor/, beside its
+# window module (when the build has a window), where the program looks
+# for it: with a display named, it loads and only the display is missing.
+[ "$(readlink "$P/bin/kalmor")" = ../lib/kalmor/kalmor ] || fail "bin/kalmor is not a link to ../lib/kalmor/kalmor"
+[ -x "$P/lib/kalmor/kalmor" ] || fail "lib/kalmor/kalmor is not installed"
+if [ -f "$BUILD/kalmor-window.so" ]; then
+    [ -f "$P/lib/kalmor/kalmor-window.so" ] || fail "the window module is not installed"
+    err=$(cd "$WORK" && env -u WAYLAND_DISPLAY DISPLAY=unix:424242 "$P/bin/kalmor" </dev/null 2>&1)
+    case $err in
+        *"there is no display for its window"*) ;;
+        *) fail "the installed kalmor did not load its module: '$err'" ;;
+    esac
+fi
 cmp -s "$P/share/kalmor/kalmor/kalmor.idx" "$BUILD/sample/kalmor/kalmor.idx" ||
     fail "the installed index is not the one the build made"
 # One offset a line: the index fits the text it was made from.

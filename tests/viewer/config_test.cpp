@@ -40,6 +40,9 @@ std::vector<config_case> config_cases() {
         {"CR alone", SEP + "=\"#\"\r" + ENG + "=\"ON\"\r", '#', 1},
         {"UTF-8 keywords", "분리문자 = \"#\"\n영어모드 = \"on\"\n", '#', 1},
         {"UTF-8 with a byte order mark", "\xef\xbb\xbf분리문자=\"#\"\r\n", '#', 0},
+        // Its bytes cut short are a line of their own, and the next still counts.
+        {"a byte order mark cut short", "\xef\xbb\r\n" + SEP + "=\"#\"\r\n", '#', 0},
+        {"a byte order mark cut short before the keyword", "\xef\xbb" + SEP + "=\"#\"\r\n", '/', 0},
         {"UTF-8 and KS lines mixed", "분리문자=\"#\"\r\n" + SEP + "=\"@\"\r\n", '@', 0},
         {"UTF-8 keyword cut short", "분리문=\"#\"\r\n", '/', 0},
         {"END is no keyword", "END=\"#\"\r\n", '/', 0},
