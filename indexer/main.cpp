@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     plat_start();
-    plat_write_errors_not_signals();
+    plat_write_signals_as_errors();
     int status = plat_program_arguments(argc, argv, kalmidx_usage(), "kalmidx " KALMOR_VERSION);
     if (status >= 0) return status;
     kalmidx_main();

@@ -429,10 +429,11 @@ int run_prepare(const command_line& cmd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    plat_write_errors_not_signals();
-    const command_line cmd = parse_command_line(argc, argv);
-    // Before anything is read: a stop signal then ends the run at once, and
-    // an input cut short under its mapping reads as a shorter file.
+    // Before anything is read: a stop signal then ends the run at once, an
+    // input cut short under its mapping reads as a shorter file, and a
+    // closed pipe or the file size limit is a failed write.
     install_cleanup_handlers();
+    plat_write_signals_as_errors();
+    const command_line cmd = parse_command_line(argc, argv);
     return cmd.check.empty() ? run_prepare(cmd) : run_check(cmd);
 }

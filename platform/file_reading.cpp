@@ -10,8 +10,8 @@
 // file system gone) faults the same way: that is a read error, and the
 // file then reads as ended for good (plat_read_failed).  A pass that must
 // have read one version of the file whole asks plat_file_changed at its
-// end: a shrink the fault handler saw stays marked, and the file's size,
-// modification time and the file its path names are looked at again.
+// end: the file its path names now must be the one opened, of the same
+// size and modification time.
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -53,7 +53,6 @@ bool plat_files_take_fault(const void* addr) {
         // The file still holds the byte: the host could not read it.
         struct stat st;
         if (host_calls.fstat(of->fd, &st) != 0 || st.st_size > a - start) of->read_error = 1;
-        else of->shrank = 1;
         unsigned char* from = start + (a - start) / page * page;
         void* z = host_calls.mmap(from, (size_t)(end - from), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
                                   -1, 0);
@@ -130,7 +129,7 @@ static int open_regular(const char* path, struct stat* st) {
 }
 
 static plat_file open_mapped(const char* path) {
-    if (strlen(path) >= sizeof files[0].opened_path) {
+    if (strlen(path) >= HOST_PATH_MAX) {
         errno = ENAMETOOLONG;
         return PLAT_NO_FILE;
     }
@@ -152,18 +151,19 @@ static plat_file open_mapped(const char* path) {
         errno = e;
         return PLAT_NO_FILE;
     }
-    of->opened_dev = (uint64_t)st.st_dev;
-    of->opened_ino = (uint64_t)st.st_ino;
-    of->opened_size = (int64_t)st.st_size;
-    of->opened_mtime_sec = (int64_t)st.st_mtim.tv_sec;
-    of->opened_mtime_nsec = st.st_mtim.tv_nsec;
-    strcpy(of->opened_path, path);
     of->kind = FILE_MAPPED;
+    // What plat_file_changed compares with: the file as it was opened, not
+    // as a fault mapped it again since.
+    std::memcpy(of->path, path, strlen(path) + 1);
+    of->opened_dev = st.st_dev;
+    of->opened_ino = st.st_ino;
+    of->opened_size = st.st_size;
+    of->opened_mtime = st.st_mtim;
     return slot;
 }
 
 plat_file plat_open_read(const char* dos_path) {
-    char path[1024];
+    char path[HOST_PATH_MAX];
     if (plat_resolve_path(dos_path, path, sizeof path) != 0) return PLAT_NO_FILE;
     return open_mapped(path);
 }
@@ -171,18 +171,12 @@ plat_file plat_open_read(const char* dos_path) {
 plat_file plat_open_read_host(const char* host_path) { return open_mapped(host_path); }
 
 int plat_file_changed(plat_file f) {
-    open_file* of = file_of(f);
-    if (!of || of->kind != FILE_MAPPED) return 0;
-    if (of->shrank) return 1;
-    struct stat now;
-    if (host_calls.fstat(of->fd, &now) != 0) return 1;
-    if ((int64_t)now.st_size != of->opened_size || (int64_t)now.st_mtim.tv_sec != of->opened_mtime_sec ||
-        now.st_mtim.tv_nsec != of->opened_mtime_nsec)
-        return 1;
-    // Renamed over or removed: the path names another file, or none.
-    struct stat there;
-    return host_calls.stat(of->opened_path, &there) != 0 || (uint64_t)there.st_dev != of->opened_dev ||
-           (uint64_t)there.st_ino != of->opened_ino;
+    const open_file* of = file_of(f);
+    if (!of || of->kind != FILE_MAPPED) return 1;
+    struct stat st;
+    if (host_calls.stat(of->path, &st) != 0) return 1;
+    return st.st_dev != of->opened_dev || st.st_ino != of->opened_ino || st.st_size != of->opened_size ||
+           st.st_mtim.tv_sec != of->opened_mtime.tv_sec || st.st_mtim.tv_nsec != of->opened_mtime.tv_nsec;
 }
 
 // ------------------------------------------------------------ reading

@@ -8,10 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include "platform/platform.h"
 #include "platform/replacement.h"
 
 const int MAX_OPEN_FILES = 16;
+// The longest host path a DOS path resolves to, its NUL included.
+const size_t HOST_PATH_MAX = 1024;
 
 enum file_kind { FILE_FREE,
                  FILE_MAPPED,
@@ -51,18 +56,13 @@ struct open_file {
     // the file still holds (an I/O error): from then on the file reads as
     // ended (plat_read_failed).
     volatile sig_atomic_t read_error;
-    // Mapped: set by the fault handler when a page faulted because the
-    // file had become shorter; it stays set (plat_file_changed).
-    volatile sig_atomic_t shrank;
-    // Mapped: the file as it was opened, for plat_file_changed: its
-    // identity, size and modification time, and the host path it was
-    // opened by (the file now at that path must still be this one).
-    uint64_t opened_dev;
-    uint64_t opened_ino;
+    // Mapped: the host path it was opened by and what the file there was
+    // then (plat_file_changed): its identity, size and modification time.
+    char path[HOST_PATH_MAX];
+    dev_t opened_dev;
+    ino_t opened_ino;
     int64_t opened_size;
-    int64_t opened_mtime_sec;
-    long opened_mtime_nsec;
-    char opened_path[REPLACEMENT_PATH_SIZE];
+    struct timespec opened_mtime;
     // Write: a new version of a file, put in place by plat_install; empty
     // (no temp_path) for other files.  Its fd is the file's own while open.
     replacement rep;

@@ -130,7 +130,7 @@ void plat_catch_signals() {
     for (int s : FATAL_SIGNALS) set_handler(s, on_fatal_signal);
 }
 
-void plat_write_errors_not_signals() {
+void plat_write_signals_as_errors() {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
 }

@@ -79,16 +79,16 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
 // not held in memory (an empty file, one whose read failed) or while a
 // read fault is armed.  Moves no position and counts as no read.
 const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
+// Returns nonzero when the file at the path f was opened by is no longer
+// what it was then: another file there (a rename or a new file over it),
+// or its size or modification time changed (rewritten in place,
+// truncated, grown); also when nothing is there or f is no file open for
+// reading.  The reader then opens the path again to read the file as it
+// is now.  One host call (a stat of the path); changes nothing.  A host
+// whose files cannot change under a running program returns 0.
+int plat_file_changed(plat_file f);
 // Returns nonzero once a read of f has found a read error; changes nothing.
 int plat_read_failed(plat_file f);
-// Returns nonzero when f is no longer the file it was when opened: a read
-// found it shorter, its size or modification time is another now, or its
-// path names another file now (it was renamed over or removed).  So a
-// pass that read f from start to end, with this zero after it, read one
-// version of the file, the one its path still names.  One look at the
-// file (two host calls); changes nothing.  0 for a file not open for
-// reading.
-int plat_file_changed(plat_file f);
 // Returns nonzero while the bytes plat_file_bytes gave for f are the
 // file's: no read of them has found the file shorter.  Changes nothing.
 int plat_file_bytes_intact(plat_file f);
@@ -220,13 +220,6 @@ void plat_time_of_day(int* hours, int* minutes, int* seconds);
 // and the signals are caught (plat_catch_signals), among them the fault
 // that a file which shrank under its reader or cannot be read makes.
 void plat_start();
-// For a program whose output is files and messages (kalmidx, kalmprep):
-// SIGPIPE and SIGXFSZ are ignored from now on, so that a write to a pipe
-// nobody reads any more, or past the file size limit (ulimit -f), fails
-// with EPIPE or EFBIG and the program's own failure path runs (its
-// message, its status, its temporary files removed) instead of the
-// signal ending it on the spot.
-void plat_write_errors_not_signals();
 // SIGINT, SIGTERM and SIGHUP are recorded (the first one counts) and make
 // input end: from then on a key is always waiting and reads as Esc (27),
 // so every loop of the programs leaves its normal way.  A SIGBUS on the
@@ -238,6 +231,11 @@ void plat_write_errors_not_signals();
 // library installed handlers of its own.  A stop signal the parent
 // ignores stays ignored.
 void plat_catch_signals();
+// For a tool whose failed writes are reported and cleaned up: from now on
+// SIGPIPE and SIGXFSZ no longer end the program; the write that met a
+// closed pipe or the file size limit fails instead.  A host without such
+// signals does nothing.
+void plat_write_signals_as_errors();
 // Registers an async-signal-safe function that gives the terminal back; run
 // when a signal ends the program.  Registering the same function twice
 // registers it once.
