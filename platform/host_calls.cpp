@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 static int host_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-static int host_dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // Starts the host's write-back of a written range, so that a later fsync
 // or a replacing rename waits less; a hint, nothing where the host has no

@@ -18,8 +18,7 @@
 #include <sys/types.h>
 
 // X(name, ::name, return type, parameters): one line for each host call.  open
-// takes its mode always (the host's own is variadic); dup's descriptor is
-// closed on exec.
+// takes its mode always (the host's own is variadic).
 #define HOST_CALLS(X)                                                                       \
     X(open, host_open, int, (const char* path, int flags, mode_t mode))                     \
     X(close, ::close, int, (int fd))                                                        \
@@ -41,7 +40,6 @@
     X(fsync, ::fsync, int, (int fd))                                                        \
     X(fchmod, ::fchmod, int, (int fd, mode_t mode))                                         \
     X(flock, ::flock, int, (int fd, int operation))                                         \
-    X(dup, host_dup, int, (int fd))                                                         \
     X(getentropy, ::getentropy, int, (void* buf, size_t n))                                 \
     X(write_back, host_write_back, int, (int fd, off_t offset, off_t n))
 

@@ -169,17 +169,14 @@ int create_temporary(replacement* r, const char* target) {
         }
         // Between the creation and the lock, another run's clean-up may
         // have taken the file for a dead one: it then holds the lock, or
-        // has removed the name.  Either way the name is given up.
-        if (host_calls.flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const bool taken = errno == EWOULDBLOCK;
-            if (taken) {
-                host_calls.close(fd);
-                continue;
-            }
-            // No locks here: the file cannot be told from a dead one by
-            // others, who therefore leave it alone.
-        }
+        // has removed the name.  Either way the name is given up.  (A file
+        // system that keeps no locks refuses the lock otherwise: the file
+        // then cannot be told from a dead one, and others leave it alone.)
         struct stat held, named;
+        if (host_calls.flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            host_calls.close(fd);
+            continue;
+        }
         if (host_calls.fstat(fd, &held) != 0 || host_calls.lstat(r->temp_path, &named) != 0 ||
             !same_file(held, named)) {
             host_calls.close(fd);
@@ -247,22 +244,17 @@ int replacement_open(replacement* r, const char* host_path) {
     }
     remove_dead_temporaries(target);
     // Beside the target, so that the rename stays within one file system.
-    // The lock is held through a second descriptor until the file is put
-    // in place or removed, so that closing the written one keeps it.
     int fd = create_temporary(r, target);
-    int lock_fd = fd < 0 ? -1 : host_calls.dup(fd);
-    if (lock_fd < 0 || !register_temporary(r->temp_path)) {
-        const int e = fd < 0 || lock_fd < 0 ? errno : EMFILE;
+    if (fd < 0 || !register_temporary(r->temp_path)) {
+        const int e = fd < 0 ? errno : EMFILE;
         if (fd >= 0) {
             host_calls.unlink(r->temp_path);
             host_calls.close(fd);
         }
-        if (lock_fd >= 0) host_calls.close(lock_fd);
         clear(r);
         errno = e;
         return -1;
     }
-    r->lock_fd = lock_fd;
     if (exists) host_calls.fchmod(fd, st.st_mode & 07777);
     strcpy(r->target_path, target);
     r->fd = fd;
@@ -271,14 +263,11 @@ int replacement_open(replacement* r, const char* host_path) {
 
 int replacement_complete(replacement* r) {
     if (r->fd < 0) return 0;
-    int ok = host_calls.fsync(r->fd) == 0;
-    int e = errno;
-    if (host_calls.close(r->fd) != 0 && ok) {
-        ok = 0;
-        e = errno;
-    }
+    const int ok = host_calls.fsync(r->fd) == 0;
+    // Kept open for its lock, no longer for writing: closed once the file
+    // is in place or removed.
+    r->lock_fd = r->fd;
     r->fd = -1;
-    errno = e;
     return ok ? 0 : -1;
 }
 

@@ -24,7 +24,7 @@ struct replacement {
     int fd;                                   // the temporary file, open for writing; -1 when none
     char temp_path[REPLACEMENT_PATH_SIZE];    // "" when none
     char target_path[REPLACEMENT_PATH_SIZE];  // the file replaced: the end of a chain of symbolic links
-    int lock_fd;                              // holds the temporary file's lock; -1 when none
+    int lock_fd;                              // the completed file, open for its lock only; -1 when none
 };
 
 // Opens a new temporary file beside the file that host path names (beside
@@ -36,8 +36,9 @@ struct replacement {
 // folder or no regular file, its folder is missing, a name does not
 // fit...).
 int replacement_open(replacement* r, const char* host_path);
-// Makes the written file durable and closes it (its lock stays held);
-// returns 0, or -1 with errno (the temporary file stays, for
+// Makes the written file durable and ends its writing (its descriptor
+// stays open in lock_fd, holding the lock, until the file is put in place
+// or removed); returns 0, or -1 with errno (the temporary file stays, for
 // replacement_discard).
 int replacement_complete(replacement* r);
 // Renames the completed file over its target and makes the folder
