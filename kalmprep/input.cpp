@@ -15,10 +15,11 @@ const char* const CHANGED_WHILE_READ = "changed while it was read (another progr
 
 namespace {
 
-// Reads all of fd into in->copy.
+// Reads all of fd, from where it stands, into in->copy.
 bool read_all(int fd, input_bytes* in) {
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) in->regular_size = int64_t(st.st_size);
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0) in->regular_size = int64_t(st.st_size - at);
     char buf[1 << 16];
     for (;;) {
         const ssize_t n = read(fd, buf, sizeof buf);

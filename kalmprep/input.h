@@ -17,7 +17,7 @@ struct input_bytes {
     size_t size = 0;
     bool mapped = false;            // data is a file mapping: its pages may be given back once read
     plat_file file = PLAT_NO_FILE;  // the mapped file
-    int64_t regular_size = -1;      // read into copy from a regular file: its size when the read began
+    int64_t regular_size = -1;      // read into copy from a regular file: the bytes it held past the start then
     std::string copy;
 };
 
