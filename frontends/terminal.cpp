@@ -31,12 +31,14 @@
 // ended at the switch to text mode, at exit, and at any other process
 // exit; SIGINT, SIGTERM and SIGHUP only set a flag (plat_catch_signals)
 // that the keyboard turns into an endless Esc, so the viewer leaves its
-// normal way; a fatal signal gives the terminal back from its handler.
+// normal way; a fatal signal gives the terminal back from its handler, and
+// so does SIGTSTP, after which the screen is drawn again whole.
 #include "frontends/frontend.h"
 #include "frontends/typed_text.h"
 #include "hanscreen/drawn_codes.h"
 #include "hanscreen/screen_reader.h"
 #include "platform/backend.h"
+#include "platform/host_signals.h"
 #include "platform/key_codes.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
@@ -238,10 +240,23 @@ void show_enlarge_request() {
     refresh();
 }
 
+// After a stop, the terminal may have been given back (SIGTSTP) or left
+// to whatever ran meanwhile (SIGSTOP): its settings changed, its screen
+// written over.  Curses is left and resumed, which sets the program's
+// terminal settings, the alternate screen and the keypad again, and every
+// cell is drawn again.
+void resume_after_stop() {
+    endwin();
+    clearok(curscr, TRUE);
+    term.need_full = 1;
+}
+
 // Brings the terminal up to date with the video memory.
 void refresh_terminal() {
     if (!term.active)
         return;
+    if (plat_take_continued())
+        resume_after_stop();
     if (LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS) {
         if (!term.too_small || term.need_full)
             show_enlarge_request();

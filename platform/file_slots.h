@@ -49,6 +49,9 @@ struct open_file {
     int64_t view_end;
     int64_t run_start;
     int64_t populated;
+    // Mapped: the mapping from where a pass was seen on has the host's
+    // usual advice back; else all of it is advised random.
+    bool pass;
     // Mapped: set by the fault handler when a page of the mapping could
     // not be read; the next read learns what the file is now.
     volatile sig_atomic_t faulted;

@@ -224,12 +224,15 @@ void plat_start();
 // input end: from then on a key is always waiting and reads as Esc (27),
 // so every loop of the programs leaves its normal way.  A SIGBUS on the
 // mapping of a file open for reading is a read that found the file
-// shorter or failed (see Reading above); SIGBUS elsewhere, SIGSEGV,
-// SIGABRT, SIGQUIT, SIGFPE and a second stop signal give the terminal back
+// shorter or failed (see Reading above).  Every other signal whose
+// default ends the program (SIGBUS elsewhere, SIGSEGV, SIGILL, SIGFPE,
+// SIGABRT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGXFSZ... all but
+// SIGKILL), and a second stop signal, give the terminal back
 // (plat_on_fatal_signal), remove unfinished replacements and end the
-// program with the signal's own status.  Called again by a backend whose
-// library installed handlers of its own.  A stop signal the parent
-// ignores stays ignored.
+// program with the signal's own status.  SIGTSTP gives the terminal back
+// and stops; when the program continues, the terminal is taken again.
+// Called again by a backend whose library installed handlers of its own.
+// A signal the parent ignores stays ignored (but for the faults).
 void plat_catch_signals();
 // For a tool whose failed writes are reported and cleaned up: from now on
 // SIGPIPE and SIGXFSZ no longer end the program; the write that met a

@@ -296,7 +296,7 @@ void PrintTo(const text_change& c, std::ostream* os) { *os << c.name; }
 const text_change* pending_change = nullptr;
 
 int madvise_then_change(void* at, size_t n, int advice) {
-    if (pending_change) {
+    if (pending_change && advice == MADV_DONTNEED) {
         pending_change->change();
         pending_change = nullptr;
     }

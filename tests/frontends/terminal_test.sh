@@ -488,6 +488,98 @@ expect_attr_text "SIGQUIT: the terminal's settings restored" "terminal restored"
 expect_attr_text "SIGQUIT: status 128 + 3" "status 131"
 expect_normal_modes "SIGQUIT: the pane's modes are back to normal"
 
+# ------------------------------------- every other signal that ends it
+# Each gives the terminal back from the handler, and the signal itself
+# ends the program, with its own status.
+kalmor_pid_in_pane() {
+    pane_pid=$(tmx display -p '#{pane_pid}')
+    pgrep -s "$pane_pid" -x kalmor | head -n 1
+}
+for sig in ILL TRAP SYS PIPE ALRM USR1 USR2 XCPU XFSZ VTALRM PROF STKFLT; do
+    number=$(python3 -c "import signal; print(getattr(signal, 'SIG$sig', 0))")
+    [ "$number" -gt 0 ] || { echo "ok: SIG$sig: no such signal here"; continue; }
+    start "$WORK/dict" "ulimit -c 0;"
+    expect_rows "SIG$sig: start-up" 1 1 <<EOF
+검색단어  : _
+EOF
+    kalmor_pid=$(kalmor_pid_in_pane)
+    [ -n "$kalmor_pid" ] && kill -"$number" "$kalmor_pid"  # by number: not every kill knows STKFLT
+    expect_attr_text "SIG$sig: the terminal's settings restored" "terminal restored"
+    expect_attr_text "SIG$sig: status 128 + $number" "status $((128 + number))"
+    expect_normal_modes "SIG$sig: the pane's modes are back to normal"
+done
+
+# ------------------------------------------------------ a stop, then fg
+# The pane's terminal settings as kalmor left them: cooked (the shell's)
+# or its own, which read each key as it comes and echo nothing.
+expect_tty() {
+    i=0
+    while [ $i -lt 100 ]; do
+        settings=$(stty -F "$(tmx display -p '#{pane_tty}')" -a 2>/dev/null)
+        case $2 in
+        cooked) want1=' icanon' want2=' echo ' ;;
+        *) want1=' -icanon' want2=' -echo ' ;;
+        esac
+        if printf '%s\n' "$settings" | grep -q -- "$want1" && printf '%s\n' "$settings" | grep -q -- "$want2"; then
+            echo "ok: $1"
+            return 0
+        fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "$1: the terminal's settings are $settings"
+}
+# Writes over the pane as a shell does while kalmor is stopped.
+scribble() { printf '\033[2J\033[Hscribbled over\n' >"$(tmx display -p '#{pane_tty}')"; }
+
+start "$WORK/dict"
+keys a p p l e Enter
+expect_rows "before a stop: a look-up" 3 3 <<EOF
+찾은 단어 : APPLE
+EOF
+kalmor_pid=$(kalmor_pid_in_pane)
+# SIGTSTP, as Ctrl+Z sends it: the terminal is given back, then kalmor stops.
+[ -n "$kalmor_pid" ] && kill -TSTP "$kalmor_pid"
+expect_normal_modes "SIGTSTP: the pane's modes are back to normal"
+expect_tty "SIGTSTP: the terminal's settings are back" cooked
+scribble
+[ -n "$kalmor_pid" ] && kill -CONT "$kalmor_pid"
+expect_rows "SIGCONT after SIGTSTP: the screen drawn again" 1 4 <<EOF
+검색단어  : _
+찾는 단어 : APPLE
+찾은 단어 : APPLE
+$TOP
+EOF
+expect_tty "SIGCONT after SIGTSTP: kalmor's own settings again" own
+keys Down
+expect_rows "SIGCONT after SIGTSTP: keys act again" 3 3 <<EOF
+찾은 단어 : BOOK
+EOF
+# SIGSTOP cannot be caught: the shell takes the terminal back meanwhile.
+[ -n "$kalmor_pid" ] && kill -STOP "$kalmor_pid"
+stty -F "$(tmx display -p '#{pane_tty}')" sane
+scribble
+[ -n "$kalmor_pid" ] && kill -CONT "$kalmor_pid"
+expect_rows "SIGCONT after SIGSTOP: the screen drawn again" 0 4 <<EOF
+  F1 : 도움말  ESC : Quit  ^^;
+검색단어  : _
+찾는 단어 :
+찾은 단어 : BOOK
+$TOP
+EOF
+expect_tty "SIGCONT after SIGSTOP: kalmor's own settings again" own
+keys Down
+expect_rows "SIGCONT after SIGSTOP: keys act again" 3 3 <<EOF
+찾은 단어 : LONG
+EOF
+keys Escape
+expect_rows "after the stops: Esc, the terminal restored, status 0" 0 2 <<EOF
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
+terminal restored
+status 0
+EOF
+expect_normal_modes "after the stops: the pane's modes are back to normal"
+
 # ----------------------------------------- a rebuild while kalmor is open
 # The text is rewritten in place (shorter, as an editor saves it) and
 # kalmidx rebuilds the index: kalmor goes on answering and leaves as ever.
@@ -576,5 +668,7 @@ else
 fi
 
 [ $failures -eq 0 ] || { echo "$failures check(s) failed; the run's files are in $WORK"; exit 1; }
+# The last pane's server goes before its folder (the trap finds none then).
+tmx kill-server 2>/dev/null
 rm -rf "$WORK"
 echo "all terminal checks passed"
