@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -60,6 +62,7 @@ void clear(replacement* r) {
     r->temp_path[0] = 0;
     r->target_path[0] = 0;
     r->lock_fd = -1;
+    r->ahead = nullptr;
 }
 
 // The folder holding path (of at most REPLACEMENT_PATH_SIZE bytes) into
@@ -202,6 +205,45 @@ void sync_folder_of(const char* path) {
 
 }  // namespace
 
+// An fsync running on a thread of its own, and what it returned.
+struct sync_ahead {
+    pthread_t thread;
+    int fd;
+    int result;
+    int error;  // errno when result is -1
+};
+
+namespace {
+
+void* sync_in_thread(void* arg) {
+    // A signal that ends the program is taken by the thread that started
+    // this one, as it would be without it.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    sync_ahead* a = static_cast<sync_ahead*>(arg);
+    a->result = host_calls.fsync(a->fd);
+    a->error = errno;
+    return nullptr;
+}
+
+// Waits for the fsync that replacement_sync_ahead started, if any; its
+// result, with errno, as host_calls.fsync would give it, or 0 when none
+// ran.  *ran tells which.
+int wait_for_sync(replacement* r, bool* ran) {
+    sync_ahead* a = r->ahead;
+    *ran = a != nullptr;
+    if (!a) return 0;
+    pthread_join(a->thread, nullptr);
+    r->ahead = nullptr;
+    const int result = a->result, error = a->error;
+    free(a);
+    errno = error;
+    return result;
+}
+
+}  // namespace
+
 bool register_temporary(const char* path) {
     for (int i = 0; i < MAX_TEMPORARIES; i++) {
         if (!temporaries[i]) {
@@ -261,9 +303,25 @@ int replacement_open(replacement* r, const char* host_path) {
     return 0;
 }
 
+void replacement_sync_ahead(replacement* r) {
+    if (r->fd < 0 || r->ahead) return;
+    sync_ahead* a = static_cast<sync_ahead*>(malloc(sizeof(sync_ahead)));
+    if (!a) return;
+    a->fd = r->fd;
+    a->result = 0;
+    a->error = 0;
+    if (pthread_create(&a->thread, nullptr, sync_in_thread, a) != 0) {
+        free(a);
+        return;
+    }
+    r->ahead = a;
+}
+
 int replacement_complete(replacement* r) {
     if (r->fd < 0) return 0;
-    const int ok = host_calls.fsync(r->fd) == 0;
+    bool ran;
+    const int synced = wait_for_sync(r, &ran);
+    const int ok = (ran ? synced : host_calls.fsync(r->fd)) == 0;
     // Kept open for its lock, no longer for writing: closed once the file
     // is in place or removed.
     r->lock_fd = r->fd;
@@ -281,6 +339,8 @@ int replacement_put_in_place(replacement* r) {
 }
 
 void replacement_discard(replacement* r) {
+    bool ran;
+    wait_for_sync(r, &ran);  // the file is closed only when no fsync holds it
     if (r->fd >= 0) host_calls.close(r->fd);
     if (r->temp_path[0]) {
         host_calls.unlink(r->temp_path);

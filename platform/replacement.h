@@ -20,10 +20,13 @@
 
 const size_t REPLACEMENT_PATH_SIZE = 1024;
 
+struct sync_ahead;
+
 struct replacement {
     int fd;                                   // the temporary file, open for writing; -1 when none
     char temp_path[REPLACEMENT_PATH_SIZE];    // "" when none
     char target_path[REPLACEMENT_PATH_SIZE];  // the file replaced: the end of a chain of symbolic links
+    sync_ahead* ahead;                        // its fsync started by replacement_sync_ahead; null when none
     int lock_fd;                              // the completed file, open for its lock only; -1 when none
 };
 
@@ -41,6 +44,13 @@ int replacement_open(replacement* r, const char* host_path);
 // or removed); returns 0, or -1 with errno (the temporary file stays, for
 // replacement_discard).
 int replacement_complete(replacement* r);
+// Starts the fsync of replacement_complete on a thread of its own, so
+// that it runs while the caller goes on (to another file's fsync: the
+// host can then make both durable in one commit rather than one after
+// the other).  replacement_complete waits for it and returns its result;
+// nothing is renamed before it has returned.  Nothing else changes; a
+// host that starts no thread leaves the fsync to replacement_complete.
+void replacement_sync_ahead(replacement* r);
 // Renames the completed file over its target and makes the folder
 // durable (where the file system lets a folder be synced); returns 0 and
 // *r empty, or -1 with errno and the target as it was.
