@@ -47,9 +47,13 @@ void take_tasks(job* j) {
 void* worker_main(void* seen_then) {
     // Signals sent to the process go to the thread that asked for the
     // work, which holds them back while it puts files in place; a worker
-    // stays alive then and must not take them.
+    // stays alive then and must not take them.  A fault is the worker's
+    // own and cannot wait (one held back ends the process): SIGBUS above
+    // all, which the fault handler turns into the end of an input cut
+    // short under the worker's reads.
     sigset_t all;
     sigfillset(&all);
+    for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL}) sigdelset(&all, fault);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     unsigned seen = unsigned(reinterpret_cast<uintptr_t>(seen_then));
     pthread_mutex_lock(&pool.lock);

@@ -43,6 +43,7 @@
     X(read, ::read, ssize_t, (int fd, void* buf, size_t n))                                 \
     X(link, ::link, int, (const char* from, const char* to))                                \
     X(flock, ::flock, int, (int fd, int operation))                                         \
+    X(getentropy, ::getentropy, int, (void* buf, size_t n))                                 \
     X(write_back, host_write_back, int, (int fd, off_t offset, off_t n))
 
 // The table: one typed pointer for each call, named as the call.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -332,21 +333,95 @@ TEST_F(Kalmprep, ASignalDuringTheWriteLeavesTheOldPair) {
     EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
 }
 
-// A write that fails part way (here: a file size limit, as a full disk
-// would) leaves the old pair and no temporary file.
+// A write that fails part way leaves the old pair and no temporary file:
+// past a file size limit (`ulimit -f`, as a full disk would), or to a
+// standard output whose reader is gone (`kalmprep ... -o - | true`), each
+// with the signal's default action, as a shell leaves it.  Either is a
+// failed write with its message, not a death by SIGXFSZ or SIGPIPE.
 TEST_F(Kalmprep, AFailedWriteLeavesTheOldPair) {
     make_old_pair();
     write_file(path("big.txt"), word_list(20000, "new"));
-    const run_result r = run({"-q", "big.txt", "--dict", "."}, "", [] {
-        signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit small = {64 << 10, 64 << 10};
-        setrlimit(RLIMIT_FSIZE, &small);
-    });
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        void (*before_exec)();
+        const char* message;
+    } cases[] = {
+        {"file size limit",
+         {"-q", "big.txt", "--dict", "."},
+         [] {
+             signal(SIGXFSZ, SIG_DFL);
+             const struct rlimit small = {64 << 10, 64 << 10};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         "cannot write ./kalmor/kalmor.txt: File too large; nothing was changed"},
+        {"pipe nobody reads",
+         {"-q", "big.txt", "-o", "-", "-i", "kalmor/kalmor.idx"},
+         [] {
+             signal(SIGPIPE, SIG_DFL);
+             int p[2];
+             if (pipe(p) != 0) _exit(122);
+             close(p[0]);
+             dup2(p[1], 1);
+             close(p[1]);
+         },
+         "cannot write -: Broken pipe; nothing was changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const run_result r = run(c.args, "", c.before_exec);
+        EXPECT_TRUE(r.exited) << r.status;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        expect_old_pair_untouched();
+    }
+}
+
+// The file that map_then_cut cuts to a tenth of its size once it is
+// mapped, as another program would while kalmprep reads it.
+const char* file_to_cut = nullptr;
+
+void* map_then_cut(void* at, size_t n, int prot, int flags, int fd, off_t offset) {
+    void* m = host_calls_default.mmap(at, n, prot, flags, fd, offset);
+    struct stat st;
+    if (m != MAP_FAILED && file_to_cut && stat(file_to_cut, &st) == 0 && truncate(file_to_cut, st.st_size / 10) == 0)
+        file_to_cut = nullptr;
+    return m;
+}
+
+// The input cut short while it is read (just after it is mapped): the
+// read ends where the file ends now, with no SIGBUS, and the run says the
+// input changed, with status 1, leaving the old pair as it was; --check
+// of a text cut short the same way says so too.  (kalmprep's code in a
+// child of the test, with the mapping call swapped.)
+TEST_F(Kalmprep, AnInputCutShortWhileItIsReadIsRefused) {
+    make_old_pair();
+    write_file(path("cut.txt"), word_list(100000, "new"));
+    run_result r = wait_for(start(
+        {"-q", "cut.txt", "--dict", "."}, "", [] {
+            file_to_cut = "cut.txt";
+            host_calls.mmap = map_then_cut;
+        },
+        true));
+    EXPECT_TRUE(r.exited) << r.status;
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.errors.find("cannot write ./kalmor/kalmor.txt: File too large; nothing was changed"),
+    EXPECT_NE(r.errors.find("kalmprep: cut.txt changed while it was read (another program wrote, cut or replaced "
+                            "it); nothing written"),
               std::string::npos)
         << r.errors;
     expect_old_pair_untouched();
+
+    write_file(path("words.txt"), word_list(100000, "new"));
+    ASSERT_EQ(run({"-q", "words.txt", "-o", "dict.txt"}).status, 0);
+    r = wait_for(start(
+        {"--check", "dict.txt"}, "", [] {
+            file_to_cut = "dict.txt";
+            host_calls.mmap = map_then_cut;
+        },
+        true));
+    EXPECT_TRUE(r.exited) << r.status;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("kalmprep: dict.txt changed while it was read"), std::string::npos) << r.errors;
 }
 
 // The second rename of the run stops the process (SIGSTOP) before it is
