@@ -353,8 +353,9 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 
 // make_headword of the line from p (end: the end of the file) in one pass,
 // for the lines nearly every dictionary is made of.  Returns false, with
-// out not to be trusted, at the first byte it does not take: a byte 0-12,
-// 0x80 or 0xFF, a lead byte whose trail is 13 or below or past the end.
+// out not to be trusted, for a line that starts less than HEADWORD_SIZE
+// bytes before the end, and at the first byte it does not take: a byte
+// 0-12, 0x80 or 0xFF, a lead byte whose trail is 13 or below.
 // For the bytes it takes the result is make_headword's, because:
 // - every byte is kept, so the kept bytes are the bytes, and each is
 //   one byte of the headword (nothing dropped, nothing split over two);
@@ -367,43 +368,41 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 // - the separator walk pairs the same bytes too (a converted byte from
 //   0x80 up and the next), so a byte below 0x80 is the separator exactly
 //   when it equals it, and neither byte of a code ever is;
-// - the 79-byte limit is tested after each byte, as put_headword_byte
-//   tests it.
+// - each byte taken is one byte of the headword, so its count is also
+//   the count of bytes read: the walk reads at most HEADWORD_SIZE bytes,
+//   and a code that starts at byte 78 keeps its lead only, as
+//   put_headword_byte, which tests the 79-byte limit after each byte,
+//   keeps it.
 static bool plain_headword(const unsigned char* p, const unsigned char* end, char* out) {
+    // So that no byte the walk reads can lie past the end: the last line
+    // or two of the text go the general way.
+    if (end - p < HEADWORD_SIZE) return false;
     const unsigned char separator = settings.separator;
     int i = 0;
-    bool taken = true;
-    while (p < end) {
-        unsigned char c = *p;
+    while (i < HEADWORD_MAX_BYTES) {
+        const unsigned char c = p[i];
         if (c < 0x80) {
             if (c <= 13) {  // CR ends the line; the others are not taken
-                taken = c == 13;
-                break;
+                out[i] = 0;
+                return c == 13;
             }
             if (c == separator) break;
             out[i++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-            if (headword_full(i)) break;
-            ++p;
             continue;
         }
-        if (c == 0x80 || c == 0xFF || end - p < 2 || p[1] <= 13) {
-            taken = false;
-            break;
-        }
-        unsigned char t = p[1];
-        ks_to_johab(c, t);
-        if (c <= 0x80) {  // no table gives this; keep to the argument above
-            taken = false;
-            break;
-        }
-        out[i++] = static_cast<char>(c);
-        if (headword_full(i)) break;
-        out[i++] = static_cast<char>(t);
-        if (headword_full(i)) break;
-        p += 2;
+        unsigned char lead = c, trail = p[i + 1];
+        if (c == 0x80 || c == 0xFF || trail <= 13) return false;
+        ks_to_johab(lead, trail);
+        if (lead <= 0x80) return false;  // no table gives this; keep to the argument above
+        // A lead at byte 78 takes its trail into out[79], where the NUL
+        // below cuts it off as the limit does.
+        out[i] = static_cast<char>(lead);
+        out[i + 1] = static_cast<char>(trail);
+        i += 2;
     }
-    out[i] = 0;  // the end of the file ends the line too
-    return taken;
+    if (i > HEADWORD_MAX_BYTES) i = HEADWORD_MAX_BYTES;
+    out[i] = 0;
+    return true;
 }
 
 // read_headword from the bytes in memory: the same headword, as long as the
