@@ -11,6 +11,12 @@
 namespace {
 
 const int CONFIG_LINE_MAX = 254;  // bytes of a line that are looked at
+// The most bytes of a configuration that are read: a configuration holds
+// two short lines, so 64 KiB is hundreds of times any real one, while a
+// file that is no configuration (a GiB of zeros, a sparse file) is read
+// only this far and costs start-up a millisecond, not seconds and its
+// size in memory.  The bytes after it count as past the end.
+const int CONFIG_MAX_BYTES = 64 * 1024;
 
 const int KEY_SEPARATOR = 0;
 const int KEY_ENGLISH_ONLY = 1;
@@ -92,16 +98,23 @@ void read_config_text(int (*next_byte)(void* source), void* source, settings_rec
     static const int bom[3] = {0xEF, 0xBB, 0xBF};
     int held[3];
     int held_count = 0, held_next = 0;
-    int c = next_byte(source);
+    int bytes_read = 0;
+    auto next = [&]() {
+        if (bytes_read >= CONFIG_MAX_BYTES) return -1;
+        const int b = next_byte(source);
+        if (b >= 0) ++bytes_read;
+        return b;
+    };
+    int c = next();
     while (held_count < 3 && c == bom[held_count]) {
         held[held_count++] = c;
-        c = next_byte(source);
+        c = next();
     }
     if (held_count == 3) held_count = 0;
     auto take = [&]() {
         if (held_next < held_count) return held[held_next++];
         const int now = c;
-        c = now == -1 ? -1 : next_byte(source);
+        c = now == -1 ? -1 : next();
         return now;
     };
     char line[CONFIG_LINE_MAX + 2];

@@ -18,8 +18,9 @@ void normalize_config_line(char* line);
 // or -1 at the end), into *out: separator and english_only as its lines
 // set them, malformed lines skipped, later lines overriding earlier ones.
 // Lines end with CR or LF; every other byte 0-13 is dropped; only the
-// first 254 bytes of a line are looked at; a UTF-8 byte order mark at the
-// start is stepped over.  Changes only *out.
+// first 254 bytes of a line are looked at, and only the first 64 KiB of
+// the text; a UTF-8 byte order mark at the start is stepped over.
+// Changes only *out.
 void read_config_text(int (*next_byte)(void* source), void* source, settings_rec* out);
 
 // The same over the n bytes at text.  Changes only *out.

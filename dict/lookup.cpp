@@ -24,6 +24,8 @@ void reset_lookup() {
     lookup.current_entry = 0;
     lookup.text_file = PLAT_NO_FILE;
     lookup.index_file = PLAT_NO_FILE;
+    lookup.text_path = nullptr;
+    lookup.index_path = nullptr;
     init_headword_cache();
 }
 
@@ -37,6 +39,8 @@ void init_headword_cache() {
 int open_dictionary(const char* text_path, const char* index_path) {
     lookup.text_file = PLAT_NO_FILE;
     lookup.index_file = PLAT_NO_FILE;
+    lookup.text_path = text_path;
+    lookup.index_path = index_path;
     lookup.text_file = plat_open_read(text_path);
     if (lookup.text_file == PLAT_NO_FILE) return DICTIONARY_NO_TEXT;
     lookup.index_file = plat_open_read(index_path);
@@ -54,15 +58,44 @@ void close_dictionary() {
     lookup.text_file = PLAT_NO_FILE;
 }
 
+int follow_file_changes() {
+    // A look-up before the files were opened (or after they were closed)
+    // has nothing to follow.
+    if (lookup.text_path == nullptr || lookup.index_path == nullptr) return 0;
+    if (!plat_file_changed(lookup.text_file) && !plat_file_changed(lookup.index_file)) return 0;
+    close_dictionary();
+    lookup.text_file = plat_open_read(lookup.text_path);
+    lookup.index_file = lookup.text_file == PLAT_NO_FILE ? PLAT_NO_FILE : plat_open_read(lookup.index_path);
+    lookup.entry_count = lookup.index_file == PLAT_NO_FILE ? 0 : count_entries();
+    init_headword_cache();
+    if (lookup.current_entry >= lookup.entry_count)
+        lookup.current_entry = lookup.entry_count > 0 ? lookup.entry_count - 1 : 0;
+    if (lookup.entry_count == 0) {
+        lookup.line_buffer[0] = 0;
+        lookup.headword[0] = 0;
+        lookup.definition[0] = 0;
+    }
+    return 1;
+}
+
+// The end of previous_entry and next_entry when there is no entry to move
+// to: after the files changed, the entry stayed on is read from them now.
+static int stay(int changed) {
+    if (changed && lookup.entry_count > 0) read_entry(lookup.current_entry);
+    return 0;
+}
+
 int previous_entry() {
-    if (lookup.current_entry <= 0) return 0;
+    const int changed = follow_file_changes();
+    if (lookup.current_entry <= 0) return stay(changed);
     lookup.current_entry--;
     read_entry(lookup.current_entry);
     return 1;
 }
 
 int next_entry() {
-    if (lookup.current_entry + 1 >= lookup.entry_count) return 0;
+    const int changed = follow_file_changes();
+    if (lookup.current_entry + 1 >= lookup.entry_count) return stay(changed);
     lookup.current_entry++;
     read_entry(lookup.current_entry);
     return 1;
@@ -102,8 +135,9 @@ static bool ends_on_lead(const unsigned char* p, size_t k) {
     return i > k;
 }
 
-// Reads the line at offset into line_buffer: up to the CR or the end of the
-// file, bytes 0-12 dropped, at most MAX_KEPT_BYTES kept, NUL-terminated.
+// Reads the line at offset into line_buffer: up to the CR, the end of the
+// file or MAX_LINE_SCAN_BYTES on, bytes 0-12 dropped, at most
+// MAX_KEPT_BYTES kept, NUL-terminated.
 // A line longer than that is cut between two characters, as the
 // conversion pairs them (is_ks_lead): a lead byte whose trail lies past
 // the cut is left out with it, so no half of a code is drawn.  An offset
@@ -117,7 +151,11 @@ static size_t read_line_at(int32_t offset) {
         const unsigned char* data;
         size_t got;
         bool done = false;
-        while (!done && (got = plat_read_view(lookup.text_file, &data, LINE_VIEW_BYTES)) > 0) {
+        int64_t left = MAX_LINE_SCAN_BYTES;
+        while (!done && left > 0 &&
+               (got = plat_read_view(lookup.text_file, &data,
+                                     left < int64_t(LINE_VIEW_BYTES) ? size_t(left) : LINE_VIEW_BYTES)) > 0) {
+            left -= int64_t(got);
             size_t i = 0;
             while (i < got) {
                 const unsigned char c = data[i];
@@ -278,11 +316,10 @@ static bool put_headword_byte(char* out, int& i, unsigned char b, separator_walk
 }
 
 // Makes in out, from the raw bytes of a line, the headword that read_entry
-// would leave: bytes 0-12 dropped, CR or the end of the file ends the
-// line, KS codes paired over the kept bytes and converted, the split at
-// the first separator of the converted bytes (separator_walk) or after 79
-// bytes, then
-// upper-case.  next_bytes(&data) gives the line's bytes a run at a time (0
+// would leave: bytes 0-12 dropped, CR, the end of the file or
+// MAX_LINE_SCAN_BYTES ends the line, KS codes paired over the kept bytes
+// and converted, the split at the first separator of the converted bytes
+// (separator_walk) or after 79 bytes, then upper-case.  next_bytes(&data) gives the line's bytes a run at a time (0
 // at the end of the file) and is asked only for as many as the headword
 // takes.  The state lives in locals: out's bytes may alias anything, and
 // the loop must not reload its state after every store.
@@ -297,7 +334,10 @@ static void make_headword(char* out, NextBytes next_bytes) {
     bool line_ended = false;  // CR seen
     const unsigned char* data;
     size_t got;
-    while (!complete && !line_ended && (got = next_bytes(&data)) > 0) {
+    int64_t left = MAX_LINE_SCAN_BYTES;
+    while (!complete && !line_ended && left > 0 && (got = next_bytes(&data)) > 0) {
+        if (int64_t(got) > left) got = size_t(left);
+        left -= int64_t(got);
         for (size_t k = 0; k < got && !complete; ++k) {
             unsigned char c = data[k];
             if (ends_line(c)) {
@@ -567,6 +607,7 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
 // from the bytes in memory when the files are held there.
 int16_t find_entry(char* word) {
     upper_ascii(word);
+    follow_file_changes();
     if (lookup.entry_count <= 0) return -1;
     file_bytes f;
     f.index = plat_file_bytes(lookup.index_file, &f.index_size);

@@ -10,13 +10,22 @@ const int HEADWORD_CACHE_SLOTS = 100;
 
 // The kept bytes of a line, the one rule every reader of a dictionary
 // line follows (the entry reader, the search's probes, the preparation
-// tool): a line runs from its offset up to the first CR or the end of the
-// file; bytes 0-12 are dropped, bytes 14-255 kept, at most MAX_KEPT_BYTES
+// tool): a line runs from its offset up to the first CR, the end of the
+// file or MAX_LINE_SCAN_BYTES bytes on, whichever comes first; bytes 0-12
+// are dropped, bytes 14-255 kept, at most MAX_KEPT_BYTES
 // of them (the line buffer less its NUL), and a longer line is cut
 // between two characters, so one byte fewer is kept when the last would
 // be a lead byte whose trail is cut off.  LF is a dropped byte here, so
 // a line ended by LF alone runs into the next.
 const int MAX_KEPT_BYTES = LINE_BUFFER_SIZE - 1;
+// The most bytes of the text a line is read over, from its offset.  A
+// real line keeps at most MAX_KEPT_BYTES and drops a few bytes between
+// them (a TAB, the LF of its line end, every other byte of a text saved
+// as UTF-16: twice MAX_KEPT_BYTES at most), so 64 KiB is ten times what
+// any real line takes, while a hostile text whose line runs into a GiB of
+// dropped bytes costs a read of 64 KiB for each entry read, not one of the
+// rest of the file.
+const int64_t MAX_LINE_SCAN_BYTES = 64 * 1024;
 // 1 for the CR that ends a line, else 0.
 inline int ends_line(unsigned char c) { return c == 13; }
 // 1 for a byte a line keeps (above 13), else 0.
@@ -45,6 +54,8 @@ struct lookup_rec {
     int32_t current_entry;               // entry last probed or read
     plat_file text_file;                 // the dictionary text file
     plat_file index_file;                // the index file
+    const char* text_path;               // the paths they were opened by, to open
+    const char* index_path;              // them again when they change
     headword_cache_slot headword_cache[HEADWORD_CACHE_SLOTS];
 };
 
@@ -62,17 +73,33 @@ enum dictionary_open_result {
 // Forgets the record's files (without closing them), then opens the
 // dictionary text file and then the index file for reading into it; once both are open, sets entry_count
 // (count_entries), empties the cache and the
-// definition.  Returns what it found; on a failure the files that did
-// open stay in the record for close_dictionary.
+// definition.  Keeps both paths (they must last as long as the record)
+// for follow_file_changes.  Returns what it found; on a failure the files
+// that did open stay in the record for close_dictionary.
 int open_dictionary(const char* text_path, const char* index_path);
 // Closes the index file and then the text file, each only if open, and
 // forgets both; changes nothing else.
 void close_dictionary();
 // Step to the previous (next) entry: when current_entry has one before
 // (after) it, moves there, read_entry's it and returns 1; else returns 0
-// and changes nothing.
+// and moves nothing.  Each first takes the files as they are now
+// (follow_file_changes); when they changed and there is no entry to move
+// to, the entry the viewer stays on is read again from them.
 int previous_entry();
 int next_entry();
+
+// The one check of a look-up (find_entry, previous_entry, next_entry),
+// made once before it and never for each probe: when either dictionary
+// file is no longer what was opened (plat_file_changed: another file at
+// its path, or its size or modification time changed), both are closed
+// and opened again by their paths, entry_count is counted again and the
+// cache emptied, so the look-up reads the files as they are now, with
+// nothing of what they held before.  current_entry is kept inside the
+// entries (0 when there are none); with no entries line_buffer, headword
+// and definition are emptied.  A file that cannot be opened again counts
+// as missing: no entries, and the next look-up tries again.  Returns 1
+// when the files were taken again, else 0 with nothing changed.
+int follow_file_changes();
 
 // The number of entries of the open index over the open text: its size in
 // bytes divided by 4, never more than an entry number can address
@@ -98,7 +125,8 @@ void fetch_headword(int32_t n);
 // headword equals word, -1 otherwise (the nearest: the last entry
 // probed).  Leaves current_entry on that entry with headword (trimmed)
 // and definition read, and fills cache slots with the probed headwords.
-// With no entries it returns -1 and changes nothing but word.
+// It first takes the files as they are now (follow_file_changes); with no
+// entries it then returns -1 and changes nothing else but word.
 int16_t find_entry(char* word);
 // Removes leading and trailing spaces (0x20 only) of text in place.
 void trim_spaces(char* text);

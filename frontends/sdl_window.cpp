@@ -7,10 +7,19 @@
 // hosts' one rule, plat_frame_due), checked at every keyboard poll,
 // the viewer's one heartbeat.  Waiting for a key sleeps on the display
 // connection (take_events), so an idle viewer costs next to no CPU.
+//
+// Keys come by position (scancode), whatever the desktop's layout.  Text
+// from the desktop's input method comes through SDL's text input and is
+// typed as the keys that make it (frontends/typed_text.h), Hangul as
+// 2-set jamo; the text SDL sends for a key that also came by position is
+// that key's own, and is dropped.  A paste is typed the same way: Ctrl+V
+// and Shift+Insert paste the clipboard, the middle button the selection
+// (keys the viewer has no use for: its line takes printable keys only).
 #include "frontends/frontend.h"
 #include "frontends/lcd_picture.h"
 #include "frontends/pc_keyboard.h"
 #include "frontends/picture_layout.h"
+#include "frontends/typed_text.h"
 #include "platform/backend.h"
 #include "platform/key_codes.h"
 #include "platform/key_queue.h"
@@ -59,6 +68,9 @@ struct window_rec {
     int look_soon;   // SDL may hold unread events: look at the next poll
     Uint64 last_look;
     int quiet;  // a wait just ended with nothing from the display
+    // The last event was a key press that gave the viewer a key: the
+    // text SDL sends right after it is the text of that key.
+    int key_text_follows;
 };
 window_rec win = {};
 
@@ -238,7 +250,38 @@ void close_window_by_user() {
     win.showing = 0;
 }
 
+// Queues the keys that type text (UTF-8, an input method's commit).
+// SDL's own name for its UCS-4 is unknown to the C library's iconv, which
+// SDL uses when there is one: the byte order is named instead.
+void type_text(const char* text) {
+    const char* ucs4 = SDL_BYTEORDER == SDL_LIL_ENDIAN ? "UTF-32LE" : "UTF-32BE";
+    Uint32* chars = (Uint32*)SDL_iconv_string(ucs4, "UTF-8", text, SDL_strlen(text) + 1);
+    if (!chars)
+        return;
+    for (const Uint32* c = chars; *c; c++) {
+        typed_key typed[TYPED_KEYS_MAX];
+        size_t n = typed_text_keys(*c, typed);
+        for (size_t i = 0; i < n; i++)
+            key_queue_push(&win.keys, typed[i].code, typed[i].shift);
+    }
+    SDL_free(chars);
+}
+
+// Types SDL's text (nullptr or empty: nothing), which it then frees.
+void paste_text(char* text) {
+    if (text && *text)
+        type_text(text);
+    SDL_free(text);
+}
+
+int is_paste_key(const SDL_Keysym& k) {
+    return (k.scancode == SDL_SCANCODE_V && (k.mod & KMOD_CTRL) && !(k.mod & (KMOD_ALT | KMOD_GUI))) ||
+           (k.scancode == SDL_SCANCODE_INSERT && (k.mod & KMOD_SHIFT));
+}
+
 void handle_event(const SDL_Event& e) {
+    int key_text_follows = win.key_text_follows;
+    win.key_text_follows = 0;
     switch (e.type) {
     case SDL_QUIT:
         close_window_by_user();
@@ -270,9 +313,21 @@ void handle_event(const SDL_Event& e) {
                 win.frame.valid = 0;
                 win.look_soon = 1;
             }
+        } else if (win.showing && is_paste_key(e.key.keysym)) {
+            paste_text(SDL_GetClipboardText());
         } else if (win.showing) {
-            key_queue_push(&win.keys, dos_key_code(e.key.keysym), shift_of(e.key.keysym.mod));
+            int code = dos_key_code(e.key.keysym);
+            key_queue_push(&win.keys, code, shift_of(e.key.keysym.mod));
+            win.key_text_follows = code > 0;
         }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (win.showing && e.button.button == SDL_BUTTON_MIDDLE)
+            paste_text(SDL_GetPrimarySelectionText());
+        break;
+    case SDL_TEXTINPUT:
+        if (win.showing && !key_text_follows)
+            type_text(e.text.text);
         break;
     default:
         break;
@@ -361,9 +416,9 @@ int create_window() {
         win.window = nullptr;
         return -1;
     }
-    // Keys are read by position, and the viewer composes Hangul itself:
-    // a desktop input method must not take the keys first.
-    SDL_StopTextInput();
+    // Keys are read by position, and the viewer composes Hangul itself;
+    // what a desktop input method composes comes as text.
+    SDL_StartTextInput();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     win.display_fd = -1;
@@ -383,7 +438,7 @@ void sdl_set_video_mode(int mode) {
         }
         SDL_ShowWindow(win.window);
         SDL_RaiseWindow(win.window);
-        SDL_StopTextInput();
+        SDL_StartTextInput();
         win.showing = !win.closed;
         win.frame.valid = 0;
         pump_events();

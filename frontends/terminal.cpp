@@ -16,21 +16,29 @@
 //
 // Hangul that arrives as characters (an input method, a paste) is typed
 // as the 2-set keys that make it, composed as Hangul in either input mode
-// (haninput/typed_hangul.h); other characters beyond ASCII are ignored.
-// A locale that is not UTF-8 is named in one line on standard error at
-// start: Hangul can only show as '?' there.
+// (frontends/typed_text.h); other characters beyond ASCII are ignored.
+//
+// The characters are the locale's (LC_CTYPE).  When the environment's
+// locale is not UTF-8 (no LANG at all, LC_ALL=C), the frontend takes an
+// installed UTF-8 locale for its own character handling instead, so that
+// Hangul shows: a terminal emulator of today speaks UTF-8 whatever the
+// shell's variables say.  Only when the system has none does it say so,
+// before the screen opens (waiting for Enter, so that it is read) and
+// again after it closes.
 //
 // Curses is on only in graphics mode; text mode is the terminal as the
 // program found it, written through the console backend.  Curses is
 // ended at the switch to text mode, at exit, and at any other process
 // exit; SIGINT, SIGTERM and SIGHUP only set a flag (plat_catch_signals)
 // that the keyboard turns into an endless Esc, so the viewer leaves its
-// normal way; a fatal signal gives the terminal back from its handler.
+// normal way; a fatal signal gives the terminal back from its handler, and
+// so does SIGTSTP, after which the screen is drawn again whole.
 #include "frontends/frontend.h"
-#include "haninput/typed_hangul.h"
+#include "frontends/typed_text.h"
 #include "hanscreen/drawn_codes.h"
 #include "hanscreen/screen_reader.h"
 #include "platform/backend.h"
+#include "platform/host_signals.h"
 #include "platform/key_codes.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
@@ -39,6 +47,7 @@
 #include <term.h>
 
 #include <langinfo.h>
+#include <strings.h>
 
 #include <clocale>
 #include <csignal>
@@ -63,9 +72,14 @@ const int ESCAPE_DELAY_MS = 25;              // a lone Esc is told from an escap
 const int DEAD_INPUT_READS = 200;
 
 const char ENLARGE_REQUEST[] = "Please enlarge the terminal to at least 80x12.";
-const char NOT_UTF8_WARNING[] =
-    "kalmor: this terminal's locale is not UTF-8, so Hangul and other signs show as '?'; "
-    "run it under a UTF-8 locale, for example: LANG=C.UTF-8 kalmor";
+const char NO_UTF8_WARNING[] =
+    "kalmor: this system has no UTF-8 locale, so Hangul and other signs show as '?'; "
+    "install one (on Debian: apt-get install locales-all) and run kalmor again.";
+const char PRESS_ENTER[] = "Press Enter to start kalmor.";
+// UTF-8 locales tried first, before the list of installed ones is read:
+// glibc's C.UTF-8 (Debian and most others have it under either name).
+const char* const UTF8_LOCALES[] = {"C.UTF-8", "C.utf8"};
+const size_t LOCALE_NAME_MAX = 128;
 const uint32_t NO_CHARACTER = 0xFFFD;  // what the screen reader gives a cell of no glyph
 
 struct terminal_rec {
@@ -83,6 +97,7 @@ struct terminal_rec {
     int input_lost;
     int curses_may_hold;  // ncurses may hold read bytes that poll() cannot see
     int quiet;            // a wait just ended with no input: no key to look for
+    int no_utf8;          // no UTF-8 locale exists: said again after the screen closes
 };
 terminal_rec term;
 
@@ -225,10 +240,23 @@ void show_enlarge_request() {
     refresh();
 }
 
+// After a stop, the terminal may have been given back (SIGTSTP) or left
+// to whatever ran meanwhile (SIGSTOP): its settings changed, its screen
+// written over.  Curses is left and resumed, which sets the program's
+// terminal settings, the alternate screen and the keypad again, and every
+// cell is drawn again.
+void resume_after_stop() {
+    endwin();
+    clearok(curscr, TRUE);
+    term.need_full = 1;
+}
+
 // Brings the terminal up to date with the video memory.
 void refresh_terminal() {
     if (!term.active)
         return;
+    if (plat_take_continued())
+        resume_after_stop();
     if (LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS) {
         if (!term.too_small || term.need_full)
             show_enlarge_request();
@@ -301,9 +329,9 @@ int char_key_code(wint_t ch) {
     case 127: return KC_BACKSPACE;
     default: break;
     }
-    if (ch < 127)
-        return (int)ch;  // printable ASCII, Esc, Tab and the control letters
-    return 0;            // characters of an input method: the viewer composes its own
+    if (ch < 0x20)
+        return (int)ch;  // Esc, Tab and the control letters
+    return 0;
 }
 
 // After an Esc: whether it came together with a printable character, as
@@ -351,11 +379,11 @@ int read_terminal(int wait_ms) {
     }
     if (r == OK && ch == 27 && alt_combination())
         return 1;
-    if (r == OK && ch >= 0x80) {
-        uint16_t typed[TYPED_KEYS_MAX];
-        size_t n = typed_hangul_keys((uint32_t)ch, typed);
+    if (r == OK && ch >= 0x20 && ch != 0x7F) {
+        typed_key typed[TYPED_KEYS_MAX];
+        size_t n = typed_text_keys((uint32_t)ch, typed);
         for (size_t i = 0; i < n; i++)
-            key_queue_push(&term.keys, typed[i], 0);
+            key_queue_push(&term.keys, typed[i].code, typed[i].shift);
         return 1;
     }
     int shift = 0;
@@ -364,12 +392,83 @@ int read_terminal(int wait_ms) {
     return 1;
 }
 
+// -------------------------------------------------------------- locale
+
+int ctype_is_utf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// Whether LC_CTYPE could be set to name and is UTF-8 there; LC_CTYPE is
+// as it was when not.
+int try_utf8_ctype(const char* name) {
+    char before[LOCALE_NAME_MAX];
+    const char* now = std::setlocale(LC_CTYPE, nullptr);
+    std::snprintf(before, sizeof before, "%s", now ? now : "C");
+    if (std::setlocale(LC_CTYPE, name) && ctype_is_utf8())
+        return 1;
+    std::setlocale(LC_CTYPE, before);
+    return 0;
+}
+
+// Sets LC_CTYPE alone to an installed UTF-8 locale: C.UTF-8, else the
+// environment's own language in UTF-8 (ko_KR.eucKR: ko_KR.UTF-8), else
+// the first UTF-8 locale `locale -a` lists.  Returns 0, LC_CTYPE
+// unchanged, when there is none.  The other categories stay the
+// environment's.
+int use_utf8_ctype() {
+    for (const char* name : UTF8_LOCALES)
+        if (try_utf8_ctype(name))
+            return 1;
+    char name[LOCALE_NAME_MAX];
+    const char* own = std::setlocale(LC_CTYPE, nullptr);
+    std::snprintf(name, sizeof name, "%s", own ? own : "C");
+    name[std::strcspn(name, ".@")] = 0;
+    if (std::strcmp(name, "C") != 0 && std::strcmp(name, "POSIX") != 0) {
+        std::strncat(name, ".UTF-8", sizeof name - std::strlen(name) - 1);
+        if (try_utf8_ctype(name))
+            return 1;
+    }
+    FILE* list = popen("locale -a 2>/dev/null", "r");
+    if (!list)
+        return 0;
+    int found = 0;
+    while (!found && std::fgets(name, sizeof name, list)) {
+        name[std::strcspn(name, "\r\n")] = 0;
+        const char* dot = std::strchr(name, '.');
+        if (dot && (strncasecmp(dot, ".utf8", 5) == 0 || strncasecmp(dot, ".utf-8", 6) == 0))
+            found = try_utf8_ctype(name);
+    }
+    pclose(list);
+    return found;
+}
+
+// The warning on a screen of its own: the full screen would cover it at
+// once.  Waits for Enter (or the end of the input) before the screen opens.
+void say_no_utf8_before_screen() {
+    std::fprintf(stderr, "%s\n%s", NO_UTF8_WARNING, PRESS_ENTER);
+    std::fflush(stderr);
+    char c = 0;
+    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n' && c != '\r') {
+    }
+    std::fprintf(stderr, "\n");
+}
+
+// The environment's locale, LC_CTYPE made UTF-8 when it is not and the
+// system has such a locale; the warning when it has none.
+void take_locale() {
+    std::setlocale(LC_ALL, "");
+    if (!ctype_is_utf8() && !use_utf8_ctype()) {
+        term.no_utf8 = 1;
+        say_no_utf8_before_screen();
+    }
+}
+
 // --------------------------------------------------------------- modes
 
 void start_curses() {
     std::fflush(stdout);
     if (!term.screen) {
-        std::setlocale(LC_ALL, "");
         term.screen = newterm(nullptr, stdout, stdin);
         if (!term.screen) {
             static const char msg[] = "\nkalmor: the terminal could not be set up.\n";
@@ -492,7 +591,11 @@ int term_shift_flags() { return term.active ? term.keys.last_shift : 0; }
 int term_input_ended() { return input_over(); }
 
 // The console's settings come back after this (plat_exit).
-void term_before_exit(int) { end_curses(); }
+void term_before_exit(int) {
+    end_curses();
+    if (term.no_utf8)
+        std::fprintf(stderr, "%s\n", NO_UTF8_WARNING);
+}
 
 // Empty fields: the clock and the text console are the console's.
 const plat_backend terminal_rec_backend = {
@@ -517,12 +620,14 @@ int terminal_key_code(int is_key, unsigned value, int* shift) {
     *shift = 0;
     if (is_key)
         return curses_key_code((int)value);
-    // Shift cannot be seen in a terminal: an upper-case letter was typed
-    // with it (right Shift), anything else without.
-    int code = char_key_code((wint_t)value);
-    if (code >= 'A' && code <= 'Z')
-        *shift = 1;
-    return code;
+    // Shift cannot be seen in a terminal: a printable character is typed
+    // as text is (an upper-case letter with right Shift).
+    typed_key typed[TYPED_KEYS_MAX];
+    if (value >= 0x20 && value < 0x7F && typed_text_keys(value, typed) == 1) {
+        *shift = typed[0].shift;
+        return typed[0].code;
+    }
+    return char_key_code((wint_t)value);
 }
 
 const plat_backend* terminal_backend() {
@@ -536,10 +641,7 @@ const plat_backend* terminal_backend() {
     add_restore_string("sgr0");
     restore_rec.have_before = tcgetattr(STDIN_FILENO, &restore_rec.before) == 0;
     del_curterm(cur_term);
-    std::setlocale(LC_ALL, "");
-    const char* codeset = nl_langinfo(CODESET);
-    if (!codeset || std::strcmp(codeset, "UTF-8") != 0)
-        std::fprintf(stderr, "%s\n", NOT_UTF8_WARNING);
+    take_locale();
     plat_on_fatal_signal(restore_terminal_on_signal);
     std::atexit(end_curses_at_exit);
     return &terminal_rec_backend;

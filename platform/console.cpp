@@ -343,6 +343,12 @@ static void set_raw_terminal() {
     if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) con.raw_set = true;
 }
 
+// After a stop (plat_on_continue): the raw settings again, when they were
+// on; tcsetattr(3) is async-signal-safe.
+static void raw_again_on_signal() {
+    if (con.raw_set) set_raw_terminal();
+}
+
 // A signal that ends the program: the terminal is put back, then the
 // signal takes its default course.  A stop gives the terminal back too
 // and takes it again when the program continues.
@@ -383,6 +389,7 @@ static void start_keyboard() {
         con.hooks_installed = true;
         atexit(restore_terminal);
         plat_on_fatal_signal(restore_terminal_on_signal);
+        plat_on_continue(raw_again_on_signal);
         catch_signal(SIGINT);
         catch_signal(SIGTERM);
         catch_signal(SIGHUP);

@@ -17,7 +17,8 @@ struct fault_record {
     long alloc_calls;  // plat_alloc calls since the last reset
     long alloc_fail_at;
     bool read_limited;  // a read limit is armed ...
-    long read_budget;   // ... and this many bytes may still be read
+    long read_budget;   // ... and this many bytes may still be read ...
+    long read_armed;    // ... of the budget it was armed with
     long write_calls;   // plat_write calls since the last reset
     long write_fail_at;
     long close_calls;  // plat_close and plat_install calls since the last reset
@@ -127,6 +128,7 @@ void plat_fail_close_at(long n) {
 void plat_fail_read_after(long n) {
     faults.read_limited = n > 0;
     faults.read_budget = n > 0 ? n : 0;
+    faults.read_armed = faults.read_budget;
     fault_points.read_byte = n > 0 ? limited_read_byte : mapped_read_byte;
     fault_points.read = n > 0 ? limited_read : mapped_read;
     fault_points.read4 = n > 0 ? limited_read4 : mapped_read4;
@@ -135,6 +137,8 @@ void plat_fail_read_after(long n) {
 }
 
 long plat_alloc_calls() { return faults.alloc_calls; }
+
+long plat_bytes_read() { return faults.read_limited ? faults.read_armed - faults.read_budget : 0; }
 
 // The counting entries stay in place from the first reset on: the calls
 // are counted from there, whether or not a fault is armed.

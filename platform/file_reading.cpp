@@ -34,6 +34,19 @@ const int64_t RELEASE_STEP = 2 * 1024 * 1024;
 const int64_t SEQUENTIAL_RUN = 1024 * 1024;
 const int64_t POPULATE_STEP = 2 * 1024 * 1024;
 const int64_t POPULATE_AHEAD = 4 * 1024 * 1024;
+// A mapping is advised random access from its start: a look-up touches a
+// page of the index and a page of the text at each step of its
+// bisection, and with the host's usual advice each of those faults reads
+// a whole read-ahead window (several MiB) about its page
+// (bench/cold_lookup).  Once views that follow each other reach PASS_RUN
+// bytes, the rest of the mapping goes back to the host's usual advice
+// for the pass, and a view elsewhere makes the whole mapping random
+// again.  A look-up's views, a line or a headword each, never come near
+// PASS_RUN, and a pass reads no more than that a page at a time.  The
+// usual advice, not sequential: with the helper thread bringing pages in
+// ahead, a pass over a text not in memory took 2.5 times as long advised
+// sequential (bench/cold_lookup/README.md).
+const int64_t PASS_RUN = 64 * 1024;
 
 // ------------------------------------------------ faults on a mapping
 
@@ -72,10 +85,12 @@ static bool map_file(open_file* of) {
     of->view_end = 0;
     of->run_start = 0;
     of->populated = 0;
+    of->pass = false;
     of->faulted = 0;
     if (st.st_size <= 0) return true;
     void* m = host_calls.mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, of->fd, 0);
     if (m == MAP_FAILED) return false;
+    host_calls.madvise(m, (size_t)st.st_size, MADV_RANDOM);  // a hint: a refusal changes nothing
     of->data = (unsigned char*)m;
     of->size = st.st_size;
     of->mapped = st.st_size;
@@ -126,7 +141,7 @@ static int open_regular(const char* path) {
 }
 
 plat_file plat_open_read(const char* dos_path) {
-    char path[1024];
+    char path[HOST_PATH_MAX];
     if (plat_resolve_path(dos_path, path, sizeof path) != 0) return PLAT_NO_FILE;
     int slot = free_slot();
     if (slot < 0) return PLAT_NO_FILE;
@@ -143,7 +158,26 @@ plat_file plat_open_read(const char* dos_path) {
         return PLAT_NO_FILE;
     }
     of->kind = FILE_MAPPED;
+    // What plat_file_changed compares with: the file as it was opened, not
+    // as a fault mapped it again since.
+    std::memcpy(of->path, path, sizeof of->path);
+    struct stat st;
+    if (host_calls.fstat(fd, &st) == 0) {
+        of->opened_dev = st.st_dev;
+        of->opened_ino = st.st_ino;
+        of->opened_size = st.st_size;
+        of->opened_mtime = st.st_mtim;
+    }
     return slot;
+}
+
+int plat_file_changed(plat_file f) {
+    const open_file* of = file_of(f);
+    if (!of || of->kind != FILE_MAPPED) return 1;
+    struct stat st;
+    if (host_calls.stat(of->path, &st) != 0) return 1;
+    return st.st_dev != of->opened_dev || st.st_ino != of->opened_ino || st.st_size != of->opened_size ||
+           st.st_mtim.tv_sec != of->opened_mtime.tv_sec || st.st_mtim.tv_nsec != of->opened_mtime.tv_nsec;
 }
 
 // ------------------------------------------------------------ reading
@@ -202,6 +236,14 @@ size_t mapped_read_view(plat_file f, const unsigned char** data, size_t max) {
         if (of->pos != of->view_end) {
             of->run_start = of->pos;
             of->populated = upto;
+            if (of->pass) {
+                host_calls.madvise(of->data, (size_t)of->mapped, MADV_RANDOM);
+                of->pass = false;
+            }
+        }
+        if (!of->pass && of->pos - of->run_start >= PASS_RUN && upto < of->mapped) {
+            host_calls.madvise(of->data + upto, (size_t)(of->mapped - upto), MADV_NORMAL);
+            of->pass = true;
         }
         if (of->pos - of->run_start >= SEQUENTIAL_RUN && of->populated < of->size &&
             of->populated - of->pos < POPULATE_AHEAD) {

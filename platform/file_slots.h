@@ -8,10 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include "platform/platform.h"
 #include "platform/replacement.h"
 
 const int MAX_OPEN_FILES = 16;
+// The longest host path a DOS path resolves to, its NUL included.
+const size_t HOST_PATH_MAX = 1024;
 
 enum file_kind { FILE_FREE,
                  FILE_MAPPED,
@@ -44,6 +49,9 @@ struct open_file {
     int64_t view_end;
     int64_t run_start;
     int64_t populated;
+    // Mapped: the mapping from where a pass was seen on has the host's
+    // usual advice back; else all of it is advised random.
+    bool pass;
     // Mapped: set by the fault handler when a page of the mapping could
     // not be read; the next read learns what the file is now.
     volatile sig_atomic_t faulted;
@@ -51,6 +59,13 @@ struct open_file {
     // the file still holds (an I/O error): from then on the file reads as
     // ended (plat_read_failed).
     volatile sig_atomic_t read_error;
+    // Mapped: the host path it was opened by and what the file there was
+    // then (plat_file_changed): its identity, size and modification time.
+    char path[HOST_PATH_MAX];
+    dev_t opened_dev;
+    ino_t opened_ino;
+    int64_t opened_size;
+    struct timespec opened_mtime;
     // Write: a new version of a file, put in place by plat_install; empty
     // (no temp_path) for other files.  Its fd is the file's own while open.
     replacement rep;

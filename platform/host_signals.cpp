@@ -1,14 +1,19 @@
-// The ways a program can be ended from outside, on a POSIX host.
+// The ways a program can be ended or stopped from outside, on a POSIX host,
+// in one table (CAUGHT).
 //
 // Stop signals (SIGINT, SIGTERM, SIGHUP) are only recorded: input ends, the
 // program leaves its normal way and its status says which signal it was
-// (plat_exit_status).  A second stop signal, or a fatal one (SIGBUS,
-// SIGSEGV, SIGABRT, SIGQUIT, SIGFPE), ends the program at once (so does
-// the first stop signal of a program without a key loop): the terminal is
-// given back through the hooks the backends registered, the temporary
-// files of unfinished replacements are removed (platform/replacement.h),
-// and the signal then takes its default course, so the parent sees the
-// signal itself.
+// (plat_exit_status).  A second stop signal, or any other signal whose
+// default ends the program (a fault, SIGABRT, SIGQUIT, SIGPIPE, the
+// timers, the user signals, the resource limits...), ends it at once (so
+// does the first stop signal of a program without a key loop): the
+// terminal is given back through the hooks the backends registered, the
+// temporary files of unfinished replacements are removed
+// (platform/replacement.h), and the signal then takes its default course,
+// so the parent sees the signal itself.  SIGTSTP gives the terminal back
+// the same way and stops the program; when it continues (after SIGTSTP
+// or SIGSTOP), the hooks registered for that take the terminal again and
+// plat_take_continued says so once, so that the screen is drawn again.
 // Everything done inside a handler is async-signal-safe: stores to
 // volatile flags, write(2), tcsetattr(3), unlink(2), sigaction(2), raise(3)
 // and, for a fault on a file mapping, mmap(2) (a plain system call here).
@@ -26,10 +31,58 @@
 
 namespace {
 
-const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-const int FATAL_SIGNALS[] = {SIGBUS, SIGSEGV, SIGABRT, SIGQUIT, SIGFPE};
-static_assert(sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0] + sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0] ==
-                  sizeof signal_dispositions::old / sizeof signal_dispositions::old[0],
+enum signal_kind {
+    STOP,      // recorded: the program leaves its normal way
+    FAULT,     // a fault of the program's own: always caught
+    ENDS,      // ends the program, unless the parent ignored it
+    WRITE,     // ends it too, or makes a write fail (plat_write_signals_as_errors)
+    SUSPEND,   // gives the terminal back and stops
+    CONTINUE,  // the program goes on after a stop
+};
+
+struct caught_signal {
+    int sig;
+    signal_kind kind;
+};
+
+// Every signal whose default action ends or stops the program, but
+// SIGKILL and SIGSTOP, which cannot be caught, and SIGTTIN and SIGTTOU,
+// which stop only a program that reads or sets the terminal from the
+// background (it leaves the terminal as the program in front holds it).
+const caught_signal CAUGHT[] = {
+    {SIGINT, STOP},
+    {SIGTERM, STOP},
+    {SIGHUP, STOP},
+    {SIGBUS, FAULT},
+    {SIGSEGV, FAULT},
+    {SIGILL, FAULT},
+    {SIGFPE, FAULT},
+    {SIGTRAP, FAULT},
+    {SIGSYS, FAULT},
+    {SIGABRT, ENDS},
+    {SIGQUIT, ENDS},
+    {SIGALRM, ENDS},
+    {SIGUSR1, ENDS},
+    {SIGUSR2, ENDS},
+    {SIGXCPU, ENDS},
+    {SIGVTALRM, ENDS},
+    {SIGPROF, ENDS},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, ENDS},
+#endif
+#ifdef SIGPOLL
+    {SIGPOLL, ENDS},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, ENDS},
+#endif
+    {SIGPIPE, WRITE},
+    {SIGXFSZ, WRITE},
+    {SIGTSTP, SUSPEND},
+    {SIGCONT, CONTINUE},
+};
+const int CAUGHT_COUNT = sizeof CAUGHT / sizeof CAUGHT[0];
+static_assert(CAUGHT_COUNT <= sizeof signal_dispositions::old / sizeof signal_dispositions::old[0],
               "one saved disposition for each signal caught");
 
 // One for each backend that can hold the terminal (console, terminal
@@ -37,8 +90,11 @@ static_assert(sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0] + sizeof FATAL_SIGNAL
 const int MAX_RESTORE_HOOKS = 4;
 
 volatile sig_atomic_t stop_signal = 0;
-bool stop_ends_program = false;  // plat_stop_signals_end_program
+volatile sig_atomic_t continued = 0;  // plat_take_continued
+bool stop_ends_program = false;       // plat_stop_signals_end_program
+bool writes_fail = false;             // plat_write_signals_as_errors
 void (*volatile restore_hooks[MAX_RESTORE_HOOKS])() = {};
+void (*volatile continue_hooks[MAX_RESTORE_HOOKS])() = {};
 
 void set_handler(int sig, void (*fn)(int, siginfo_t*, void*)) {
     struct sigaction sa;
@@ -47,8 +103,24 @@ void set_handler(int sig, void (*fn)(int, siginfo_t*, void*)) {
     sa.sa_flags = SA_SIGINFO;
     sigemptyset(&sa.sa_mask);
     // Nothing else of ours runs while one of these handlers does.
-    for (int s : STOP_SIGNALS) sigaddset(&sa.sa_mask, s);
+    for (const caught_signal& c : CAUGHT)
+        if (c.kind == STOP || c.kind == SUSPEND || c.kind == CONTINUE) sigaddset(&sa.sa_mask, c.sig);
     sigaction(sig, &sa, nullptr);
+}
+
+void set_ignored(int sig) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+void run_hooks(void (*volatile* hooks)()) {
+    for (int i = 0; i < MAX_RESTORE_HOOKS; i++) {
+        void (*hook)() = hooks[i];
+        if (hook) hook();
+    }
 }
 
 // Gives the terminal back, removes what must not outlive the program and
@@ -56,10 +128,7 @@ void set_handler(int sig, void (*fn)(int, siginfo_t*, void*)) {
 // default).  Returns only for a fault, whose instruction then runs again
 // and ends the program the same way.
 void die_of(int sig) {
-    for (int i = 0; i < MAX_RESTORE_HOOKS; i++) {
-        void (*hook)() = restore_hooks[i];
-        if (hook) hook();
-    }
+    run_hooks(restore_hooks);
     remove_temporaries();
     plat_raise_default(sig);
 }
@@ -82,6 +151,35 @@ void on_stop_signal(int sig, siginfo_t*, void*) {
     stop_signal = sig;
 }
 
+void on_continue(int, siginfo_t*, void*);
+
+// Gives the terminal back and stops; returns once the program continues
+// (on_continue has then taken the terminal again).
+void on_suspend(int sig, siginfo_t*, void*) {
+    int e = errno;
+    run_hooks(restore_hooks);
+    plat_raise_default(sig);
+    set_handler(sig, on_suspend);
+    errno = e;
+}
+
+void on_continue(int, siginfo_t*, void*) {
+    int e = errno;
+    run_hooks(continue_hooks);
+    continued = 1;
+    errno = e;
+}
+
+// The handler of a kind.
+void (*handler_of(signal_kind kind))(int, siginfo_t*, void*) {
+    switch (kind) {
+    case STOP: return on_stop_signal;
+    case SUSPEND: return on_suspend;
+    case CONTINUE: return on_continue;
+    default: return on_fatal_signal;
+    }
+}
+
 // Descriptors 0, 1 and 2 are opened on /dev/null when they are closed, so
 // that no file the program opens later can take their place and receive
 // what is meant for standard output.
@@ -93,6 +191,18 @@ void open_standard_descriptors() {
         if (n != fd) {
             dup2(n, fd);
             close(n);
+        }
+    }
+}
+
+// Registers fn in hooks once; nothing when hooks is full.
+void add_hook(void (*volatile* hooks)(), void (*fn)()) {
+    for (int i = 0; i < MAX_RESTORE_HOOKS; i++)
+        if (hooks[i] == fn) return;
+    for (int i = 0; i < MAX_RESTORE_HOOKS; i++) {
+        if (!hooks[i]) {
+            hooks[i] = fn;
+            return;
         }
     }
 }
@@ -118,16 +228,27 @@ void plat_start() {
 }
 
 void plat_catch_signals() {
-    for (int s : STOP_SIGNALS) {
-        struct sigaction old;
-        // A stop signal the parent has ignored (nohup, a background job)
-        // stays ignored.
-        if (sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
-            old.sa_handler == SIG_IGN)
+    for (const caught_signal& c : CAUGHT) {
+        if (c.kind == WRITE && writes_fail) {
+            set_ignored(c.sig);
             continue;
-        set_handler(s, on_stop_signal);
+        }
+        struct sigaction old;
+        if (c.kind != FAULT && sigaction(c.sig, nullptr, &old) == 0) {
+            const bool ours = (old.sa_flags & SA_SIGINFO) && old.sa_sigaction == handler_of(c.kind);
+            const bool plain = !(old.sa_flags & SA_SIGINFO);
+            // A signal the parent has ignored (nohup, a background job)
+            // stays ignored: it ends nothing.  A fault ignored would run
+            // again.
+            if (plain && old.sa_handler == SIG_IGN) continue;
+            // Beyond the stop signals, whose handlers a terminal library
+            // would make end the program at once, a signal the process
+            // already handles stays its handler's (a fuzzing engine's
+            // timer, its user signals).
+            if (c.kind != STOP && !ours && !(plain && old.sa_handler == SIG_DFL)) continue;
+        }
+        set_handler(c.sig, handler_of(c.kind));
     }
-    for (int s : FATAL_SIGNALS) set_handler(s, on_fatal_signal);
 }
 
 void plat_stop_signals_end_program(void (*notice)()) {
@@ -136,27 +257,27 @@ void plat_stop_signals_end_program(void (*notice)()) {
     plat_catch_signals();
 }
 
-void plat_on_fatal_signal(void (*restore)()) {
-    for (int i = 0; i < MAX_RESTORE_HOOKS; i++)
-        if (restore_hooks[i] == restore) return;
-    for (int i = 0; i < MAX_RESTORE_HOOKS; i++) {
-        if (!restore_hooks[i]) {
-            restore_hooks[i] = restore;
-            return;
-        }
-    }
+void plat_write_signals_as_errors() {
+    writes_fail = true;
+    plat_catch_signals();
+}
+
+void plat_on_fatal_signal(void (*restore)()) { add_hook(restore_hooks, restore); }
+
+void plat_on_continue(void (*again)()) { add_hook(continue_hooks, again); }
+
+int plat_take_continued() {
+    if (!continued) return 0;
+    continued = 0;
+    return 1;
 }
 
 void save_signal_dispositions(signal_dispositions* d) {
-    int i = 0;
-    for (int s : STOP_SIGNALS) sigaction(s, nullptr, &d->old[i++]);
-    for (int s : FATAL_SIGNALS) sigaction(s, nullptr, &d->old[i++]);
+    for (int i = 0; i < CAUGHT_COUNT; i++) sigaction(CAUGHT[i].sig, nullptr, &d->old[i]);
 }
 
 void restore_signal_dispositions(const signal_dispositions* d) {
-    int i = 0;
-    for (int s : STOP_SIGNALS) sigaction(s, &d->old[i++], nullptr);
-    for (int s : FATAL_SIGNALS) sigaction(s, &d->old[i++], nullptr);
+    for (int i = 0; i < CAUGHT_COUNT; i++) sigaction(CAUGHT[i].sig, &d->old[i], nullptr);
 }
 
 int plat_stop_signal() { return stop_signal; }

@@ -1,4 +1,5 @@
-// What the console needs from the signal handling (host_signals.cpp).
+// What the console and the terminal frontend need from the signal
+// handling (host_signals.cpp).
 #pragma once
 
 #include <csignal>
@@ -8,10 +9,19 @@
 // stops and later continues here).  Async-signal-safe.
 void plat_raise_default(int sig);
 
+// Registers an async-signal-safe function that takes the terminal again
+// when the program continues after a stop (SIGTSTP, SIGSTOP); the same
+// function twice is registered once.
+void plat_on_continue(void (*again)());
+// Returns 1 once after the program continued from a stop (and clears
+// that), else 0: a screen that was left or written over is to be drawn
+// again whole.
+int plat_take_continued();
+
 // What plat_catch_signals changes, saved to be put back: an in-process run
 // (headless_run) or a test catches the signals for its own span only.
 struct signal_dispositions {
-    struct sigaction old[8];
+    struct sigaction old[32];  // one for each signal of the table, with room to spare
 };
 void save_signal_dispositions(signal_dispositions* d);
 void restore_signal_dispositions(const signal_dispositions* d);

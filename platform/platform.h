@@ -79,6 +79,14 @@ size_t plat_read_view(plat_file f, const unsigned char** data, size_t max);
 // not held in memory (an empty file, one whose read failed) or while a
 // read fault is armed.  Moves no position and counts as no read.
 const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
+// Returns nonzero when the file at the path f was opened by is no longer
+// what it was then: another file there (a rename or a new file over it),
+// or its size or modification time changed (rewritten in place,
+// truncated, grown); also when nothing is there or f is no file open for
+// reading.  The reader then opens the path again to read the file as it
+// is now.  One host call (a stat of the path); changes nothing.  A host
+// whose files cannot change under a running program returns 0.
+int plat_file_changed(plat_file f);
 // Returns nonzero once a read of f has found a read error; changes nothing.
 int plat_read_failed(plat_file f);
 // Returns nonzero while the bytes plat_file_bytes gave for f are the
@@ -216,13 +224,21 @@ void plat_start();
 // input end: from then on a key is always waiting and reads as Esc (27),
 // so every loop of the programs leaves its normal way.  A SIGBUS on the
 // mapping of a file open for reading is a read that found the file
-// shorter or failed (see Reading above); SIGBUS elsewhere, SIGSEGV,
-// SIGABRT, SIGQUIT, SIGFPE and a second stop signal give the terminal back
+// shorter or failed (see Reading above).  Every other signal whose
+// default ends the program (SIGBUS elsewhere, SIGSEGV, SIGILL, SIGFPE,
+// SIGABRT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGXFSZ... all but
+// SIGKILL), and a second stop signal, give the terminal back
 // (plat_on_fatal_signal), remove unfinished replacements and end the
-// program with the signal's own status.  Called again by a backend whose
-// library installed handlers of its own.  A stop signal the parent
-// ignores stays ignored.
+// program with the signal's own status.  SIGTSTP gives the terminal back
+// and stops; when the program continues, the terminal is taken again.
+// Called again by a backend whose library installed handlers of its own.
+// A signal the parent ignores stays ignored (but for the faults).
 void plat_catch_signals();
+// For a tool whose failed writes are reported and cleaned up: from now on
+// SIGPIPE and SIGXFSZ no longer end the program; the write that met a
+// closed pipe or the file size limit fails instead.  A host without such
+// signals does nothing.
+void plat_write_signals_as_errors();
 // Registers an async-signal-safe function that gives the terminal back; run
 // when a signal ends the program.  Registering the same function twice
 // registers it once.

@@ -14,6 +14,7 @@
 // never calls them runs the calls as they are, with no look for a fault.
 void plat_fail_alloc_at(long n);    // the nth plat_alloc from now returns nullptr
 void plat_fail_read_after(long n);  // after n more bytes read, every file reads as ended
+long plat_bytes_read();             // the bytes read since the read limit was armed (0: none armed)
 void plat_fail_write_at(long n);    // the nth plat_write from now fails
 void plat_fail_close_at(long n);    // the nth plat_close from now reports failure
 long plat_alloc_calls();            // returns the plat_alloc calls since the last plat_reset_faults

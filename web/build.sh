@@ -33,7 +33,6 @@ mkdir -p "$next/kalmor"
 cp "$root"/frontends/web/page/index.html "$root"/frontends/web/page/page.js \
    "$root"/frontends/web/page/page.css "$root"/frontends/web/page/help.html "$next/"
 cp "$build"/frontends/web/kalmor.js "$build"/frontends/web/kalmor.wasm "$next/"
-cp "$root"/README.md "$next/"
 cp "$root"/sample/kalmor/kalmor.txt "$root"/sample/kalmor/LICENSES.md "$next/kalmor/"
 rm -rf "$out"
 mv "$next" "$out"

@@ -247,14 +247,12 @@ bool run_size(size_t count, size_t query_count, size_result* out) {
 
     reset_lookup();
     reset_settings();
-    lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
-    lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
-    if (lookup.text_file == PLAT_NO_FILE || lookup.index_file == PLAT_NO_FILE) {
+    // As the viewer opens them, so that each look-up's check of the files
+    // (a stat of each) is counted.
+    if (open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx") != DICTIONARY_OPEN) {
         std::fprintf(stderr, "lookup_bench: cannot open the dictionary\n");
         return false;
     }
-    lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
-    init_headword_cache();
 
     std::vector<size_t> queries(query_count);
     for (size_t& q : queries) q = rng() % count;
@@ -292,9 +290,7 @@ bool run_size(size_t count, size_t query_count, size_result* out) {
                     p->probes_per_lookup, p->median_ns / mem, p->syscalls_per_lookup, p->misses_per_lookup);
     std::fflush(stdout);
 
-    plat_close(lookup.text_file);
-    plat_close(lookup.index_file);
-    lookup.text_file = lookup.index_file = PLAT_NO_FILE;
+    close_dictionary();
     std::remove("kalmor/kalmor.txt");
     std::remove("kalmor/kalmor.idx");
     *out = {count, mem, mem_probes, cold, warm, failures};

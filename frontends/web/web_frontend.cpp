@@ -8,11 +8,14 @@
 // differ; the page scales it (page.js).  Keys are queued by the page as
 // KeyboardEvent.code values and turned into key codes here (the one key
 // table, frontends/pc_keyboard.h), when the viewer polls, so nothing
-// calls into the program while it waits.
+// calls into the program while it waits.  Text (a paste, an input
+// method's or a phone keyboard's) is queued as its characters and typed
+// as the keys that make them (frontends/typed_text.h).
 #include "frontends/web/web_frontend.h"
 
 #include "frontends/lcd_picture.h"
 #include "frontends/pc_keyboard.h"
+#include "frontends/typed_text.h"
 #include "platform/backend.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
@@ -26,13 +29,18 @@
 // Each runs in the page's script; `Module` is this run's module object,
 // whose kalmor* members page.js sets before the run starts.
 
-// Takes the oldest queued key event: its code into code (NUL-terminated),
-// the PC_MOD_* bits (frontends/pc_keyboard.h) and the shift flags (bit 0
-// right, bit 1 left).  Returns 0 when none is queued.
-EM_JS(int, page_take_key, (char* code, int code_size, int* modifiers, int* shift), {
+// Takes the oldest queued entry.  A key event (1): its code into code
+// (NUL-terminated), the PC_MOD_* bits (frontends/pc_keyboard.h) and the
+// shift flags (bit 0 right, bit 1 left).  A character of text (2): its
+// code point into *character.  Returns 0 when none is queued.
+EM_JS(int, page_take_key, (char* code, int code_size, int* modifiers, int* shift, int* character), {
     var queue = Module.kalmorKeys;
     if (!queue || queue.length == 0) return 0;
     var k = queue.shift();
+    if (typeof k.character == "number") {
+        HEAP32[character >> 2] = k.character;
+        return 2;
+    }
     stringToUTF8(k.code, code, code_size);
     HEAP32[modifiers >> 2] = k.modifiers;
     HEAP32[shift >> 2] = k.shift;
@@ -125,13 +133,25 @@ page_rec page;
 const uint32_t LCD_INK = rgba_pixel(LCD_INK_RGB);
 const uint32_t LCD_GLASS = rgba_pixel(LCD_GLASS_RGB);
 
-// Moves the page's queued key events into the byte queue, while there
-// is room for a whole key.
+// Moves the page's queued key events and characters into the byte
+// queue, while there is room for the most one of them takes (a key is
+// at most two bytes).
 void take_keys() {
     char code[CODE_SIZE];
-    int modifiers = 0, shift = 0;
-    while (page.keys.count + 2 <= key_queue::SIZE && page_take_key(code, CODE_SIZE, &modifiers, &shift))
-        key_queue_push(&page.keys, pc_key_code(pc_key_usage(code), modifiers), shift);
+    int modifiers = 0, shift = 0, character = 0;
+    while (page.keys.count + 2 * (int)TYPED_KEYS_MAX <= key_queue::SIZE) {
+        int taken = page_take_key(code, CODE_SIZE, &modifiers, &shift, &character);
+        if (taken == 0)
+            break;
+        if (taken == 1) {
+            key_queue_push(&page.keys, pc_key_code(pc_key_usage(code), modifiers), shift);
+            continue;
+        }
+        typed_key typed[TYPED_KEYS_MAX];
+        size_t n = typed_text_keys((uint32_t)character, typed);
+        for (size_t i = 0; i < n; i++)
+            key_queue_push(&page.keys, typed[i].code, typed[i].shift);
+    }
 }
 
 const unsigned char* line_of(const unsigned char* mem, int y) {
@@ -243,6 +263,7 @@ const plat_backend web_backend = {
     web_console_write,
     web_console_clear,
     web_before_exit,
+    nullptr,  // idle_polls: one poll at a time through idle, which keeps the polls' time
 };
 
 }  // namespace

@@ -271,6 +271,9 @@ int plat_file_bytes_intact(plat_file f) { return file_of(f) != nullptr; }
 
 int plat_read_failed(plat_file f) { return file_of(f) && files[f].read_failed; }
 
+// DOS runs one program at a time: nothing rewrites a file while it is open.
+int plat_file_changed(plat_file) { return 0; }
+
 int plat_write(plat_file f, const void* buf, size_t n) {
     dos_file* d = file_of(f);
     if (!d || d->failed) return -1;

@@ -30,6 +30,7 @@ void plat_exit(int status) {
 void plat_start() {}
 void plat_catch_signals() {}
 void plat_on_fatal_signal(void (*)()) {}
+void plat_write_signals_as_errors() {}
 
 int plat_host_path(const char* dos_path, char* out, size_t out_size) {
     return plat_resolve_path(dos_path, out, out_size);

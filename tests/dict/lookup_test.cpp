@@ -16,6 +16,7 @@
 #include "platform/test_hooks.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/host_call_counts.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -626,6 +627,51 @@ TEST_F(Lookup, OpenDictionaryReportsTheFirstFileMissing) {
     close_dictionary();
     EXPECT_EQ(lookup.text_file, PLAT_NO_FILE);
     EXPECT_EQ(lookup.index_file, PLAT_NO_FILE);
+}
+
+// A look-up checks whether the files changed once, not for each probe: one
+// stat of each file through the host-call table, and no other host call
+// while they stay as they are.
+TEST_F(Lookup, ALookUpChecksTheFilesOnceAndAChangeIsTakenAsItIsNow) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000; i++) lines.push_back("w" + std::to_string(10000 + i) + "/d");
+    const dictionary_files d = dictionary_of(lines);
+    write_file("kalmor/kalmor.txt", d.text);
+    write_file("kalmor/kalmor.idx", d.index);
+    ASSERT_EQ(open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx"), DICTIONARY_OPEN);
+    {
+        host_call_counts calls;
+        char word[HEADWORD_SIZE] = "w10777";
+        EXPECT_EQ(find_entry(word), 0);
+        EXPECT_EQ(calls.of("stat"), 2);
+        EXPECT_EQ(calls.total(), 2) << calls.list();
+        EXPECT_EQ(next_entry(), 1);
+        EXPECT_EQ(previous_entry(), 1);
+        EXPECT_EQ(calls.total(), 6) << calls.list();
+        EXPECT_EQ(follow_file_changes(), 0);
+    }
+    // Written again in place with fewer entries: counted again, the cache
+    // emptied, and the entry stayed on kept inside them.
+    const dictionary_files fewer = dictionary_of({"a/1", "b/2"});
+    write_file("kalmor/kalmor.txt", fewer.text);
+    write_file("kalmor/kalmor.idx", fewer.index);
+    EXPECT_EQ(next_entry(), 0);
+    EXPECT_EQ(lookup.entry_count, 2);
+    EXPECT_EQ(lookup.current_entry, 1);
+    EXPECT_EQ(headword(), "B");
+    for (const headword_cache_slot& slot : lookup.headword_cache) EXPECT_EQ(slot.entry, -1);
+    // Gone: no entries and nothing of the old ones; back: read again.
+    std::remove("kalmor/kalmor.idx");
+    char word[HEADWORD_SIZE] = "b";
+    EXPECT_EQ(find_entry(word), -1);
+    EXPECT_EQ(lookup.entry_count, 0);
+    EXPECT_EQ(headword(), "");
+    EXPECT_EQ(definition(), "");
+    write_file("kalmor/kalmor.idx", fewer.index);
+    std::strcpy(word, "b");
+    EXPECT_EQ(find_entry(word), 0);
+    EXPECT_EQ(definition(), "2");
+    close_dictionary();
 }
 
 // The steps stop at the first and the last entry and read what they reach.

@@ -180,7 +180,9 @@ cleanup() {
 trap cleanup EXIT INT TERM
 unset WAYLAND_DISPLAY
 # -noreset: DOSBox may open its display after the last client left.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+# -nolisten unix: clients reach it by the abstract socket, so nothing is
+# left in the temporary folder.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -nolisten unix -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 xvfb_pid=$!
 i=0
 while [ ! -s "$WORK/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done

@@ -6,9 +6,13 @@
 // Runs in the fixture folder (the dictionary under kalmor/).  Keys are
 // named as xdotool names them: a single letter or digit, "shift+r",
 // "space", "Return", "Escape", "BackSpace", "F1".."F10", "Up", "Down",
-// "Left", "Right", "Home", "End".  When the keys are used up the viewer
+// "Left", "Right", "Home", "End"; "text:STRING" stands for STRING (UTF-8)
+// arriving as text, an input method's or a paste, typed as its keys
+// (frontends/typed_text.h).  When the keys are used up the viewer
 // waits long enough to draw its status line (its clock reads 12:00:00),
 // the screen is written, and from then on input has ended.
+#include "frontends/typed_text.h"
+#include "kalmprep/ks_unicode.h"
 #include "platform/backend.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
@@ -78,6 +82,16 @@ int key_code(const char* name, int* shift) {
     return -1;
 }
 
+// Queues the bytes of key code `code` as the keyboard gives them.
+void push_key(int code, int shift) {
+    if (code >= KC_EXTENDED) {
+        keys.push_back({0, shift});
+        keys.push_back({code - KC_EXTENDED, shift});
+    } else {
+        keys.push_back({code, shift});
+    }
+}
+
 void write_picture() {
     FILE* f = std::fopen(picture_path, "wb");
     if (!f) {
@@ -143,18 +157,32 @@ int main(int argc, char** argv) {
     }
     picture_path = argv[1];
     for (int i = 2; i < argc; i++) {
+        if (std::strncmp(argv[i], "text:", 5) == 0) {
+            const unsigned char* text = (const unsigned char*)argv[i] + 5;
+            size_t n = std::strlen((const char*)text);
+            while (n > 0) {
+                uint32_t ch = 0;
+                size_t length = utf8_decode(text, n, &ch);
+                if (length == 0) {
+                    std::fprintf(stderr, "not UTF-8: %s\n", argv[i]);
+                    return 2;
+                }
+                typed_key typed[TYPED_KEYS_MAX];
+                size_t count = typed_text_keys(ch, typed);
+                for (size_t k = 0; k < count; k++)
+                    push_key(typed[k].code, typed[k].shift);
+                text += length;
+                n -= length;
+            }
+            continue;
+        }
         int shift = 0;
         int code = key_code(argv[i], &shift);
         if (code < 0) {
             std::fprintf(stderr, "unknown key name: %s\n", argv[i]);
             return 2;
         }
-        if (code >= KC_EXTENDED) {
-            keys.push_back({0, shift});
-            keys.push_back({code - KC_EXTENDED, shift});
-        } else {
-            keys.push_back({code, shift});
-        }
+        push_key(code, shift);
     }
     plat_use_backend(&reference_backend);
     kalmor_main();

@@ -352,21 +352,56 @@ status 0
 EOF
 [ -s "$WORK/utf8.err" ] && fail "under a UTF-8 locale kalmor said: $(cat "$WORK/utf8.err")"
 
-# A locale that is not UTF-8: one line on standard error says why Hangul
-# shows as '?' and how to mend it.
-start "$WORK/dict" "" C "$WORK/c.err"
-expect_rows "a locale that is not UTF-8: the viewer runs" 11 11 <<EOF
-[Kalmor] 200LX?  ? ?  ? ?    Ver 0.3   [? ]                            HH:MM:SS
+# A locale that is not UTF-8 (no LANG at all, as after su -; LC_ALL=C):
+# kalmor takes the system's UTF-8 locale for its characters, so Hangul
+# shows and pasted Hangul is typed, and it says nothing.
+for locale in unset C; do
+    if [ $locale = unset ]; then
+        start "$WORK/dict" "unset LANG LANGUAGE LC_CTYPE LC_MESSAGES;" "" "$WORK/$locale.err"
+    else
+        start "$WORK/dict" "" C "$WORK/$locale.err"
+    fi
+    expect_rows "LC_ALL=$locale: Hangul on the status line" 11 11 <<EOF
+$STATUS_EN
 EOF
-keys Escape
-expect_rows "Esc under a locale that is not UTF-8" 1 2 <<EOF
+    keys -l 사전
+    keys Enter
+    expect_rows "LC_ALL=$locale: pasted Hangul looked up" 2 4 <<EOF
+찾는 단어 : 사전
+찾은 단어 : 사전
+$TOP
+EOF
+    keys Escape
+    expect_rows "LC_ALL=$locale: Esc" 1 2 <<EOF
 terminal restored
 status 0
 EOF
-if [ "$(grep -c '' "$WORK/c.err")" = 1 ] && grep -q 'not UTF-8.*LANG=C.UTF-8' "$WORK/c.err"; then
-    echo "ok: one line says that Hangul needs a UTF-8 locale"
-else
-    fail "under LC_ALL=C standard error held: $(cat "$WORK/c.err")"
+    [ -s "$WORK/$locale.err" ] && fail "under LC_ALL=$locale kalmor said: $(cat "$WORK/$locale.err")"
+done
+
+# A system without any UTF-8 locale (setlocale refuses them all): the
+# warning shows before the screen opens, which waits for Enter, and again
+# after the screen has closed; Hangul shows as '?' in between.
+if [ -n "${NO_UTF8_LOCALES:-}" ]; then
+    WARNING="kalmor: this system has no UTF-8 locale, so Hangul and other signs show as '?'; install one (on Debian: apt-get install locales-all) and run kalmor again."
+    WARNING_ROWS=$(printf '%s\n%s' "$(printf '%s' "$WARNING" | cut -c1-100)" "$(printf '%s' "$WARNING" | cut -c101-)")
+    # A sanitizer's runtime must come first; the preloaded library may not.
+    start "$WORK/dict" "export LD_PRELOAD='$NO_UTF8_LOCALES' ASAN_OPTIONS=verify_asan_link_order=0;" C
+    expect_rows "no UTF-8 locale: the warning before the screen, waiting for Enter" 0 2 <<EOF
+$WARNING_ROWS
+Press Enter to start kalmor.
+EOF
+    keys Enter
+    expect_rows "no UTF-8 locale: the screen opens after Enter" 11 11 <<EOF
+[Kalmor] 200LX?  ? ?  ? ?    Ver $KALMOR_VERSION   [? ]                            HH:MM:SS
+EOF
+    keys Escape
+    expect_rows "no UTF-8 locale: the warning again after the screen closed" 0 4 <<EOF
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
+$WARNING_ROWS
+terminal restored
+status 0
+EOF
 fi
 
 # ------------------------------------------ a terminal too small, then SIGTERM
@@ -452,6 +487,98 @@ kalmor_pid=$(pgrep -s "$pane_pid" -x kalmor | head -n 1)
 expect_attr_text "SIGQUIT: the terminal's settings restored" "terminal restored"
 expect_attr_text "SIGQUIT: status 128 + 3" "status 131"
 expect_normal_modes "SIGQUIT: the pane's modes are back to normal"
+
+# ------------------------------------- every other signal that ends it
+# Each gives the terminal back from the handler, and the signal itself
+# ends the program, with its own status.
+kalmor_pid_in_pane() {
+    pane_pid=$(tmx display -p '#{pane_pid}')
+    pgrep -s "$pane_pid" -x kalmor | head -n 1
+}
+for sig in ILL TRAP SYS PIPE ALRM USR1 USR2 XCPU XFSZ VTALRM PROF STKFLT; do
+    number=$(python3 -c "import signal; print(getattr(signal, 'SIG$sig', 0))")
+    [ "$number" -gt 0 ] || { echo "ok: SIG$sig: no such signal here"; continue; }
+    start "$WORK/dict" "ulimit -c 0;"
+    expect_rows "SIG$sig: start-up" 1 1 <<EOF
+검색단어  : _
+EOF
+    kalmor_pid=$(kalmor_pid_in_pane)
+    [ -n "$kalmor_pid" ] && kill -"$number" "$kalmor_pid"  # by number: not every kill knows STKFLT
+    expect_attr_text "SIG$sig: the terminal's settings restored" "terminal restored"
+    expect_attr_text "SIG$sig: status 128 + $number" "status $((128 + number))"
+    expect_normal_modes "SIG$sig: the pane's modes are back to normal"
+done
+
+# ------------------------------------------------------ a stop, then fg
+# The pane's terminal settings as kalmor left them: cooked (the shell's)
+# or its own, which read each key as it comes and echo nothing.
+expect_tty() {
+    i=0
+    while [ $i -lt 100 ]; do
+        settings=$(stty -F "$(tmx display -p '#{pane_tty}')" -a 2>/dev/null)
+        case $2 in
+        cooked) want1=' icanon' want2=' echo ' ;;
+        *) want1=' -icanon' want2=' -echo ' ;;
+        esac
+        if printf '%s\n' "$settings" | grep -q -- "$want1" && printf '%s\n' "$settings" | grep -q -- "$want2"; then
+            echo "ok: $1"
+            return 0
+        fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "$1: the terminal's settings are $settings"
+}
+# Writes over the pane as a shell does while kalmor is stopped.
+scribble() { printf '\033[2J\033[Hscribbled over\n' >"$(tmx display -p '#{pane_tty}')"; }
+
+start "$WORK/dict"
+keys a p p l e Enter
+expect_rows "before a stop: a look-up" 3 3 <<EOF
+찾은 단어 : APPLE
+EOF
+kalmor_pid=$(kalmor_pid_in_pane)
+# SIGTSTP, as Ctrl+Z sends it: the terminal is given back, then kalmor stops.
+[ -n "$kalmor_pid" ] && kill -TSTP "$kalmor_pid"
+expect_normal_modes "SIGTSTP: the pane's modes are back to normal"
+expect_tty "SIGTSTP: the terminal's settings are back" cooked
+scribble
+[ -n "$kalmor_pid" ] && kill -CONT "$kalmor_pid"
+expect_rows "SIGCONT after SIGTSTP: the screen drawn again" 1 4 <<EOF
+검색단어  : _
+찾는 단어 : APPLE
+찾은 단어 : APPLE
+$TOP
+EOF
+expect_tty "SIGCONT after SIGTSTP: kalmor's own settings again" own
+keys Down
+expect_rows "SIGCONT after SIGTSTP: keys act again" 3 3 <<EOF
+찾은 단어 : BOOK
+EOF
+# SIGSTOP cannot be caught: the shell takes the terminal back meanwhile.
+[ -n "$kalmor_pid" ] && kill -STOP "$kalmor_pid"
+stty -F "$(tmx display -p '#{pane_tty}')" sane
+scribble
+[ -n "$kalmor_pid" ] && kill -CONT "$kalmor_pid"
+expect_rows "SIGCONT after SIGSTOP: the screen drawn again" 0 4 <<EOF
+  F1 : 도움말  ESC : Quit  ^^;
+검색단어  : _
+찾는 단어 :
+찾은 단어 : BOOK
+$TOP
+EOF
+expect_tty "SIGCONT after SIGSTOP: kalmor's own settings again" own
+keys Down
+expect_rows "SIGCONT after SIGSTOP: keys act again" 3 3 <<EOF
+찾은 단어 : LONG
+EOF
+keys Escape
+expect_rows "after the stops: Esc, the terminal restored, status 0" 0 2 <<EOF
+kalmor dictionary for 200LX  Ver $KALMOR_VERSION
+terminal restored
+status 0
+EOF
+expect_normal_modes "after the stops: the pane's modes are back to normal"
 
 # ----------------------------------------- a rebuild while kalmor is open
 # The text is rewritten in place (shorter, as an editor saves it) and
@@ -541,5 +668,7 @@ else
 fi
 
 [ $failures -eq 0 ] || { echo "$failures check(s) failed; the run's files are in $WORK"; exit 1; }
+# The last pane's server goes before its folder (the trap finds none then).
+tmx kill-server 2>/dev/null
 rm -rf "$WORK"
 echo "all terminal checks passed"

@@ -4,7 +4,7 @@
 # with the screen the viewer draws for the same keys on a scripted
 # keyboard (frontend_reference_screen).
 #
-#     window_test.sh KALMOR REFERENCE_PROGRAM SOURCE_DIR WORK_DIR
+#     window_test.sh KALMOR REFERENCE_PROGRAM CLIPBOARD_OWNER SOURCE_DIR WORK_DIR
 #
 # Exits 0 when every check passed, 1 when one failed, 77 (skipped) when
 # Xvfb, xdotool, ImageMagick's import or python3 is missing.
@@ -13,8 +13,9 @@ set -u
 absolute() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
 KALMOR=$(absolute "$1")
 REFERENCE=$(absolute "$2")
-SRC=$(cd "$3" && pwd)
-WORK=$4
+CLIPBOARD_OWNER=$(absolute "$3")
+SRC=$(cd "$4" && pwd)
+WORK=$5
 
 for tool in Xvfb xdotool import python3; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -51,8 +52,10 @@ own_home "$WORK/own" || exit 1
 # temporary folder (-nolisten unix) and no lock file there.
 xvfb_pid=
 kalmor_pid=
+clipboard_pid=
 cleanup() {
     [ -n "$kalmor_pid" ] && kill "$kalmor_pid" 2>/dev/null
+    [ -n "$clipboard_pid" ] && kill "$clipboard_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT INT TERM
@@ -166,6 +169,43 @@ step "the help window closed" x
 # Hangul: F2 and the 2-set keys t k w j s (사전); Shift from the real key.
 step "Hangul mode and a Hangul look-up" F2 t k w j s Return
 step "a Shift key: shift+r is ㄲ" shift+r k c l Return
+# Text from the desktop's input method: xdotool types each character on
+# a key of its own that means nothing but the character, so it arrives as
+# text alone.  It is typed as its 2-set keys in Hangul mode and in English
+# mode alike.  (The plain keys above come as keys and as their text: a
+# key that arrived twice would show in every look-up.)
+text_step() {
+    name=$1
+    # xdotool reads its text in the locale's character set.
+    LC_ALL=C.UTF-8 xdotool type --delay 40 "$2"
+    xdotool key --delay 40 Return
+    all_keys="$all_keys text:$2 Return"
+    compare "$name"
+}
+text_step "Hangul text in Hangul mode" 사전
+xdotool key F2
+all_keys="$all_keys F2"
+text_step "Hangul text in English mode" 한글
+
+# A paste: Ctrl+V and Shift+Insert the clipboard, the middle button the
+# primary selection, typed as the text's keys.
+(exec "$CLIPBOARD_OWNER" 바다 60 >"$WORK/clipboard.out" 2>&1) &
+clipboard_pid=$!
+give_up=$(($(date +%s) + DEADLINE))
+until grep -q ready "$WORK/clipboard.out" || [ "$(date +%s)" -ge "$give_up" ]; do sleep 0.1; done
+xdotool windowfocus --sync "$window"
+xdotool key --delay 40 ctrl+v Return
+all_keys="$all_keys text:바다 Return"
+compare "Ctrl+V pastes the clipboard"
+xdotool key --delay 40 shift+Insert Return
+all_keys="$all_keys text:바다 Return"
+compare "Shift+Insert pastes the clipboard"
+xdotool click 2 key --delay 40 Return
+all_keys="$all_keys text:바다 Return"
+compare "the middle button pastes the selection"
+kill "$clipboard_pid" 2>/dev/null
+wait "$clipboard_pid" 2>/dev/null
+clipboard_pid=
 step "the history" F3 Down
 
 # F12 and F11 stay in the frontend: the screen is as before.  Down, after

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -109,5 +110,33 @@ TEST(Terminal, TerminatingSignalGivesTheTerminalBack) {
     EXPECT_TRUE(line_mode(after));
     close(master);
 }
+
+// SIGPIPE and SIGXFSZ end a program, as the viewer keeps them, until it
+// asks for them as write errors (the tools): then a write to a pipe with
+// no reader fails with EPIPE and the program goes on.
+class WriteSignals : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WriteSignals, EndTheProgramOrFailTheWrite) {
+    const bool as_errors = GetParam();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);
+        signal(SIGPIPE, SIG_DFL);  // as a program starts, whatever this test's parent ignores
+        plat_start();
+        if (as_errors) plat_write_signals_as_errors();
+        const ssize_t w = write(fds[1], "x", 1);
+        _exit(w < 0 && errno == EPIPE ? 0 : 1);
+    }
+    close(fds[1]);
+    EXPECT_EQ(child_status(pid), as_errors ? 0 : 100 + SIGPIPE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, WriteSignals, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+    return std::string(i.param ? "as_write_errors" : "ending_the_program");
+});
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "kalmor_version.h"
+#include "dict/lookup.h"
 #include "platform/headless.h"
+#include "platform/test_hooks.h"
 #include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -29,11 +31,6 @@ const std::string frame_bottom = "╙" + repeat("─", 78) + "╜";
 const std::string box_blank = "║" + spaces(78) + "║";
 
 std::string box_row(const std::string& text) { return "║" + text + spaces(78 - (int)text.size()) + "║"; }
-
-void append_bytes(const char* path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::app);
-    f.write(bytes.data(), (std::streamsize)bytes.size());
-}
 
 // Runs the index builder in the current folder, as a user would in another
 // window; returns its exit status.
@@ -71,7 +68,7 @@ void PrintTo(const change_case& c, std::ostream* os) { *os << c.name; }
 void truncate_text() { ASSERT_EQ(truncate(TEXT, 0), 0); }
 void shorten_text() { ASSERT_EQ(truncate(TEXT, 20), 0); }  // "APPLE/a fruit\r\nBOOK/"
 void truncate_index() { ASSERT_EQ(truncate(INDEX, 0), 0); }
-void lengthen_text() { append_bytes(TEXT, "ZZZ/later\r\n"); }
+void lengthen_text() { append_file(TEXT, "ZZZ/later\r\n"); }
 void replace_text_by_rename() {
     write_file("kalmor/new.txt", "NEW/replaced\r\n");
     ASSERT_EQ(rename("kalmor/new.txt", TEXT), 0);
@@ -128,9 +125,125 @@ INSTANTIATE_TEST_SUITE_P(
         change_case{"text_shortened", shorten_text, {" BOOK", "", ""}, {box_blank, box_blank, box_blank}},
         change_case{"index_truncated", truncate_index, {"", "", ""}, {box_blank, box_blank, box_blank}},
         change_case{"text_lengthened", lengthen_text, {" BOOK", " LONG", " ZEBRA"}, {box_row("thing to read"), box_row(std::string(78, 'a')), box_blank}},
-        change_case{"text_replaced_by_rename", replace_text_by_rename, {" BOOK", " LONG", " ZEBRA"}, {box_row("thing to read"), box_row(std::string(78, 'a')), box_blank}},
+        // The new text at the path is the one read, with the index there:
+        // its offsets past the new text's end read as empty lines.
+        change_case{"text_replaced_by_rename", replace_text_by_rename, {"", "", ""}, {box_blank, box_blank, box_blank}},
         change_case{"rebuilt_by_kalmidx", rebuild_with_kalmidx, {}, {}}),
     [](const ::testing::TestParamInfo<change_case>& i) { return std::string(i.param.name); });
+
+// Files rewritten in place while the viewer runs, after every entry was
+// probed (so the cache and the mapping hold the old ones): each look-up
+// after the change answers from the files as they are now, never "found"
+// with another word, never empty for good.
+struct rewrite_case {
+    const char* name;
+    void (*change)();
+    std::vector<std::string> words;  // looked up one after the other after the change
+    std::vector<std::string> rows3;  // row 3 after each
+    std::vector<std::string> rows5;  // and the box's first row
+};
+
+void PrintTo(const rewrite_case& c, std::ostream* os) { *os << c.name; }
+
+// A new consistent pair copied over both files, as cp writes them: the same
+// files, truncated and written again, of another size than before.
+void copy_new_pair() {
+    const dictionary_files d = dictionary_of({"ANT/insect", "BEE/honey", "CAT/pet", "SCHOOL/place to learn", "ZOO/animals"});
+    write_file(TEXT, d.text);
+    write_file(INDEX, d.index);
+}
+
+class RewrittenInPlace : public ViewerTest, public ::testing::WithParamInterface<rewrite_case> {};
+
+TEST_P(RewrittenInPlace, LookUpsAnswerFromTheFilesAsTheyAreNow) {
+    const rewrite_case& c = GetParam();
+    write_dictionary({"APPLE/a fruit", "BOOK/thing to read", "LONG/" + long_definition(), "ZEBRA/striped"});
+    for (const char* w : {"apple", "book", "long", "zebra"}) {
+        type(w);
+        key(ENTER);
+    }
+    act(c.change);
+    for (const std::string& w : c.words) {
+        type(w);
+        key(ENTER);
+        look();
+    }
+    ASSERT_EQ(run(), 0);
+    for (size_t i = 0; i < c.words.size(); i++) {
+        SCOPED_TRACE(c.words[i]);
+        EXPECT_EQ(row(int(i), 3), c.rows3[i]);
+        EXPECT_EQ(row_full(int(i), 5), c.rows5[i]);
+    }
+}
+
+// The index less its last entry: 4 bytes less, inside its last page.
+void shorten_index() { ASSERT_EQ(truncate(INDEX, 12), 0); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewrites, RewrittenInPlace,
+    ::testing::Values(
+        rewrite_case{"new_pair_copied_over", copy_new_pair, {"school", "book"}, {"찾은 단어 : SCHOOL", "근접 단어 : BEE"}, {box_row("place to learn"), box_row("honey")}},
+        rewrite_case{"index_shortened_in_its_last_page", shorten_index, {"zebra", "apple"}, {"근접 단어 : LONG", "찾은 단어 : APPLE"}, {box_row(std::string(78, 'a')), box_row("a fruit")}}),
+    [](const ::testing::TestParamInfo<rewrite_case>& i) { return std::string(i.param.name); });
+
+// Truncated to nothing and written again as it was: empty while it is
+// empty, whole again once it is whole, without a restart.
+TEST_F(ViewerTest, TextTruncatedAndRestoredIsReadAgain) {
+    write_dictionary(sample_entries());
+    for (const char* w : {"apple", "book", "long", "zebra"}) {
+        type(w);
+        key(ENTER);
+    }
+    act(truncate_text);
+    type("book");
+    key(ENTER);
+    look();
+    act([] { write_file(TEXT, dictionary_of(sample_entries()).text); });
+    type("book");
+    key(ENTER);
+    look();
+    key(DOWN);
+    look();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(row(0, 3), "근접 단어 :");
+    EXPECT_EQ(row_full(0, 5), box_blank);
+    EXPECT_EQ(row(1, 3), "찾은 단어 : BOOK");
+    EXPECT_EQ(row_full(1, 5), box_row("thing to read"));
+    EXPECT_EQ(row(2, 3), "찾은 단어 : LONG");
+    EXPECT_EQ(row_full(2, 5), box_row(std::string(78, 'a')));
+}
+
+// A line that runs into a GiB of dropped bytes (a hole of zeros in the
+// text) is read only MAX_LINE_SCAN_BYTES far, by the search's probes and
+// by the entry reader alike: its headword and definition end there, and
+// each look-up onto it reads a few of those bounds, not the file.
+TEST_F(ViewerTest, ALineRunningIntoAGibOfDroppedBytesIsReadOnlyAsFarAsItsBound) {
+    const std::string head = "APPLE/a fruit\r\nBOOK";
+    const int64_t hole = int64_t(1) << 30;
+    const std::string tail = "S/tail\r\nZEBRA/striped\r\n";
+    write_file(TEXT, head);
+    ASSERT_EQ(truncate(TEXT, int64_t(head.size()) + hole), 0);
+    append_file(TEXT, tail);
+    write_file(INDEX, index_bytes({0, 15, int64_t(head.size()) + hole + 8}));
+    plat_fail_read_after(1L << 40);  // no limit that is reached: it counts the bytes read
+    type("apple");
+    key(ENTER);
+    key(DOWN);
+    look();
+    type("book");
+    key(ENTER);
+    look();
+    key(DOWN);
+    look();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(row(0, 3), "찾은 단어 : BOOK");
+    EXPECT_EQ(row_full(0, 5), box_blank);
+    EXPECT_EQ(row(1, 3), "찾은 단어 : BOOK");
+    EXPECT_EQ(row_full(1, 5), box_blank);
+    EXPECT_EQ(row(2, 3), "찾은 단어 : ZEBRA");
+    EXPECT_EQ(row_full(2, 5), box_row("striped"));
+    EXPECT_LT(plat_bytes_read(), 16 * MAX_LINE_SCAN_BYTES);
+}
 
 // An index written by the old rule ends with an entry for the text's final
 // line break.  It is no entry: a word after every headword shows the last
@@ -139,7 +252,7 @@ class LastEntry : public ViewerTest, public ::testing::WithParamInterface<bool> 
 
 TEST_P(LastEntry, OfNothingIsLeftOut) {
     write_dictionary({"APPLE/a fruit", "BOOK/thing to read"});
-    if (GetParam()) append_bytes(INDEX, index_bytes({(int64_t)read_file(TEXT).size() - 1}));
+    if (GetParam()) append_file(INDEX, index_bytes({(int64_t)read_file(TEXT).size() - 1}));
     type("zzz");
     key(ENTER);
     look();

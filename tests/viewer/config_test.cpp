@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 #include "dict/settings.h"
+#include "platform/test_hooks.h"
+#include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/config.h"
@@ -74,6 +78,19 @@ TEST_F(ViewerTest, ConfigurationCases) {
         EXPECT_EQ(settings.separator, c.separator);
         EXPECT_EQ(settings.english_only, c.english_only);
     }
+}
+
+// A configuration of a GiB, nearly all of it a hole of zeros: read only as
+// far as its bound, so a line after the hole counts for nothing and the
+// read costs a few KiB, not the file.
+TEST_F(ViewerTest, AHugeConfigurationIsReadOnlyAsFarAsItsBound) {
+    write_config(SEP + "=\"#\"\r\n");
+    ASSERT_EQ(truncate("kalmor/kalmor.cfg", int64_t(1) << 30), 0);
+    append_file("kalmor/kalmor.cfg", SEP + "=\"@\"\r\n");
+    plat_fail_read_after(1L << 40);  // no limit that is reached: it counts the bytes read
+    read_config();
+    EXPECT_EQ(settings.separator, '#');
+    EXPECT_LT(plat_bytes_read(), 1L << 20);
 }
 
 TEST(ConfigLine, NormalizeRemovesSpacesOutsideQuotes) {

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/backend.h"
 #include "platform/headless.h"
@@ -96,6 +97,12 @@ std::string ViewerTest::cells(int look_index, int r, int from, int to) const {
 
 bool ViewerTest::reversed(int look_index, int r, int from, int to) const {
     return cells_reversed(image(look_index), r, from, to);
+}
+
+void append_file(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::app);
+    f.write(bytes.data(), (std::streamsize)bytes.size());
+    ASSERT_TRUE(f.good()) << path;
 }
 
 std::string long_definition() {

@@ -55,6 +55,9 @@ protected:
     std::vector<screen_image> looks;
 };
 
+// Appends bytes to the file at path (created when missing).
+void append_file(const std::string& path, const std::string& bytes);
+
 // The fixture dictionary: five entries in sort order.
 std::vector<std::string> sample_entries();
 std::string long_definition();  // 390 'a', 390 'b', 50 'c': three pages

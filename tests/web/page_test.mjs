@@ -1,9 +1,11 @@
 // The browser page in headless Chromium: keys typed on the physical keys
-// (KeyboardEvent.code values) through the DevTools protocol, and after
-// every step the canvas compared pixel for pixel with the screen the
-// viewer draws for the same keys on a scripted keyboard
-// (frontend_reference_screen); then dictionaries opened through the
-// page's file input, a word list and a ready kalmor.txt.
+// (KeyboardEvent.code values) through the DevTools protocol, text pasted
+// and composed by an input method, and after every step the canvas
+// compared pixel for pixel with the screen the viewer draws for the same
+// keys on a scripted keyboard (frontend_reference_screen); then
+// dictionaries opened through the page's file input, a word list and a
+// ready kalmor.txt; then the page on a phone: its size, taps on the
+// screen and on the row of keys, and text from the phone's keyboard.
 //
 //     node page_test.mjs DIST WORK CHROMIUM REFERENCE KALMIDX KALMPREP FIXTURE_MAKER
 //
@@ -84,6 +86,34 @@ async function typeKeys(page, names) {
     if (k.shifted)
       await page.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 16, location: 1 });
   }
+}
+
+// Text as a paste brings it: a paste event on the focused field.
+async function paste(page, text) {
+  await page.evaluate(`(function () {
+    const data = new DataTransfer();
+    data.setData('text/plain', ${JSON.stringify(text)});
+    document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  })()`);
+}
+
+// Text as an input method gives it: the composition's steps, then the
+// last of them committed.
+async function compose(page, steps) {
+  for (const text of steps)
+    await page.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+  await page.send('Input.insertText', { text: steps[steps.length - 1] });
+}
+
+// A tap (touch) at the centre of the element with this id.
+async function tap(page, id) {
+  const r = await page.evaluate(`(function () {
+    const r = document.getElementById(${JSON.stringify(id)}).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  })()`);
+  const point = { x: r.x, y: r.y, id: 1 };
+  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
 // ------------------------------------------------------------ screens
@@ -233,15 +263,95 @@ async function runningViewer(runs, name) {
   const started = await until(page, `typeof kalmorPage === 'object' && kalmorPage.phase === 'running' && kalmorPage.runs === ${runs} && kalmorPage.frames > 0`, STEP_DEADLINE_MS);
   if (started) ok(name);
   else fail(name, 'the page is ' + JSON.stringify(await page.evaluate('kalmorPage')) + '; ' + (await page.evaluate("document.getElementById('report').textContent")));
-  await page.evaluate("document.getElementById('screen').focus()");
+  await page.evaluate("document.getElementById('typing').focus()");
   return started;
 }
 
+const url = 'http://127.0.0.1:' + server.address().port + '/';
+
+// The page on a phone, 390 CSS pixels wide at three device pixels each,
+// with touch: the screen fills the width, drawn at a whole scale that is
+// only ever scaled down; a tap on the screen brings up the keyboard (the
+// field has the focus); the row of keys and the phone keyboard's text
+// drive the viewer as keys do.
+async function phone() {
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.send('Page.navigate', { url });
+  if (!await runningViewer(1, 'on a phone: the page starts the viewer')) return;
+  const size = await page.evaluate(`(function () {
+    const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+    const keys = [...document.querySelectorAll('#keys button')].map((b) => b.getBoundingClientRect());
+    return { width: r.width, height: r.height, left: r.left, canvas: c.width, view: document.documentElement.clientWidth,
+             ratio: devicePixelRatio, keysInside: keys.every((k) => k.left >= 0 && k.right <= document.documentElement.clientWidth && k.height >= 32) };
+  })()`);
+  const fills = size.width >= size.view - 24 && size.left >= 0 && size.left + size.width <= size.view;
+  const sharp = size.canvas % 640 === 0 && size.canvas >= size.width * size.ratio && size.canvas < size.width * size.ratio + 640 &&
+    Math.abs(size.height - size.width * 200 / 640) < 1;
+  if (fills && sharp) ok('on a phone: the screen fills the width (' + Math.round(size.width) + ' of ' + size.view + ' CSS pixels), drawn at ' + size.canvas / 640 + 'x and scaled down');
+  else fail('on a phone: the screen fills the width', JSON.stringify(size));
+  if (size.keysInside) ok('on a phone: the row of keys fits the width, each key big enough to tap');
+  else fail('on a phone: the row of keys', JSON.stringify(size));
+
+  await page.evaluate("document.activeElement.blur()");
+  await tap(page, 'screen');
+  if (await page.evaluate("document.activeElement === document.getElementById('typing')"))
+    ok("on a phone: a tap on the screen gives the keyboard's field the focus");
+  else fail("on a phone: a tap on the screen gives the keyboard's field the focus", 'the focus is on ' + await page.evaluate('document.activeElement.outerHTML'));
+
+  // The phone keyboard's Backspace deletes in the field rather than
+  // sending a key.
+  const phoneBackspace = () => page.evaluate(`document.activeElement.dispatchEvent(new InputEvent('beforeinput',
+    { inputType: 'deleteContentBackward', bubbles: true, cancelable: true }))`);
+  const keysByTap = { F1: 'F1', F2: 'F2', F3: 'F3', Escape: 'Escape', Enter: 'Return', Backspace: 'BackSpace',
+                      ArrowLeft: 'Left', ArrowUp: 'Up', ArrowDown: 'Down', ArrowRight: 'Right' };
+  const tapKey = async (code) => {
+    await tap(page, 'key-' + code);
+    return keysByTap[code];
+  };
+  let keys = [];
+  const phoneStep = async (name, actions) => {
+    for (const a of actions) keys.push(await a());
+    return expectScreen(page, 'on a phone: ' + name, sampleDir, keys.filter((k) => k));
+  };
+  const insert = (text) => async () => { await page.send('Input.insertText', { text }); return 'text:' + text; };
+  await phoneStep('typed text and the Enter key', [insert('apple'), () => tapKey('Enter')]);
+  await phoneStep('a word still under composition when a key is tapped comes before the key', [
+    async () => {
+      for (const text of ['l', 'lo', 'lon', 'long'])
+        await page.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+      return 'text:long';
+    }, () => tapKey('Enter')]);
+  await phoneStep('Down, Right and Left keys', [() => tapKey('ArrowDown'), () => tapKey('ArrowRight'), () => tapKey('ArrowLeft')]);
+  await phoneStep('the F1 key and a key to close its window', [() => tapKey('F1'), insert('x')]);
+  await phoneStep("the F2 key and the keyboard's Hangul", [() => tapKey('F2'),
+    async () => { await compose(page, ['ㅅ', '사', '샂', '사저', '사전']); return 'text:사전'; }, () => tapKey('Enter')]);
+  await phoneStep('Backspace, from the keyboard and the key', [insert('rkrk'),
+    async () => { await phoneBackspace(); return 'BackSpace'; }, () => tapKey('Backspace'), () => tapKey('Enter')]);
+  await phoneStep('the F3 key, Up and Esc in the list', [() => tapKey('F3'), () => tapKey('ArrowUp'), () => tapKey('Escape')]);
+  await tapKey('Escape');
+  if (await until(page, "kalmorPage.phase === 'ended'", STEP_DEADLINE_MS)) ok('on a phone: the Esc key ends the viewer');
+  else fail('on a phone: the Esc key ends the viewer', JSON.stringify(await page.evaluate('kalmorPage')));
+  await tapKey('Enter');
+  if (await runningViewer(2, 'on a phone: a key after the end starts the viewer again'))
+    await expectScreen(page, 'on a phone: the restarted viewer shows the start-up screen', sampleDir, []);
+}
+
 try {
-  const url = 'http://127.0.0.1:' + server.address().port + '/';
   await page.send('Page.navigate', { url });
   if (await runningViewer(1, 'the page starts the viewer on the sample')) {
     console.log('info: first screen ' + Math.round(await page.evaluate('kalmorPage.firstScreenMs')) + ' ms after the page started');
+    // The page's help is a page of the built folder, not the README's
+    // Markdown.
+    const help = await page.evaluate(`(async function () {
+      const links = [...document.querySelectorAll('a')].map((a) => a.getAttribute('href'));
+      const r = await fetch('help.html');
+      return { links, ok: r.ok, type: r.headers.get('content-type'), text: await r.text() };
+    })()`);
+    if (help.links.includes('help.html') && !help.links.some((l) => /\.md$/.test(l)) && help.ok &&
+        help.type.startsWith('text/html') && help.text.includes('근접 단어'))
+      ok("the page links its own help, which the built folder holds");
+    else fail("the page links its own help", JSON.stringify({ links: help.links, ok: help.ok, type: help.type }));
     let keys = [];
     const step = async (name, more) => {
       await typeKeys(page, more);
@@ -257,6 +367,19 @@ try {
     await step('a Shift key: shift+r is ㄲ', ['shift+r', 'k', 'c', 'l', 'Return']);
     await step('the history', ['F3', 'Down']);
     await step('BackSpace and Left in the line', ['Escape', 'BackSpace', 'Left', 'Return']);
+
+    // Text: a paste, and what an input method composes, typed as the keys
+    // that make it, in Hangul mode and in English mode; the composition's
+    // steps before its end are not typed.
+    await paste(page, '바다');
+    await typeKeys(page, ['Return']);
+    keys = keys.concat(['text:바다', 'Return']);
+    await expectScreen(page, 'pasted Hangul in Hangul mode', sampleDir, keys);
+    await typeKeys(page, ['F2']);
+    await compose(page, ['ㅎ', '하', '한', '한ㄱ', '한그', '한글']);
+    await typeKeys(page, ['Return']);
+    keys = keys.concat(['F2', 'text:한글', 'Return']);
+    await expectScreen(page, "an input method's Hangul in English mode", sampleDir, keys);
 
     // Esc ends the viewer; the page shows what it printed, as the
     // reference printed it, and a key starts it again.
@@ -307,7 +430,7 @@ try {
   if (refused && after.phase === 'running' && after.runs === runs)
     ok('a word list that gives no dictionary is refused and the viewer goes on');
   else fail('a word list that gives no dictionary', JSON.stringify(after) + ' ' + await page.evaluate("document.getElementById('report').textContent"));
-  await page.evaluate("document.getElementById('screen').focus()");
+  await page.evaluate("document.getElementById('typing').focus()");
   await typeKeys(page, ['Return']);
   await expectScreen(page, 'the viewer goes on with its dictionary', kept.dir,
     ['F2', 'q', 'k', 'e', 'k', 'Return', 'Return']);
@@ -319,6 +442,7 @@ try {
     await expectScreen(page, 'its entries are found through the index made in the page', readyDir,
       ['l', 'o', 'n', 'g', 'Return', 'Right']);
   }
+  await phone();
   if (pageErrors.length) fail('no script errors in the page', pageErrors.join('\n'));
   else ok('no script errors in the page');
 } catch (e) {

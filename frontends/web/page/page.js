@@ -1,6 +1,13 @@
 // The page around the viewer: runs the program (kalmor.js, one fresh
-// module for each run), draws its frames into the canvas, hands it the
-// canvas's key events, and opens the user's dictionaries.
+// module for each run), draws its frames into the canvas, hands it what
+// is typed, and opens the user's dictionaries.
+//
+// Everything typed goes through one field over the screen (#typing): key
+// events by their physical key (KeyboardEvent.code), and text (a paste,
+// what an input method or a phone's keyboard composes) as its characters,
+// which the program types as the keys that make them.  A tap on the
+// screen focuses the field, which brings up a phone's keyboard; the row
+// of keys under the screen gives the keys such a keyboard lacks.
 //
 // window.kalmorPage tells what the page is doing: phase is "loading",
 // "running", "ended" (the viewer left; a key starts it again) or
@@ -14,6 +21,8 @@
 
   const canvas = document.getElementById('screen');
   const bezel = document.getElementById('bezel');
+  const typing = document.getElementById('typing');
+  const keyRow = document.getElementById('keys');
   const textMode = document.getElementById('text-mode');
   const report = document.getElementById('report');
   const dictionaryName = document.getElementById('dictionary-name');
@@ -44,19 +53,37 @@
     context.drawImage(frame, 0, first, SCREEN_W, lines, 0, first * scale, canvas.width, lines * scale);
   }
 
-  // The largest whole number of device pixels per screen pixel that fits
-  // the page's width; below one, the canvas keeps 640x200 and the browser
-  // scales it down without smoothing.
+  const MAX_SCALE = 4;
+  // A whole scale that leaves more than this share of the width empty
+  // gives way to a screen that fills the width.
+  const EXACT_SHARE = 0.75;
+
+  // The screen's size.  The canvas holds the frame at a whole number of
+  // device pixels per screen pixel.  Shown at that size when it fills
+  // most of the width (pixel for pixel, as on a desktop); otherwise, as
+  // on a phone, the screen fills the width and the canvas is drawn at the
+  // next whole scale above, which the browser scales down smoothly, so
+  // every stroke keeps one width.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const room = (document.documentElement.clientWidth - 60) * ratio;
-    const scale = Math.max(1, Math.min(4, Math.floor(room / SCREEN_W)));
+    const body = getComputedStyle(document.body), frame = getComputedStyle(bezel);
+    const room = Math.max(1, document.documentElement.clientWidth - parseFloat(body.paddingLeft) -
+      parseFloat(body.paddingRight) - parseFloat(frame.paddingLeft) - parseFloat(frame.paddingRight));
+    const devicePixels = room * ratio;
+    let scale = Math.min(MAX_SCALE, Math.floor(devicePixels / SCREEN_W));
+    let cssWidth = scale * SCREEN_W / ratio;
+    const exact = scale >= 1 && (scale === MAX_SCALE || scale * SCREEN_W >= devicePixels * EXACT_SHARE);
+    if (!exact) {
+      scale = Math.min(MAX_SCALE, Math.ceil(devicePixels / SCREEN_W));
+      cssWidth = room;
+    }
     if (canvas.width !== SCREEN_W * scale) {
       canvas.width = SCREEN_W * scale;
       canvas.height = SCREEN_H * scale;
     }
-    canvas.style.width = (canvas.width / ratio) + 'px';
-    canvas.style.maxWidth = 'calc(100vw - 56px)';
+    canvas.classList.toggle('smooth', !exact);
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = (cssWidth * SCREEN_H / SCREEN_W) + 'px';
     paint();
   }
   window.addEventListener('resize', fit);
@@ -170,7 +197,7 @@
     page.runs++;
     page.phase = 'running';
     module.callMain([]);
-    canvas.focus();
+    focusTyping();
   }
 
   function fail(error) {
@@ -182,37 +209,125 @@
   // with the dictionary it has.
   function refuse(error) {
     report.textContent += error.message + '; kalmor goes on with ' + (dictionary ? dictionary.name : 'nothing') + '.\n';
-    canvas.focus();
+    focusTyping();
   }
 
   // ------------------------------------------------------------ keys
-  canvas.addEventListener('keydown', (e) => {
-    // F11 and F12 stay the browser's, as Alt and Meta combinations do.
+  function focusTyping() {
+    typing.focus({ preventScroll: true });
+  }
+
+  function wakeViewer() {
+    if (viewer.kalmorWake) viewer.kalmorWake();
+  }
+
+  // After the viewer's end, a key starts it again; true when it did.
+  function restarted() {
+    if (page.phase !== 'ended') return false;
+    startViewer().catch(fail);
+    return true;
+  }
+
+  // A key by its KeyboardEvent.code, with the PC_MOD_* bits
+  // (frontends/pc_keyboard.h) and the Shift keys held.
+  function pressKey(code, modifiers, shift) {
+    if (!viewer || restarted()) return;
+    viewer.kalmorKeys.push({ code, modifiers, shift });
+    wakeViewer();
+  }
+
+  // Text, typed as the keys that make its characters.
+  function typeText(text) {
+    if (!viewer || !text || restarted()) return;
+    for (const ch of text) viewer.kalmorKeys.push({ character: ch.codePointAt(0) });
+    wakeViewer();
+  }
+
+  // Key names a phone's keyboard gives without a physical key (an empty
+  // code): they are the codes of the keys of the same names.
+  const SOFT_KEYS = new Set(['Enter', 'Backspace', 'Escape', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
+
+  typing.addEventListener('keydown', (e) => {
+    // F11 and F12 stay the browser's, as Alt and Meta combinations do, and
+    // so do Ctrl+V and Shift+Insert, which paste (the paste event below).
     if (e.code === 'F11' || e.code === 'F12' || e.altKey || e.metaKey) return;
+    if ((e.ctrlKey && e.code === 'KeyV') || (e.shiftKey && e.code === 'Insert')) return;
     if (e.code === 'ShiftLeft') heldShift |= 2;
     if (e.code === 'ShiftRight') heldShift |= 1;
+    // A key an input method takes (229) or a phone's key with no position
+    // gives its text through the field; only the named keys come here.
+    if (e.isComposing || e.keyCode === 229) return;
+    const code = e.code || (SOFT_KEYS.has(e.key) ? e.key : '');
+    if (!code) return;
     e.preventDefault();
-    if (!viewer) return;
-    if (page.phase === 'ended') {
-      if (!e.repeat && !e.code.startsWith('Shift') && !e.code.startsWith('Control')) startViewer().catch(fail);
-      return;
-    }
+    if (page.phase === 'ended' && (e.repeat || code.startsWith('Shift') || code.startsWith('Control'))) return;
     const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) |
       (e.getModifierState('CapsLock') ? 16 : 0) | (e.getModifierState('NumLock') ? 32 : 0);
     const shift = e.shiftKey ? (heldShift || 2) : 0;
-    viewer.kalmorKeys.push({ code: e.code, modifiers, shift });
-    if (viewer.kalmorWake) viewer.kalmorWake();
+    pressKey(code, modifiers, shift);
   });
-  canvas.addEventListener('keyup', (e) => {
+  typing.addEventListener('keyup', (e) => {
     if (e.code === 'ShiftLeft') heldShift &= ~2;
     if (e.code === 'ShiftRight') heldShift &= ~1;
   });
-  canvas.addEventListener('blur', () => { heldShift = 0; });
-  textMode.addEventListener('click', () => {
-    if (page.phase === 'ended') startViewer().catch(fail);
-    else canvas.focus();
+  typing.addEventListener('blur', () => {
+    heldShift = 0;
+    bezel.classList.remove('typing');
   });
-  bezel.addEventListener('click', () => canvas.focus());
+  typing.addEventListener('focus', () => bezel.classList.add('typing'));
+
+  // A phone's keyboard deletes and breaks lines in the field rather than
+  // by key events: those are its Backspace and Enter.
+  typing.addEventListener('beforeinput', (e) => {
+    if (e.inputType === 'deleteContentBackward') {
+      e.preventDefault();
+      pressKey('Backspace', 0, 0);
+    } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
+      e.preventDefault();
+      pressKey('Enter', 0, 0);
+    }
+  });
+  // Text enters the field when it is final: at once when typed, at the
+  // end of its composition when an input method composes it.  It is
+  // handed on and the field emptied, so nothing is typed twice.
+  function takeTyped() {
+    const text = typing.value;
+    typing.value = '';
+    typeText(text);
+  }
+  let composing = false;
+  typing.addEventListener('input', (e) => { if (!e.isComposing) takeTyped(); });
+  typing.addEventListener('compositionstart', () => { composing = true; });
+  typing.addEventListener('compositionend', () => {
+    composing = false;
+    takeTyped();
+  });
+  // A phone's keyboard keeps a word under composition until a space or
+  // the word's end: a key tapped meanwhile comes after the word, which is
+  // taken as it stands (emptying the field ends the composition).
+  function takeComposition() {
+    if (composing) takeTyped();
+  }
+  typing.addEventListener('paste', (e) => {
+    e.preventDefault();
+    typeText(e.clipboardData ? e.clipboardData.getData('text') : '');
+  });
+
+  // The on-screen keys: a press keeps the field's focus, so a phone's
+  // keyboard stays up.
+  for (const button of keyRow.querySelectorAll('button')) {
+    button.addEventListener('mousedown', (e) => e.preventDefault());
+    button.addEventListener('click', () => {
+      takeComposition();
+      pressKey(button.dataset.code, 0, 0);
+    });
+  }
+
+  textMode.addEventListener('click', (e) => {
+    e.stopPropagation();
+    if (!restarted()) focusTyping();
+  });
+  bezel.addEventListener('click', () => focusTyping());
 
   // ------------------------------------------------------------ files
   async function useDictionary(d) {
