@@ -1,8 +1,9 @@
 // kalmidx: reads the dictionary text file once and writes its index file,
 // one 32-bit offset for every line (dict/format.h).  The index is written
 // all or nothing: into a new file beside the old one, which replaces it
-// only after a complete or stopped pass; a failed write, a signal or a
-// crash leaves the old index as it was.
+// only after a complete or stopped pass over a text that stayed as it
+// was; a failed write or read, a text that changed during the pass, a
+// signal or a crash leaves the old index as it was.
 #include "indexer/kalmidx.h"
 
 #include <cerrno>
@@ -21,7 +22,9 @@ static const char MSG_TEXT_NOT_FOUND[] = "\n\n [001] Dic file not found!!!\n\n";
 // The offsets of a text of 2 GiB or more would not fit the index.
 static const char MSG_TEXT_TOO_LARGE[] = "\n\n [002] Dic file too large (2 GiB or more)!!!\n\n";
 static const char MSG_INDEX_WRITE_FAILED[] = "\n\n [003] Index file write error!!!\n\n";
-// The host could not read the text (a failing disk): no index is made of it.
+// The host could not read the text (a failing disk), or the text changed
+// while it was read (another program wrote, cut or replaced it): no index
+// is made of it, since the offsets would fit neither version.
 static const char MSG_TEXT_READ_FAILED[] = "\n\n [005] Dic file read error!!!\n\n";
 static const char MSG_INTERRUPTED[] = "\n\n [004] Interrupted: the index file was left unchanged.\n\n";
 // "인덱스 파일을 만드는 중입니다.."
@@ -175,7 +178,7 @@ void kalmidx_main() {
         plat_exit(plat_exit_status(EXIT_INDEX_WRITE_FAILED));
     }
     flush_index();
-    const bool read_failed = plat_read_failed(kalmidx.text_file);
+    const bool read_failed = plat_read_failed(kalmidx.text_file) || plat_file_changed(kalmidx.text_file);
     if (kalmidx.write_failed || read_failed) {
         plat_discard(kalmidx.index_file);
     } else if (plat_install(kalmidx.index_file) != 0) {

@@ -11,11 +11,12 @@ void reset_kalmidx();
 
 // The whole program: reads INDEXER_TEXT_PATH, writes INDEXER_INDEX_PATH
 // and prints its messages.  The index is replaced all or nothing: after a
-// complete or stopped run, never after a failed write or read or a stop
-// signal.
+// complete or stopped run, never after a failed write or read, a text
+// that changed during the pass, or a stop signal.
 // Ends through plat_exit with 0 after a complete or stopped run; 1 when
-// the text file cannot be opened, is too large or could not be read to
-// its end (a read error), or the index could not be written completely;
+// the text file cannot be opened, is too large, could not be read to
+// its end (a read error) or changed during the pass (plat_file_changed),
+// or the index could not be written completely;
 // -1 when the index file cannot be created (the reason on standard
 // error); 128 + N after stop signal N.  Changes the
 // builder's record, the index file and the console.

@@ -91,12 +91,12 @@ uint32_t ks_filled_syllable(const unsigned char* s, size_t n) {
     return compose_filled_syllable(jamo[0], jamo[1], jamo[2]);
 }
 
-// Writes the KS code of cp at ks[*w], or counts it among the characters
-// KS X 1001 lacks (then, with replace, writes the replacement; else stops
-// *writing).
-void put_character(uint32_t cp, int64_t column, unsigned char* ks, size_t* w, bool* writing, bool replace,
-                   unsigned char replacement, decode_faults* f) {
-    const uint16_t code = unicode_to_ks(cp);
+// Writes the KS code of cp (to_ks: unicode_to_ks_table()) at ks[*w], or
+// counts it among the characters KS X 1001 lacks (then, with replace,
+// writes the replacement; else stops *writing).
+void put_character(const uint16_t* to_ks, uint32_t cp, int64_t column, unsigned char* ks, size_t* w, bool* writing,
+                   bool replace, unsigned char replacement, decode_faults* f) {
+    const uint16_t code = cp < 0x10000 ? to_ks[cp] : 0;
     if (code) {
         if (*writing) {
             ks[(*w)++] = (unsigned char)(code >> 8);
@@ -118,6 +118,7 @@ void put_character(uint32_t cp, int64_t column, unsigned char* ks, size_t* w, bo
 // writing at the first of them (and still looks at the rest).
 size_t decode_utf8(const unsigned char* s, size_t n, unsigned char* ks, bool replace, unsigned char replacement,
                    decode_faults* f) {
+    const uint16_t* to_ks = unicode_to_ks_table();
     size_t w = 0;
     bool writing = true;
     size_t i = 0;
@@ -158,8 +159,10 @@ size_t decode_utf8(const unsigned char* s, size_t n, unsigned char* ks, bool rep
                 column += FILLED_SYLLABLE_JAMO;
             }
         }
-        // Canonical composition of Hangul: L V, LV T, L V T.
-        while (i < n && s[i] >= 0x80) {
+        // Canonical composition of Hangul: L V, LV T, L V T.  What composes
+        // with a character before it is a vowel or a trailing consonant of
+        // the conjoining jamo (U+1161-U+11C2), whose UTF-8 starts with 0xE1.
+        while (i < n && s[i] == 0xE1) {
             uint32_t next;
             const size_t k2 = utf8_decode(s + i, n - i, &next);
             const uint32_t composed = k2 ? compose_hangul(cp, next) : 0;
@@ -168,7 +171,7 @@ size_t decode_utf8(const unsigned char* s, size_t n, unsigned char* ks, bool rep
             i += k2;
             ++column;
         }
-        put_character(cp, at, ks, &w, &writing, replace, replacement, f);
+        put_character(to_ks, cp, at, ks, &w, &writing, replace, replacement, f);
     }
     return w;
 }
@@ -178,6 +181,7 @@ size_t decode_utf8(const unsigned char* s, size_t n, unsigned char* ks, bool rep
 // its trail, for a CP949 code) is bad.
 size_t decode_ks(const unsigned char* s, size_t n, unsigned char* ks, bool replace, unsigned char replacement,
                  decode_faults* f) {
+    const uint16_t* to_ks = unicode_to_ks_table();
     size_t w = 0;
     bool writing = true;
     int64_t column = 0;
@@ -192,7 +196,7 @@ size_t decode_ks(const unsigned char* s, size_t n, unsigned char* ks, bool repla
         if (i + 1 < n && is_ks_byte(c) && is_ks_byte(s[i + 1])) {
             if (ks_to_unicode(c, s[i + 1]) == FILL_CODE_POINT) {
                 if (const uint32_t syllable = ks_filled_syllable(s + i + 2, n - i - 2)) {
-                    put_character(syllable, column, ks, &w, &writing, replace, replacement, f);
+                    put_character(to_ks, syllable, column, ks, &w, &writing, replace, replacement, f);
                     i += 2 + 2 * FILLED_SYLLABLE_JAMO;
                     continue;
                 }
@@ -251,9 +255,9 @@ uint64_t key_prefix(const char* key) {
     return p;
 }
 
-encoding_tally tally_lines(const unsigned char* s, size_t n) {
+encoding_tally tally_lines(const unsigned char* s, size_t n, int64_t most_non_ascii) {
     encoding_tally t;
-    for (size_t pos = 0; pos < n;) {
+    for (size_t pos = 0; pos < n && t.non_ascii < most_non_ascii;) {
         const unsigned char* nl = static_cast<const unsigned char*>(std::memchr(s + pos, '\n', n - pos));
         const size_t end = nl ? size_t(nl - s) : n;
         if (!all_ascii(s + pos, end - pos)) {
@@ -299,16 +303,19 @@ bool line_to_ks(const unsigned char* line, size_t len, long lineno, chunk_job* j
     *ks = line;
     *kn = len;
     if (all_ascii(line, len)) return true;
-    if (rules.tally) {
-        ++job->tally.non_ascii;
-        job->tally.valid_utf8 += valid_utf8(line, len);
-        job->tally.valid_ks += valid_ks(line, len);
-    }
     unsigned char* room = ks_room.at_least(len + 8);
     decode_faults f;
-    *kn = rules.encoding == ENCODING_EUC_KR ? decode_ks(line, len, room, o.replace, o.replacement, &f)
-                                            : decode_utf8(line, len, room, o.replace, o.replacement, &f);
+    const bool euc_kr = rules.encoding == ENCODING_EUC_KR;
+    *kn = euc_kr ? decode_ks(line, len, room, o.replace, o.replacement, &f)
+                 : decode_utf8(line, len, room, o.replace, o.replacement, &f);
     *ks = room;
+    if (rules.tally) {
+        // A line is valid in the encoding it was decoded in when decoding
+        // met no bad byte: only the other needs a look of its own.
+        ++job->tally.non_ascii;
+        job->tally.valid_utf8 += euc_kr ? valid_utf8(line, len) : f.bad == 0;
+        job->tally.valid_ks += euc_kr ? f.bad == 0 : valid_ks(line, len);
+    }
     if (f.bad) {
         const problem_kind kind = rules.encoding == ENCODING_EUC_KR ? PROBLEM_NOT_KS
                                   : rules.from_utf16                ? PROBLEM_NOT_UTF16

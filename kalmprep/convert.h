@@ -52,8 +52,10 @@ void measure_chunk(chunk_job* job, const read_rules& rules, const prepare_option
 // Frees job's text and records.
 void free_chunk(chunk_job* job);
 
-// The tally of the lines of n bytes at s (for a first guess of the encoding).
-encoding_tally tally_lines(const unsigned char* s, size_t n);
+// The tally of the lines of n bytes at s (for a first guess of the
+// encoding), up to the line that makes most_non_ascii lines with
+// non-ASCII bytes.
+encoding_tally tally_lines(const unsigned char* s, size_t n, int64_t most_non_ascii = INT64_MAX);
 
 // The encoding a tally calls for, and why.
 input_encoding encoding_of(const encoding_tally& t, encoding_reason* reason);

@@ -34,42 +34,12 @@ const uint32_t L_COUNT = 19, V_COUNT = 21, T_COUNT = 28, SYLLABLE_COUNT = 11172;
 
 }  // namespace
 
-uint16_t unicode_to_ks(uint32_t cp) {
+const uint16_t* unicode_to_ks_table() {
     std::call_once(reverse_built, build_reverse);
-    return cp < 0x10000 ? reverse_table[cp] : 0;
+    return reverse_table;
 }
 
-size_t utf8_decode(const unsigned char* s, size_t n, uint32_t* cp) {
-    const unsigned c = s[0];
-    if (c < 0x80) {
-        *cp = c;
-        return 1;
-    }
-    size_t len;
-    uint32_t v;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        v = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        v = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        v = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (len > n) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        const unsigned t = s[k];
-        if ((t & 0xC0) != 0x80) return 0;
-        v = v << 6 | (t & 0x3F);
-    }
-    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < least[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    *cp = v;
-    return len;
-}
+uint16_t unicode_to_ks(uint32_t cp) { return cp < 0x10000 ? unicode_to_ks_table()[cp] : 0; }
 
 size_t utf8_encode(uint32_t cp, unsigned char* out) {
     if (cp < 0x80) {

@@ -13,15 +13,54 @@ extern const unsigned char ks_unicode_table[KS_UNICODE_ROWS * 2];
 // A byte of a two-byte KS X 1001 code: 0xA1-0xFE, lead and trail alike.
 inline bool is_ks_byte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
 
-// The KS code of a Unicode code point, lead byte in the high byte, or 0
-// when KS X 1001 has no code for it.  The first call builds the reverse
-// table; calls from several threads are safe.  Changes nothing.
+// The reverse of ks_unicode_table: for each code point of the BMP (where
+// all of KS X 1001 is) its KS code, lead byte in the high byte, or 0 when
+// KS X 1001 has no code for it; 0x10000 entries.  The first call builds
+// it (some 70 microseconds, the pages it fills included: too little to be
+// worth a table in the program); calls from several threads are safe.  A
+// loop that looks up many characters takes it once.
+const uint16_t* unicode_to_ks_table();
+
+// The KS code of a Unicode code point, as unicode_to_ks_table gives it,
+// or 0 when KS X 1001 has no code for it.  Changes nothing.
 uint16_t unicode_to_ks(uint32_t cp);
 
 // Decodes the UTF-8 sequence at s[0..n): returns its length and stores
 // the code point in *cp, or returns 0 when the bytes there are no valid
-// sequence (overlong, a surrogate, above U+10FFFF, cut short).
-size_t utf8_decode(const unsigned char* s, size_t n, uint32_t* cp);
+// sequence (overlong, a surrogate, above U+10FFFF, cut short).  Inline:
+// the word-list reader calls it for every character.
+inline size_t utf8_decode(const unsigned char* s, size_t n, uint32_t* cp) {
+    const unsigned c = s[0];
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    }
+    size_t len;
+    uint32_t v;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        v = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        v = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        v = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (len > n) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned t = s[k];
+        if ((t & 0xC0) != 0x80) return 0;
+        v = v << 6 | (t & 0x3F);
+    }
+    const uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800
+                                                      : 0x10000;
+    if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *cp = v;
+    return len;
+}
 
 // Appends the UTF-8 form of cp (below 0x110000, no surrogate) at out;
 // returns the bytes written (1-4).

@@ -1,10 +1,8 @@
 // kalmprep: makes a dictionary text file and its index that the viewer
 // searches correctly, from a word list in UTF-8, UTF-16 or EUC-KR; or
 // checks one.
-#include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +17,11 @@
 #include "dict/format.h"
 #include "kalmor_version.h"
 #include "kalmprep/check.h"
+#include "kalmprep/input.h"
 #include "kalmprep/outputs.h"
 #include "kalmprep/prepare.h"
 #include "kalmprep/report.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -79,57 +79,6 @@ unsigned char one_character(const char* v, const char* what) {
     if (std::strlen(v) != 1 || (unsigned char)v[0] < 0x20 || (unsigned char)v[0] >= 0x7F)
         fail_usage(std::string(what) + " must be one printable ASCII character: " + v);
     return (unsigned char)v[0];
-}
-
-// The whole input: mapped when it is a regular file, else read.
-struct input_bytes {
-    const unsigned char* data = nullptr;
-    size_t size = 0;
-    bool mapped = false;
-    std::string copy;
-};
-
-bool read_input(const std::string& path, input_bytes* in) {
-    const bool std_in = path == "-";
-    const int fd = std_in ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            madvise(p, size_t(st.st_size), MADV_SEQUENTIAL);
-            in->data = static_cast<const unsigned char*>(p);
-            in->size = size_t(st.st_size);
-            in->mapped = true;
-            if (!std_in) close(fd);
-            return true;
-        }
-    }
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            if (!std_in) close(fd);
-            errno = e;
-            return false;
-        }
-        in->copy.append(buf, size_t(n));
-    }
-    if (!std_in) close(fd);
-    in->data = reinterpret_cast<const unsigned char*>(in->copy.data());
-    in->size = in->copy.size();
-    return true;
-}
-
-bool read_file(const std::string& path, std::string* out) {
-    input_bytes in;
-    if (!read_input(path, &in)) return false;
-    out->assign(reinterpret_cast<const char*>(in.data), in.size);
-    if (in.mapped) munmap(const_cast<unsigned char*>(in.data), in.size);
-    return true;
 }
 
 void say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
@@ -245,7 +194,8 @@ std::string config_beside(const std::string& file) {
 // *found tells whether the file was there.
 unsigned char configured_separator(const std::string& path, bool* found, std::string* text = nullptr) {
     std::string bytes;
-    *found = access(path.c_str(), F_OK) == 0 && read_file(path, &bytes);
+    bool changed;
+    *found = access(path.c_str(), F_OK) == 0 && read_file(path, &bytes, &changed);
     settings_rec s = default_settings;
     read_config_bytes(bytes.data(), bytes.size(), &s);
     if (text) *text = bytes;
@@ -268,17 +218,24 @@ std::string foreign_report(const foreign_form& f, const std::string& file) {
            " -o kalmor/kalmor.txt -i kalmor/kalmor.idx";
 }
 
+// A file --check could not read, or that changed while it was read.
+void report_unread(const std::string& path, bool changed) {
+    if (changed) std::fprintf(stderr, "kalmprep: %s %s; check it again\n", path.c_str(), CHANGED_WHILE_READ);
+    else std::fprintf(stderr, "kalmprep: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
 int run_check(const command_line& cmd) {
     const std::string& file = cmd.check;
     std::string text;
-    if (!read_file(file, &text)) {
-        std::fprintf(stderr, "kalmprep: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
+    bool changed = false;
+    if (!read_file(file, &text, &changed)) {
+        report_unread(file, changed);
         return 1;
     }
     const std::string idx_path = cmd.index.empty() ? index_beside(file) : cmd.index;
     std::string index;
-    if (!idx_path.empty() && !read_file(idx_path, &index)) {
-        std::fprintf(stderr, "kalmprep: cannot read %s: %s\n", idx_path.c_str(), std::strerror(errno));
+    if (!idx_path.empty() && !read_file(idx_path, &index, &changed)) {
+        report_unread(idx_path, changed);
         return 1;
     }
     // The separator the viewer will split at: -s, else the configuration
@@ -336,7 +293,8 @@ bool outputs_are_distinct(const command_line& cmd) {
     return true;
 }
 
-// Reads and prepares the input.  False when it cannot be read (and said so).
+// Reads and prepares the input.  False when it cannot be read or changed
+// while it was read (and said so).
 bool prepare_input(const command_line& cmd, prepared_dictionary* d) {
     input_bytes in;
     if (!read_input(cmd.input, &in)) {
@@ -352,7 +310,13 @@ bool prepare_input(const command_line& cmd, prepared_dictionary* d) {
     options.release_input = in.mapped;
     prepare_word_list(in.data, in.size, options, d);
     if (tty) std::fputs("\r              \r", stderr);
-    if (in.mapped) munmap(const_cast<unsigned char*>(in.data), in.size);
+    const bool changed = input_changed(in);
+    release_input(&in);
+    if (changed) {
+        std::fprintf(stderr, "kalmprep: %s %s; nothing written\n", cmd.input == "-" ? "<stdin>" : cmd.input.c_str(),
+                     CHANGED_WHILE_READ);
+        return false;
+    }
     return true;
 }
 
@@ -361,7 +325,6 @@ bool prepare_input(const command_line& cmd, prepared_dictionary* d) {
 bool write_outputs(const command_line& cmd, prepared_dictionary& d) {
     const std::string& output = cmd.output;
     const std::string& index = cmd.index;
-    install_cleanup_handlers();
     output_file text_out, index_out;
     text_out.path = output;
     index_out.path = index;
@@ -466,6 +429,11 @@ int run_prepare(const command_line& cmd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is read: a stop signal then ends the run at once, an
+    // input cut short under its mapping reads as a shorter file, and a
+    // closed pipe or the file size limit is a failed write.
+    install_cleanup_handlers();
+    plat_write_signals_as_errors();
     const command_line cmd = parse_command_line(argc, argv);
     return cmd.check.empty() ? run_prepare(cmd) : run_check(cmd);
 }

@@ -201,6 +201,9 @@ void discard_outputs() {
 }
 
 bool install_outputs(output_file* text, output_file* index, std::string* error) {
+    // The index's fsync runs while the text's does, so that the host can
+    // make both durable in one commit.
+    if (index && !index->direct && index->fd >= 0) replacement_sync_ahead(&index->rep);
     output_file* files[2] = {text, index};
     for (output_file* f : files) {
         if (!f || f->fd < 0) continue;

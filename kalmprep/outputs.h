@@ -12,8 +12,8 @@
 #include "platform/replacement.h"
 
 struct output_file {
-    std::string path;                // as given
-    replacement rep = {-1, "", ""};  // the new version of a regular file (none when written directly)
+    std::string path;                             // as given
+    replacement rep = {-1, "", "", nullptr, -1};  // the new version of a regular file (none when written directly)
     int fd = -1;
     bool direct = false;    // written directly
     bool seekable = false;  // blocks may be written at any offset (pwrite)

@@ -21,16 +21,25 @@
 namespace {
 
 // Input below this size is converted by one thread: starting more costs
-// more than it saves.
-const size_t PARALLEL_FROM_BYTES = 4 << 20;
+// more than it saves.  From here on the workers (started once, kept for
+// the run) pay even on a busy machine, where a worker that wakes late
+// finds the work done by the others.
+const size_t PARALLEL_FROM_BYTES = 256 << 10;
 // Chunk sizes: enough chunks for every thread to stay busy, big enough to
 // keep the per-chunk cost small, and small enough that a chunk's offsets
-// and the text of the chunks being read at once stay small.
-const size_t MIN_CHUNK_BYTES = 1 << 20;
+// and the text of the chunks being read at once stay small.  Small
+// chunks also let the thread that asked take most of a small list's
+// work when the others are slow to start.
+const size_t MIN_CHUNK_BYTES = 64 << 10;
 const size_t MAX_CHUNK_BYTES = 64 << 20;
 const int CHUNKS_PER_THREAD = 8;
-// The first guess of the encoding reads this much of the input.
+// The first guess of the encoding reads this much of the input at most,
+// and stops at this many lines with non-ASCII bytes: enough to tell the
+// encoding of a list written in one.  It only picks the encoding the
+// chunks are read in first: what decides is the tally of every line,
+// and a wrong guess costs one more conversion, never another result.
 const size_t GUESS_BYTES = 1 << 20;
+const int64_t GUESS_LINES = 1000;
 // Most threads worth starting: beyond this the memory bus is the limit.
 const int MAX_THREADS = 16;
 
@@ -289,7 +298,8 @@ void prepare_lines(const unsigned char* data, size_t n, input_encoding forced, b
     std::vector<chunk_job> chunks = cut_chunks(data, n, target);
 
     read_rules rules{forced, from_utf16, forced == ENCODING_AUTO};
-    if (forced == ENCODING_AUTO) rules.encoding = encoding_of(tally_lines(data, std::min(n, GUESS_BYTES)), &d->reason);
+    if (forced == ENCODING_AUTO)
+        rules.encoding = encoding_of(tally_lines(data, std::min(n, GUESS_BYTES), GUESS_LINES), &d->reason);
 
     // Every line grows by 2 bytes at most (CR LF for LF, a separator added).
     const uint64_t limit = uint64_t(MAX_TEXT_FILE_SIZE);

@@ -16,6 +16,10 @@ namespace {
 
 // Bytes gathered before one sink call.
 const size_t BLOCK_BYTES = 1 << 20;
+// Bytes of text a range takes at least: the host's writes to one file
+// wait for each other, so more threads pay only when each has megabytes
+// of lines to gather (a small text is written by one).
+const uint64_t MIN_RANGE_BYTES = 4 << 20;
 
 }  // namespace
 
@@ -24,7 +28,8 @@ bool write_dictionary(const prepared_dictionary& d, int threads,
     const size_t n = d.order.size();
     index->assign(n * INDEX_ENTRY_SIZE, '\0');
     unsigned char* idx = reinterpret_cast<unsigned char*>(&(*index)[0]);
-    const size_t ranges = threads <= 1 ? 1 : std::min(n / 1024 + 1, size_t(threads) * 2);
+    const size_t ranges =
+        threads <= 1 ? 1 : std::min({n / 1024 + 1, size_t(threads) * 2, size_t(d.text_size / MIN_RANGE_BYTES) + 1});
     std::vector<uint64_t> range_bytes(ranges + 1, 0);
     auto range_begin = [&](size_t r) { return n * r / ranges; };
 
@@ -45,7 +50,9 @@ bool write_dictionary(const prepared_dictionary& d, int threads,
     // Pass 2: the lines gathered into blocks, and the offsets.
     std::vector<char> failed(ranges, 0);
     run_parallel(threads, ranges, [&](size_t r) {
-        std::vector<char> block(BLOCK_BYTES);
+        // No more room than the range's lines take: a small text's ranges
+        // are small.
+        std::vector<char> block(size_t(std::min<uint64_t>(BLOCK_BYTES, range_bytes[r + 1] - range_bytes[r])));
         uint64_t at = range_bytes[r];  // file offset of the next line
         uint64_t flushed = at;         // file offset of block[0]
         size_t used = 0;

@@ -8,7 +8,10 @@
 // that ran into the vanished part ends where the file ends now.  A page
 // the file still holds but the host cannot read (a failing disk, a network
 // file system gone) faults the same way: that is a read error, and the
-// file then reads as ended for good (plat_read_failed).
+// file then reads as ended for good (plat_read_failed).  A pass that must
+// have read one version of the file whole asks plat_file_changed at its
+// end: the file its path names now must be the one opened, of the same
+// size and modification time.
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <sys/mman.h>
 
 #include "platform/faults.h"
+#include "platform/file_reading.h"
 #include "platform/file_slots.h"
 #include "platform/host_calls.h"
 #include "platform/host_files.h"
@@ -127,12 +131,11 @@ void close_mapped(open_file* of) {
 // Opens a host path for reading when it names a regular file (following
 // symbolic links).  O_NONBLOCK keeps a FIFO or a device from stalling the
 // open; what is not a regular file is closed again at once.  The host
-// descriptor, or -1.
-static int open_regular(const char* path) {
+// descriptor and *st, or -1.
+static int open_regular(const char* path, struct stat* st) {
     int fd = host_calls.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return -1;
-    struct stat st;
-    if (host_calls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (host_calls.fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         host_calls.close(fd);
         errno = EINVAL;  // "not a regular file"
         return -1;
@@ -140,12 +143,18 @@ static int open_regular(const char* path) {
     return fd;
 }
 
-plat_file plat_open_read(const char* dos_path) {
-    char path[HOST_PATH_MAX];
-    if (plat_resolve_path(dos_path, path, sizeof path) != 0) return PLAT_NO_FILE;
+static plat_file open_mapped(const char* path) {
+    if (strlen(path) >= HOST_PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return PLAT_NO_FILE;
+    }
     int slot = free_slot();
-    if (slot < 0) return PLAT_NO_FILE;
-    int fd = open_regular(path);
+    if (slot < 0) {
+        errno = EMFILE;
+        return PLAT_NO_FILE;
+    }
+    struct stat st;
+    int fd = open_regular(path, &st);
     if (fd < 0) return PLAT_NO_FILE;
     open_file* of = &files[slot];
     free_file(of);
@@ -160,16 +169,21 @@ plat_file plat_open_read(const char* dos_path) {
     of->kind = FILE_MAPPED;
     // What plat_file_changed compares with: the file as it was opened, not
     // as a fault mapped it again since.
-    std::memcpy(of->path, path, sizeof of->path);
-    struct stat st;
-    if (host_calls.fstat(fd, &st) == 0) {
-        of->opened_dev = st.st_dev;
-        of->opened_ino = st.st_ino;
-        of->opened_size = st.st_size;
-        of->opened_mtime = st.st_mtim;
-    }
+    std::memcpy(of->path, path, strlen(path) + 1);
+    of->opened_dev = st.st_dev;
+    of->opened_ino = st.st_ino;
+    of->opened_size = st.st_size;
+    of->opened_mtime = st.st_mtim;
     return slot;
 }
+
+plat_file plat_open_read(const char* dos_path) {
+    char path[HOST_PATH_MAX];
+    if (plat_resolve_path(dos_path, path, sizeof path) != 0) return PLAT_NO_FILE;
+    return open_mapped(path);
+}
+
+plat_file plat_open_read_host(const char* host_path) { return open_mapped(host_path); }
 
 int plat_file_changed(plat_file f) {
     const open_file* of = file_of(f);

@@ -39,6 +39,8 @@
     X(unlink, ::unlink, int, (const char* path))                                            \
     X(fsync, ::fsync, int, (int fd))                                                        \
     X(fchmod, ::fchmod, int, (int fd, mode_t mode))                                         \
+    X(flock, ::flock, int, (int fd, int operation))                                         \
+    X(getentropy, ::getentropy, int, (void* buf, size_t n))                                 \
     X(write_back, host_write_back, int, (int fd, off_t offset, off_t n))
 
 // The table: one typed pointer for each call, named as the call.

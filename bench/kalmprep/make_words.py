@@ -7,7 +7,7 @@ One entry a line, headword TAB definition, LF line ends, in no order:
 headwords of 2-5 Hangul syllables of KS X 1001 (so every line converts),
 definitions of Hangul words with some ASCII, about 88 bytes a line, so
 175 MB hold about 2 million entries.  The same size always gives the same
-file (fixed seed).
+file (fixed seed), of the size asked to within a line.
 """
 import random
 import sys
@@ -27,15 +27,24 @@ def main():
         parts.insert(rng.randint(0, len(parts)), rng.choice(latin))
         definitions.append(" ".join(parts))
     written = 0
-    with open(out_path, "w", encoding="utf-8", newline="\n") as f:
+    with open(out_path, "wb") as f:
         while written < target:
             lines = []
             for _ in range(10000):
                 head = "".join(rng.choice(syllables) for _ in range(rng.randint(2, 5)))
                 lines.append(head + "\t" + rng.choice(definitions) + "\n")
-            block = "".join(lines)
+            block = "".join(lines).encode("utf-8")
+            if written + len(block) > target:
+                # The last block only as far as the size asked for, so
+                # that a small list is as small as asked.
+                cut = 0
+                for line in lines:
+                    cut += len(line.encode("utf-8"))
+                    if written + cut >= target:
+                        break
+                block = block[:cut]
             f.write(block)
-            written += len(block.encode("utf-8"))
+            written += len(block)
 
 
 if __name__ == "__main__":

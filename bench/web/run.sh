@@ -1,8 +1,12 @@
 #!/bin/sh
 # The browser page's figures, in headless Chromium: the size of the built
-# folder, the time from page load to the first screen, a look-up's time
-# in the page (Enter to the frame that shows its entry), and the CPU an
-# idle open tab takes beside an empty tab's.  Not run by CI.
+# folder, the time from page load to the first screen beside a plain
+# canvas page's (plain_canvas.html, loaded in turn with the page), the
+# speed of kalmidx's code on a kalmor.txt opened in the page, a look-up's
+# time in the page (Enter to the frame that shows its entry), and the CPU
+# an idle open tab takes beside a canvas redrawn once a second and an
+# empty tab.  The load average is printed before and after.  Not run by
+# CI.
 #
 #     bench/web/run.sh [SECONDS]      (idle measurement, default 30)
 set -eu

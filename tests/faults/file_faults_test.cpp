@@ -5,7 +5,9 @@
 // before is kept.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -353,3 +355,72 @@ TEST_F(FileFaults, KalmidxIndexLinkedToADeviceIsNotCreated) {
     EXPECT_TRUE(std::filesystem::is_symlink("kalmor/kalmor.idx"));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
+
+// The text changed by another program part way through kalmidx's pass (at
+// the pass's first giving back of pages it has read, 2 MiB in): cut short,
+// written in place at the same size, grown, or renamed over.  The offsets
+// fit no version of the text, so the run fails as a failed read does and
+// the old index stays, with nothing beside it.
+struct text_change {
+    const char* name;
+    void (*change)();
+};
+
+void PrintTo(const text_change& c, std::ostream* os) { *os << c.name; }
+
+const text_change* pending_change = nullptr;
+
+int madvise_then_change(void* at, size_t n, int advice) {
+    if (pending_change && advice == MADV_DONTNEED) {
+        pending_change->change();
+        pending_change = nullptr;
+    }
+    return host_calls_default.madvise(at, n, advice);
+}
+
+const text_change text_changes[] = {
+    {"CutShort", [] { ASSERT_EQ(truncate("kalmor/kalmor.txt", 1 << 20), 0); }},
+    {"WrittenInPlace",
+     [] {
+         FILE* f = fopen("kalmor/kalmor.txt", "r+b");
+         ASSERT_NE(f, nullptr);
+         fputs("zzzz/changed\r\n", f);
+         fclose(f);
+     }},
+    {"Grown",
+     [] {
+         FILE* f = fopen("kalmor/kalmor.txt", "ab");
+         ASSERT_NE(f, nullptr);
+         fputs("zzzz/added\r\n", f);
+         fclose(f);
+     }},
+    {"RenamedOver",
+     [] {
+         write_file("kalmor/new.txt", "a/b\r\n");
+         ASSERT_EQ(rename("kalmor/new.txt", "kalmor/kalmor.txt"), 0);
+     }},
+};
+
+class KalmidxTextChanges : public FileFaults, public ::testing::WithParamInterface<text_change> {};
+
+TEST_P(KalmidxTextChanges, FailTheRunAndLeaveTheIndexAsItWas) {
+    std::string text;
+    for (int i = 0; text.size() < 4u << 20; ++i) text += "w" + std::to_string(i) + "/d\r\n";
+    write_file("kalmor/kalmor.txt", text);
+    // Written long ago, so that a write now gives it another modification time.
+    const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "kalmor/kalmor.txt", long_ago, 0), 0);
+    write_file("kalmor/kalmor.idx", "old");
+    pending_change = &GetParam();
+    host_calls.madvise = madvise_then_change;
+    const int status = run_kalmidx(nullptr, 0);
+    reset_host_calls();
+    ASSERT_EQ(pending_change, nullptr);  // the change was made mid-pass
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(ends_with(headless_console(), text_read_error)) << headless_console();
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("kalmor"), std::filesystem::directory_iterator()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, KalmidxTextChanges, ::testing::ValuesIn(text_changes),
+                         [](const ::testing::TestParamInfo<text_change>& i) { return std::string(i.param.name); });

@@ -44,7 +44,7 @@ struct child {
 };
 
 child start_kalmidx(const fs::path& folder, const std::string& keys, bool keep_input, bool close_output,
-                    std::vector<std::string> args = {}) {
+                    std::vector<std::string> args = {}, void (*before_exec)() = nullptr) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return {-1, -1, -1};
     signal(SIGPIPE, SIG_IGN);
@@ -70,6 +70,7 @@ child start_kalmidx(const fs::path& folder, const std::string& keys, bool keep_i
         setrlimit(RLIMIT_CORE, &no_core);  // a signal's core dump would land in the folder
         setenv("LC_ALL", "C", 1);
         alarm(60);  // a hang ends as a failure, not a stuck test run
+        if (before_exec) before_exec();
         std::vector<char*> argv = {(char*)"kalmidx"};
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
@@ -291,6 +292,72 @@ TEST_F(Kalmidx, ClosedStandardOutputLeavesTheIndexClean) {
     EXPECT_EQ(index_bytes({0, 5}), read_file(dir / "kalmor" / "kalmor.idx"));
 }
 
+std::vector<std::string> names_in(const fs::path& dir);
+
+// Writes the host refuses by a signal: standard output a pipe whose reader
+// is gone (`kalmidx | true`), an index past the file size limit
+// (`ulimit -f`), each with the signal's default action, as a shell leaves
+// it.  Each is a failed write: the console's is ignored, so the index
+// comes out whole; the index's fails the run with its message, and the old
+// index stays, with nothing beside it.
+struct refused_write_case {
+    const char* name;
+    void (*before_exec)();
+    int status;
+    bool index_written;
+};
+
+void PrintTo(const refused_write_case& c, std::ostream* os) { *os << c.name; }
+
+const refused_write_case refused_write_cases[] = {
+    {"OutputToAPipeNobodyReads",
+     [] {
+         signal(SIGPIPE, SIG_DFL);
+         int p[2];
+         if (pipe(p) != 0) _exit(122);
+         close(p[0]);
+         dup2(p[1], 1);
+         close(p[1]);
+     },
+     0, true},
+    {"IndexPastTheFileSizeLimit",
+     [] {
+         signal(SIGXFSZ, SIG_DFL);
+         const struct rlimit small = {16 << 10, 16 << 10};
+         setrlimit(RLIMIT_FSIZE, &small);
+     },
+     1, false},
+};
+
+class KalmidxRefusedWrites : public Kalmidx, public ::testing::WithParamInterface<refused_write_case> {};
+
+TEST_P(KalmidxRefusedWrites, AreWriteErrors) {
+    const refused_write_case& c = GetParam();
+    std::string text;
+    std::vector<int64_t> offsets;
+    for (int i = 0; i < 20000; i++) {
+        offsets.push_back(int64_t(text.size()));
+        text += "w" + std::to_string(i) + "/d\r\n";
+    }
+    write_file(dir / "kalmor" / "kalmor.txt", text);
+    write_file(dir / "kalmor" / "kalmor.idx", "old");
+    child k = start_kalmidx(dir, "", false, false, {}, c.before_exec);
+    ASSERT_GT(k.pid, 0);
+    std::string output;
+    EXPECT_EQ(c.status, finish(k, output));
+    if (!c.index_written) {
+        EXPECT_NE(std::string::npos, output.find("[003] Index file write error!!!")) << output;
+    }
+    EXPECT_EQ(c.index_written ? index_bytes(offsets) : "old", read_file(dir / "kalmor" / "kalmor.idx"));
+    EXPECT_EQ((std::vector<std::string>{"kalmidx.err", "kalmor"}), names_in(dir));
+    EXPECT_EQ((std::vector<std::string>{"kalmor.idx", "kalmor.txt"}), names_in(dir / "kalmor"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, KalmidxRefusedWrites, ::testing::ValuesIn(refused_write_cases),
+                         [](const ::testing::TestParamInfo<refused_write_case>& i) {
+                             return std::string(i.param.name);
+                         });
+
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -347,28 +414,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, KalmidxSignals,
 
 // The text cut short while the pass is held at the stop question (Esc,
 // then n once it is cut): the pass ends where the text ends now, with no
-// fault, and installs the index of the lines it read.
-TEST_F(Kalmidx, TextThatShrinksMidPassEndsThePassThere) {
+// fault, but the offsets read before stand for a text that is gone, so
+// the run fails as a failed read does and the old index stays.
+TEST_F(Kalmidx, TextCutShortMidPassFailsAndKeepsTheOldIndex) {
     std::string text;
-    std::vector<int64_t> offsets;
-    for (int i = 0; text.size() < 8u << 20; i++) {
-        offsets.push_back(int64_t(text.size()));
-        text += "word" + std::to_string(i) + "/a definition\r\n";
-    }
+    for (int i = 0; text.size() < 8u << 20; i++) text += "word" + std::to_string(i) + "/a definition\r\n";
     write_file(dir / "kalmor" / "kalmor.txt", text);
+    const std::string old_index = index_bytes({0, 7});
+    write_file(dir / "kalmor" / "kalmor.idx", old_index);
     child k = start_kalmidx(dir, "\x1b", true, false);
     ASSERT_GT(k.pid, 0);
     std::string output;
     ASSERT_TRUE(read_until(k, output, msg_ask_stop(), 20000)) << output;
     fs::resize_file(dir / "kalmor" / "kalmor.txt", 1000);
     ASSERT_EQ(1, write(k.in, "n", 1));
-    EXPECT_EQ(0, finish(k, output));
-    EXPECT_EQ(msg_building() + msg_ask_stop() + msg_press_any_key(), output);
-    const std::string full = index_bytes(offsets);
-    const std::string got = read_file(dir / "kalmor" / "kalmor.idx");
-    EXPECT_GT(got.size(), 0u);
-    EXPECT_LT(got.size(), full.size());
-    EXPECT_EQ(full.substr(0, got.size()), got);
+    EXPECT_EQ(1, finish(k, output));
+    EXPECT_EQ(msg_building() + msg_ask_stop() + "\n\n [005] Dic file read error!!!\n\n", output);
+    EXPECT_EQ(old_index, read_file(dir / "kalmor" / "kalmor.idx"));
+    EXPECT_EQ((std::vector<std::string>{"kalmor.idx", "kalmor.txt"}), names_in(dir / "kalmor"));
 }
 
 // The index is a symbolic link: the file it points to gets the new index,

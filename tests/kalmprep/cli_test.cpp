@@ -6,11 +6,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -310,21 +312,200 @@ TEST_F(Kalmprep, ASignalDuringTheWriteLeavesTheOldPair) {
     EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
 }
 
-// A write that fails part way (here: a file size limit, as a full disk
-// would) leaves the old pair and no temporary file.
+// A write that fails part way leaves the old pair and no temporary file:
+// past a file size limit (`ulimit -f`, as a full disk would), or to a
+// standard output whose reader is gone (`kalmprep ... -o - | true`), each
+// with the signal's default action, as a shell leaves it.  Either is a
+// failed write with its message, not a death by SIGXFSZ or SIGPIPE.
 TEST_F(Kalmprep, AFailedWriteLeavesTheOldPair) {
     make_old_pair();
     write_file(path("big.txt"), word_list(20000, "new"));
-    const run_result r = run({"-q", "big.txt", "--dict", "."}, "", [] {
-        signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit small = {64 << 10, 64 << 10};
-        setrlimit(RLIMIT_FSIZE, &small);
-    });
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        void (*before_exec)();
+        const char* message;
+    } cases[] = {
+        {"file size limit",
+         {"-q", "big.txt", "--dict", "."},
+         [] {
+             signal(SIGXFSZ, SIG_DFL);
+             const struct rlimit small = {64 << 10, 64 << 10};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         "cannot write ./kalmor/kalmor.txt: File too large; nothing was changed"},
+        {"pipe nobody reads",
+         {"-q", "big.txt", "-o", "-", "-i", "kalmor/kalmor.idx"},
+         [] {
+             signal(SIGPIPE, SIG_DFL);
+             int p[2];
+             if (pipe(p) != 0) _exit(122);
+             close(p[0]);
+             dup2(p[1], 1);
+             close(p[1]);
+         },
+         "cannot write -: Broken pipe; nothing was changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const run_result r = run(c.args, "", c.before_exec);
+        EXPECT_TRUE(r.exited) << r.status;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        expect_old_pair_untouched();
+    }
+}
+
+// The file that map_then_cut cuts to a tenth of its size once it is
+// mapped, as another program would while kalmprep reads it.
+const char* file_to_cut = nullptr;
+
+void* map_then_cut(void* at, size_t n, int prot, int flags, int fd, off_t offset) {
+    void* m = host_calls_default.mmap(at, n, prot, flags, fd, offset);
+    struct stat st;
+    if (m != MAP_FAILED && file_to_cut && stat(file_to_cut, &st) == 0 && truncate(file_to_cut, st.st_size / 10) == 0)
+        file_to_cut = nullptr;
+    return m;
+}
+
+// The input cut short while it is read (just after it is mapped): the
+// read ends where the file ends now, with no SIGBUS, and the run says the
+// input changed, with status 1, leaving the old pair as it was; --check
+// of a text cut short the same way says so too.  (kalmprep's code in a
+// child of the test, with the mapping call swapped.)
+TEST_F(Kalmprep, AnInputCutShortWhileItIsReadIsRefused) {
+    make_old_pair();
+    write_file(path("cut.txt"), word_list(100000, "new"));
+    run_result r = wait_for(start(
+        {"-q", "cut.txt", "--dict", "."}, "", [] {
+            file_to_cut = "cut.txt";
+            host_calls.mmap = map_then_cut;
+        },
+        true));
+    EXPECT_TRUE(r.exited) << r.status;
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.errors.find("cannot write ./kalmor/kalmor.txt: File too large; nothing was changed"),
+    EXPECT_NE(r.errors.find("kalmprep: cut.txt changed while it was read (another program wrote, cut or replaced "
+                            "it); nothing written"),
               std::string::npos)
         << r.errors;
     expect_old_pair_untouched();
+
+    write_file(path("words.txt"), word_list(100000, "new"));
+    ASSERT_EQ(run({"-q", "words.txt", "-o", "dict.txt"}).status, 0);
+    r = wait_for(start(
+        {"--check", "dict.txt"}, "", [] {
+            file_to_cut = "dict.txt";
+            host_calls.mmap = map_then_cut;
+        },
+        true));
+    EXPECT_TRUE(r.exited) << r.status;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("kalmprep: dict.txt changed while it was read"), std::string::npos) << r.errors;
+}
+
+// The steps of putting a pair in place as the host sees them, one line
+// each, appended by the child's swapped host calls to a file of the
+// test's folder (a line is one write to a file opened O_APPEND, whole
+// even when two threads write at once): "fsync NAME" for a file (its
+// temporary name cut to its target's), "fsync folder", "rename NAME".
+const char* const STEPS_FILE = ".steps";
+
+void note_step(const std::string& step) {
+    const std::string line = step + "\n";
+    const int fd = open(STEPS_FILE, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (write(fd, line.data(), line.size()) != ssize_t(line.size())) _exit(125);
+    close(fd);
+}
+
+// The target a path names: "kalmor.txt" for ".../kalmor.txt.PID-N.part" too.
+std::string target_name(std::string path) {
+    path = path.substr(path.rfind('/') + 1);
+    const size_t part = path.rfind(".part");
+    if (part != std::string::npos && part > 0 && part + 5 == path.size()) path = path.substr(0, path.rfind('.', part - 1));
+    return path;
+}
+
+int fsync_noted(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        note_step("fsync folder");
+    } else {
+        char link[4096];
+        const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+        note_step("fsync " + (n > 0 ? target_name(std::string(link, size_t(n))) : std::string("?")));
+    }
+    return host_calls_default.fsync(fd);
+}
+
+int rename_noted(const char* from, const char* to) {
+    note_step("rename " + target_name(to));
+    return host_calls_default.rename(from, to);
+}
+
+// Each new file is on the disk before its name moves, the text is renamed
+// first, and each rename is on the disk (the folder synced) before the
+// next step and before the run ends; the two files' fsyncs may run at
+// once, each exactly once.
+TEST_F(Kalmprep, EachFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
+    if (access("/proc/self/fd", F_OK) != 0) GTEST_SKIP() << "no /proc/self/fd";
+    make_old_pair();
+    write_file(path("new.txt"), word_list(3000, "new"));
+    const run_result r = wait_for(start(
+        {"-q", "new.txt", "--dict", "."}, "",
+        [] {
+            host_calls.fsync = fsync_noted;
+            host_calls.rename = rename_noted;
+        },
+        true));
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::vector<std::string> steps;
+    const std::string noted = read_file(path(STEPS_FILE));
+    for (size_t at = 0; at < noted.size();) {
+        const size_t end = noted.find('\n', at);
+        steps.push_back(noted.substr(at, end - at));
+        at = end + 1;
+    }
+    auto place = [&](const std::string& step) {
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), step), 1) << step << " in " << noted;
+        return size_t(std::find(steps.begin(), steps.end(), step) - steps.begin());
+    };
+    const size_t sync_text = place("fsync kalmor.txt"), sync_index = place("fsync kalmor.idx");
+    const size_t rename_text = place("rename kalmor.txt"), rename_index = place("rename kalmor.idx");
+    ASSERT_EQ(steps.size(), 6u) << noted;
+    EXPECT_LT(sync_text, rename_text) << noted;
+    EXPECT_LT(sync_index, rename_text) << noted;  // both files durable before either name moves
+    EXPECT_LT(rename_text, rename_index) << noted;
+    EXPECT_EQ(steps[rename_text + 1], "fsync folder") << noted;
+    ASSERT_EQ(rename_index, 4u) << noted;
+    EXPECT_EQ(steps[5], "fsync folder") << noted;
+    EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
+}
+
+// The rename of the text sends the process SIGTERM: a signal that comes
+// while the pair is being put in place.
+int rename_then_terminate(const char* from, const char* to) {
+    static bool sent = false;
+    if (!sent) {
+        sent = true;
+        kill(getpid(), SIGTERM);
+    }
+    return host_calls_default.rename(from, to);
+}
+
+// A signal while the pair is put in place waits until both are: no
+// thread of the run (its workers, a list big enough to have them) takes
+// it between the two renames.
+TEST_F(Kalmprep, ASignalWhileThePairIsPutInPlaceWaitsForBoth) {
+    make_old_pair();
+    write_file(path("big.txt"), word_list(20000, "new"));
+    const run_result r = wait_for(start(
+        {"-q", "big.txt", "--dict", "."}, "", [] { host_calls.rename = rename_then_terminate; }, true));
+    EXPECT_TRUE(r.signaled) << r.errors;
+    EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
+    EXPECT_NE(read_file(path("kalmor/kalmor.idx")), old_index);
+    EXPECT_EQ(run({"--check", "kalmor/kalmor.txt"}).status, 0);  // and the index matches the text
+    EXPECT_EQ(names_in("kalmor"), (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
 }
 
 TEST_F(Kalmprep, WritesNothingWhenEveryLineIsLeftOut) {

@@ -19,6 +19,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -718,6 +719,118 @@ TEST_F(Replacements, LargeReplacementComesOutWholeInOrder) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(read_file("kalmor/kalmor.idx") == big_bytes(3u << 20, 'a'));
+}
+
+// The temporary files of kalmor.idx in kalmor/ (by their naming: the
+// target's name, 16 hex digits, ".part").
+std::vector<std::string> temporaries_of_index() {
+    std::vector<std::string> out;
+    DIR* d = opendir("kalmor");
+    while (struct dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        const std::string prefix = "kalmor.idx.", suffix = ".part";
+        if (n.size() == prefix.size() + 16 + suffix.size() && n.rfind(prefix, 0) == 0 &&
+            n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+            n.find_first_not_of("0123456789abcdef", prefix.size()) == n.size() - suffix.size())
+            out.push_back(n);
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// No temporary name can be foreseen: the names an earlier naming would
+// have tried for this process (all 100 of them, planted beforehand) are
+// no obstacle, and a name that is taken (here held, locked, as a live
+// run holds its own) is passed over for another; nothing planted is
+// touched.
+int entropy_calls = 0;
+int entropy_repeats_then_changes(void* buf, size_t n) {
+    memset(buf, ++entropy_calls <= 2 ? 0x00 : 0x11, n);
+    return 0;
+}
+
+TEST_F(Replacements, TemporaryNamesCannotBeForeseenAndATakenOneIsPassedOver) {
+    write_file("kalmor/kalmor.idx", "old");
+    std::vector<std::string> planted;
+    for (int n = 0; n < 100; n++) {
+        planted.push_back("kalmor.idx." + std::to_string(getpid()) + "-" + std::to_string(n) + ".part");
+        write_file("kalmor/" + planted.back(), "planted");
+    }
+    plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    ASSERT_EQ(plat_write(f, "new", 3), 0);
+    ASSERT_EQ(plat_install(f), 0);
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "new");
+    for (const std::string& name : planted) EXPECT_EQ(read_file("kalmor/" + name), "planted") << name;
+
+    const std::string taken = "kalmor/kalmor.idx.0000000000000000.part";
+    write_file(taken, "a live run's");
+    const int held = open(taken.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    entropy_calls = 0;
+    host_calls.getentropy = entropy_repeats_then_changes;
+    plat_file g = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    reset_host_calls();
+    ASSERT_NE(g, PLAT_NO_FILE);
+    EXPECT_EQ(entropy_calls, 3);
+    EXPECT_EQ(temporaries_of_index(), (std::vector<std::string>{"kalmor.idx.0000000000000000.part",
+                                                                "kalmor.idx.1111111111111111.part"}));
+    EXPECT_EQ(plat_discard(g), 0);
+    EXPECT_EQ(read_file(taken), "a live run's");
+    close(held);
+}
+
+// A run killed outright (SIGKILL: no handler runs) leaves its temporary
+// file; the next replacement of the same target removes it, and only it:
+// another live replacement's temporary file, other targets' and names of
+// other forms stay.
+TEST_F(Replacements, TemporaryOfAKilledRunIsRemovedByTheNext) {
+    write_file("kalmor/kalmor.idx", "old");
+    const std::vector<std::string> others = {
+        "kalmor.idx.1234-0.part",            // not this naming
+        "kalmor.idx.0123456789ABCDEF.part",  // nor this
+        "kalmor.idx.0123456789abcdef.partx",
+        "kalmor.txt.0123456789abcdef.part",  // another target's
+    };
+    for (const std::string& name : others) write_file("kalmor/" + name, "other");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+        if (f == PLAT_NO_FILE || plat_write(f, "dead", 4) != 0) _exit(2);
+        if (write(ready[1], "r", 1) != 1) _exit(3);
+        pause();
+        _exit(4);
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    const std::vector<std::string> dead = temporaries_of_index();
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    ASSERT_EQ(dead.size(), 1u);
+    ASSERT_EQ(temporaries_of_index(), dead);  // left behind
+
+    plat_file f = plat_create_replacement("c:\\kalmor\\kalmor.idx");
+    ASSERT_NE(f, PLAT_NO_FILE);
+    const std::vector<std::string> live = temporaries_of_index();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live, dead);
+    plat_file g = plat_create_replacement("c:\\kalmor\\kalmor.idx");  // while f lives
+    ASSERT_NE(g, PLAT_NO_FILE);
+    EXPECT_EQ(temporaries_of_index().size(), 2u);
+    EXPECT_EQ(plat_discard(g), 0);
+    ASSERT_EQ(plat_write(f, "new", 3), 0);
+    ASSERT_EQ(plat_install(f), 0);
+    EXPECT_EQ(read_file("kalmor/kalmor.idx"), "new");
+    EXPECT_EQ(temporaries_of_index(), std::vector<std::string>{});
+    for (const std::string& name : others) EXPECT_EQ(read_file("kalmor/" + name), "other") << name;
 }
 
 TEST_F(Replacements, ProgramThatEndsWithoutInstallingLeavesNoTrace) {

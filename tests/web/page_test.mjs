@@ -341,6 +341,12 @@ try {
   await page.send('Page.navigate', { url });
   if (await runningViewer(1, 'the page starts the viewer on the sample')) {
     console.log('info: first screen ' + Math.round(await page.evaluate('kalmorPage.firstScreenMs')) + ' ms after the page started');
+    // The built folder's index, not one made on every load.
+    const shipped = path.join(dist, 'kalmor', 'kalmor.idx');
+    if (fs.existsSync(shipped) && fs.readFileSync(shipped).equals(fs.readFileSync(path.join(sampleDir, 'kalmor', 'kalmor.idx'))) &&
+        await page.evaluate('kalmorPage.lastIndex === undefined'))
+      ok('the sample comes with the index the native kalmidx makes, and the page indexes nothing on load');
+    else fail('the sample\'s index', 'the built folder\'s ' + shipped + ' differs from the native kalmidx\'s, or the page indexed on load');
     // The page's help is a page of the built folder, not the README's
     // Markdown.
     const help = await page.evaluate(`(async function () {
@@ -441,6 +447,25 @@ try {
     await typeKeys(page, ['l', 'o', 'n', 'g', 'Return', 'Right']);
     await expectScreen(page, 'its entries are found through the index made in the page', readyDir,
       ['l', 'o', 'n', 'g', 'Return', 'Right']);
+  }
+
+  // The sample's text opened as a kalmor.txt: the page's own kalmidx
+  // (WebAssembly, its vectorised scan) makes the index the built folder
+  // holds, byte for byte.
+  const sampleText = path.join(work, 'upload-sample', 'kalmor.txt');
+  fs.mkdirSync(path.dirname(sampleText));
+  fs.copyFileSync(path.join(dist, 'kalmor', 'kalmor.txt'), sampleText);
+  await page.send('DOM.setFileInputFiles', { files: [sampleText], objectId: input.result.objectId });
+  if (await runningViewer(++runs, 'the sample\'s text opened as a kalmor.txt restarts the viewer on it')) {
+    const compared = await page.evaluate(`(async () => {
+      const shipped = new Uint8Array(await (await fetch('kalmor/kalmor.idx')).arrayBuffer());
+      const made = kalmorPage.lastIndex.index;
+      if (shipped.length !== made.length) return shipped.length + ' bytes in the built folder, ' + made.length + ' made in the page';
+      const at = shipped.findIndex((b, i) => b !== made[i]);
+      return at < 0 ? 'same' : 'they differ first at byte ' + at;
+    })()`);
+    if (compared === 'same') ok('the page indexes the sample\'s text into the built folder\'s index, byte for byte');
+    else fail('the index the page makes of the sample', compared);
   }
   await phone();
   if (pageErrors.length) fail('no script errors in the page', pageErrors.join('\n'));

@@ -13,11 +13,15 @@
 // "running", "ended" (the viewer left; a key starts it again) or
 // "failed"; frames counts the frames drawn; firstScreenMs is the time
 // from the page's start to the viewer's first frame, lastFrameMs the
-// time of the latest (performance.now()).
+// time of the latest (performance.now()); lastIndex tells the latest
+// text indexed in the page: its size in bytes, the time of kalmidx's
+// run and the time with its module and files (ms), and the index made.
 'use strict';
 (function () {
   const SCREEN_W = 640, SCREEN_H = 200;
-  const SAMPLE = { name: 'the sample dictionary', text: 'kalmor/kalmor.txt' };
+  // The sample comes with its index, made by kalmidx when the page was
+  // built (web/build.sh): the page need not index it on every load.
+  const SAMPLE = { name: 'the sample dictionary', text: 'kalmor/kalmor.txt', index: 'kalmor/kalmor.idx' };
 
   const canvas = document.getElementById('screen');
   const bezel = document.getElementById('bezel');
@@ -104,9 +108,11 @@
   }
 
   // ------------------------------------------------------------ runs
+  // What index.html started to fetch; what it did not is fetched here.
+  const early = window.kalmorStart || {};
   function compiled() {
     if (!compiledModule)
-      compiledModule = WebAssembly.compileStreaming(fetch('kalmor.wasm'));
+      compiledModule = early.program || WebAssembly.compileStreaming(fetch('kalmor.wasm'));
     return compiledModule;
   }
 
@@ -129,12 +135,17 @@
   // kalmidx inside the page: the index of a dictionary text.
   async function indexText(text) {
     let said = '';
+    const t0 = performance.now();
     const module = await freshModule({ kalmorConsole: (bytes) => { said += eucKr.decode(bytes); } });
-    module.FS.writeFile('/kalmor/kalmor.txt', text);
+    module.FS.writeFile('/kalmor/kalmor.txt', text, { canOwn: true });   // read, never written
+    const t1 = performance.now();
     const status = module.callMain(['index']);
+    const t2 = performance.now();
     if (status !== 0)
       throw new Error('The index could not be built (kalmidx ended with ' + status + '): ' + said.trim());
-    return module.FS.readFile('/kalmor/kalmor.idx');
+    const index = module.FS.readFile('/kalmor/kalmor.idx');
+    page.lastIndex = { bytes: text.length, runMs: t2 - t1, totalMs: performance.now() - t0, index };
+    return index;
   }
 
   // The configuration the program writes for the separator, or null for
@@ -172,8 +183,8 @@
              config: configOf(module) };
   }
 
-  async function startViewer() {
-    page.phase = 'loading';
+  // A fresh module for a run of the viewer, its hooks set.
+  async function viewerModule() {
     const module = await freshModule({
       kalmorKeys: [],
       kalmorWake: null,
@@ -189,8 +200,18 @@
         textMode.textContent += '\n\n(press a key or click here to start kalmor again)';
       },
     });
-    module.FS.writeFile('/kalmor/kalmor.txt', dictionary.text);
-    module.FS.writeFile('/kalmor/kalmor.idx', dictionary.index);
+    return module;
+  }
+
+  // Runs the viewer on the dictionary, in the module made ready for it
+  // (a fresh one by default).
+  async function startViewer(ready = null) {
+    page.phase = 'loading';
+    const module = await (ready || viewerModule());
+    // The module's files are the page's own bytes, not copies: the viewer
+    // only reads them.
+    module.FS.writeFile('/kalmor/kalmor.txt', dictionary.text, { canOwn: true });
+    module.FS.writeFile('/kalmor/kalmor.idx', dictionary.index, { canOwn: true });
     if (dictionary.config) module.FS.writeFile('/kalmor/kalmor.cfg', dictionary.config);
     textMode.textContent = '';
     viewer = module;
@@ -330,10 +351,10 @@
   bezel.addEventListener('click', () => focusTyping());
 
   // ------------------------------------------------------------ files
-  async function useDictionary(d) {
+  async function useDictionary(d, ready = null) {
     dictionary = d;
     dictionaryName.textContent = 'Showing ' + d.name + '.';
-    await startViewer();
+    await startViewer(ready);
   }
 
   async function openFile(file) {
@@ -361,12 +382,18 @@
     if (sampleDictionary) useDictionary(sampleDictionary).catch(fail);
   });
 
-  async function loadSample() {
-    const response = await fetch(SAMPLE.text);
+  async function download(started, url) {
+    const response = await (started || fetch(url));
     if (!response.ok) throw new Error('the sample dictionary could not be loaded');
-    const text = new Uint8Array(await response.arrayBuffer());
-    sampleDictionary = { name: SAMPLE.name, text, index: await indexText(text), config: null };
-    await useDictionary(sampleDictionary);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  // The viewer's module is made while the sample downloads.
+  async function loadSample() {
+    const ready = viewerModule();
+    const [text, index] = await Promise.all([download(early.text, SAMPLE.text), download(early.index, SAMPLE.index), ready]);
+    sampleDictionary = { name: SAMPLE.name, text, index, config: null };
+    await useDictionary(sampleDictionary, ready);
   }
 
   fit();
