@@ -142,6 +142,31 @@ static bool starts_line(int32_t offset) {
     return !bytes || starts_line_in(bytes, size, offset);
 }
 
+// The count of bytes from p, at most n, that a line keeps before the first
+// one it does not (is_kept_byte: a byte 0-13, CR among them), taken eight
+// at a time.  Reads only p[0] to p[n - 1]; changes nothing.
+static size_t kept_run(const unsigned char* p, size_t n) {
+    const uint64_t ones = 0x0101010101010101ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // A byte below 14 sets its top bit here, and no byte before the
+        // first such byte does (a borrow starts only at one).
+        if ((w - 14 * ones) & ~w & (0x80 * ones)) break;
+    }
+    while (i < n && is_kept_byte(p[i])) ++i;
+    return i;
+}
+
+// True when the last of the k bytes at p is a lead byte whose trail did
+// not fit, as the conversion pairs them from the first (is_ks_lead).
+static bool ends_on_lead(const unsigned char* p, size_t k) {
+    size_t i = 0;
+    while (i < k) i += is_ks_lead(p[i]) ? 2 : 1;
+    return i > k;
+}
+
 // Reads the line at offset into line_buffer: up to the CR, the end of the
 // file or MAX_LINE_SCAN_BYTES on, bytes 0-12 dropped, at most
 // MAX_KEPT_BYTES kept, NUL-terminated.
@@ -160,19 +185,22 @@ static size_t read_line_at(int32_t offset) {
         const unsigned char* data;
         size_t got;
         bool done = false;
-        bool trail_next = false;  // the last byte kept is a lead waiting for its trail
         int64_t left = MAX_LINE_SCAN_BYTES;
         while (!done && left > 0 &&
                (got = plat_read_view(lookup.text_file, &data,
                                      left < int64_t(LINE_VIEW_BYTES) ? size_t(left) : LINE_VIEW_BYTES)) > 0) {
             left -= int64_t(got);
-            for (size_t i = 0; i < got; ++i) {
+            size_t i = 0;
+            while (i < got) {
                 const unsigned char c = data[i];
                 if (ends_line(c)) {
                     done = true;
                     break;
                 }
-                if (!is_kept_byte(c)) continue;
+                if (!is_kept_byte(c)) {
+                    ++i;
+                    continue;
+                }
                 if (k == size_t(MAX_KEPT_BYTES)) {
                     // Full with a lead last, and the line goes on: its
                     // trail is cut off, so the lead goes too.
@@ -180,9 +208,14 @@ static size_t read_line_at(int32_t offset) {
                     done = true;
                     break;
                 }
-                out[k++] = c;
-                trail_next = !trail_next && is_ks_lead(c);
-                if (k == size_t(MAX_KEPT_BYTES) && !trail_next) {
+                // The kept bytes up to the next byte that is not, as far
+                // as the buffer takes them, in one copy.
+                const size_t room = size_t(MAX_KEPT_BYTES) - k;
+                const size_t run = kept_run(data + i, got - i < room ? got - i : room);
+                std::memcpy(out + k, data + i, run);
+                k += run;
+                i += run;
+                if (k == size_t(MAX_KEPT_BYTES) && !ends_on_lead(out, k)) {
                     done = true;
                     break;
                 }
@@ -250,27 +283,39 @@ static void split_line_at(char* headword_out, char* definition_out, const char* 
     const unsigned char* s = reinterpret_cast<const unsigned char*>(line);
     headword_out[0] = 0;
     definition_out[0] = 0;
-    int i = 0;     // headword bytes, the separator counted once seen
-    size_t d = 0;  // definition bytes
-    bool in_headword = true;
+    int i = 0;               // headword bytes, the separator counted once seen
+    bool separated = false;  // the separator passed with the headword not full
     separator_walk walk;
     for (; *s != 0; ++s) {
         const unsigned char b = *s;
         if (!is_kept_byte(b)) continue;
-        if (in_headword) {
-            if (is_separator(walk, b, separator)) {
-                headword_out[i] = 0;
-                in_headword = false;
-            } else {
-                headword_out[i] = static_cast<char>(b);
-            }
-            ++i;
-            headword_out[i] = 0;
-        } else if (d < size_t(DEFINITION_SIZE - 1)) {
-            definition_out[d++] = static_cast<char>(b);
-            definition_out[d] = 0;
+        const bool at_separator = is_separator(walk, b, separator);
+        headword_out[i] = at_separator ? 0 : static_cast<char>(b);
+        ++i;
+        headword_out[i] = 0;
+        if (headword_full(i)) break;  // the rest of the line is dropped
+        if (at_separator) {
+            separated = true;
+            ++s;
+            break;
         }
-        if (headword_full(i)) break;
+    }
+    if (separated) {
+        // The definition: the kept bytes after the separator, a run at a
+        // time.
+        size_t left = std::strlen(reinterpret_cast<const char*>(s));
+        size_t d = 0;  // definition bytes
+        while (left > 0 && d < size_t(DEFINITION_SIZE - 1)) {
+            const size_t run = kept_run(s, left);
+            const size_t room = size_t(DEFINITION_SIZE - 1) - d;
+            const size_t take = run < room ? run : room;
+            std::memcpy(definition_out + d, s, take);
+            d += take;
+            if (run == left) break;
+            s += run + 1;  // a byte 1-13, which counts for nothing
+            left -= run + 1;
+        }
+        definition_out[d] = 0;
     }
     upper_ascii(headword_out);
 }
@@ -382,8 +427,9 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 
 // make_headword of the line from p (end: the end of the file) in one pass,
 // for the lines nearly every dictionary is made of.  Returns false, with
-// out not to be trusted, at the first byte it does not take: a byte 0-12,
-// 0x80 or 0xFF, a lead byte whose trail is 13 or below or past the end.
+// out not to be trusted, for a line that starts less than HEADWORD_SIZE
+// bytes before the end, and at the first byte it does not take: a byte
+// 0-12, 0x80 or 0xFF, a lead byte whose trail is 13 or below.
 // For the bytes it takes the result is make_headword's, because:
 // - every byte is kept, so the kept bytes are the bytes, and each is
 //   one byte of the headword (nothing dropped, nothing split over two);
@@ -396,72 +442,74 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 // - the separator walk pairs the same bytes too (a converted byte from
 //   0x80 up and the next), so a byte below 0x80 is the separator exactly
 //   when it equals it, and neither byte of a code ever is;
-// - the 79-byte limit is tested after each byte, as put_headword_byte
-//   tests it.
+// - each byte taken is one byte of the headword, so its count is also
+//   the count of bytes read: the walk reads at most HEADWORD_SIZE bytes,
+//   and a code that starts at byte 78 keeps its lead only, as
+//   put_headword_byte, which tests the 79-byte limit after each byte,
+//   keeps it.
 static bool plain_headword(const unsigned char* p, const unsigned char* end, char* out) {
+    // So that no byte the walk reads can lie past the end: the last line
+    // or two of the text go the general way.
+    if (end - p < HEADWORD_SIZE) return false;
     const unsigned char separator = settings.separator;
     int i = 0;
-    bool taken = true;
-    while (p < end) {
-        unsigned char c = *p;
+    while (i < HEADWORD_MAX_BYTES) {
+        const unsigned char c = p[i];
         if (c < 0x80) {
             if (c <= 13) {  // CR ends the line; the others are not taken
-                taken = c == 13;
-                break;
+                out[i] = 0;
+                return c == 13;
             }
             if (c == separator) break;
             out[i++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-            if (headword_full(i)) break;
-            ++p;
             continue;
         }
-        if (c == 0x80 || c == 0xFF || end - p < 2 || p[1] <= 13) {
-            taken = false;
-            break;
-        }
-        unsigned char t = p[1];
-        ks_to_johab(c, t);
-        if (c <= 0x80) {  // no table gives this; keep to the argument above
-            taken = false;
-            break;
-        }
-        out[i++] = static_cast<char>(c);
-        if (headword_full(i)) break;
-        out[i++] = static_cast<char>(t);
-        if (headword_full(i)) break;
-        p += 2;
+        unsigned char lead = c, trail = p[i + 1];
+        if (c == 0x80 || c == 0xFF || trail <= 13) return false;
+        ks_to_johab(lead, trail);
+        if (lead <= 0x80) return false;  // no table gives this; keep to the argument above
+        // A lead at byte 78 takes its trail into out[79], where the NUL
+        // below cuts it off as the limit does.
+        out[i] = static_cast<char>(lead);
+        out[i + 1] = static_cast<char>(trail);
+        i += 2;
     }
-    out[i] = 0;  // the end of the file ends the line too
-    return taken;
+    if (i > HEADWORD_MAX_BYTES) i = HEADWORD_MAX_BYTES;
+    out[i] = 0;
+    return true;
 }
 
 // read_headword from the bytes in memory: the same headword, as long as the
-// files stay whole (plat_file_bytes_intact).  Returns false when a read of
-// them found a file shorter than it was: out is then not to be trusted.
-// The bytes go to make_headword a view at a time, so that a file cut
-// short under the read is noticed before the zeros past its end are all
-// walked; plain_headword reads at most HEADWORD_SIZE bytes, and is
-// checked once.
+// files stay whole (plat_file_bytes_intact), which the caller asks once
+// its reads are done.  Returns false when a read of them already found a
+// file shorter than it was: out is then not to be trusted.  The bytes go
+// to make_headword a view at a time, so that a file cut short under the
+// read is noticed before the zeros past its end are all walked;
+// plain_headword reads at most HEADWORD_SIZE bytes.
 static bool headword_in(const file_bytes& f, int32_t n, char* out) {
     const int32_t offset = offset_in(f, n);
-    const bool fits = starts_line_in(f.text, f.text_size, offset);
-    if (!fits) {
+    // An offset that is no line start of this text: an empty line.
+    if (!starts_line_in(f.text, f.text_size, offset)) {
         out[0] = 0;
-        return plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file);
+        return true;
     }
     if (offset < f.text_size && plain_headword(f.text + offset, f.text + f.text_size, out))
-        return plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file);
+        return true;
     int64_t at = offset;
+    bool whole = true;
     make_headword(out, [&](const unsigned char** data) -> size_t {
-        if (at >= f.text_size) return 0;
-        if (at > offset && !plat_file_bytes_intact(lookup.text_file)) return 0;
+        if (offset < 0 || at >= f.text_size) return 0;
+        if (at > offset && !plat_file_bytes_intact(lookup.text_file)) {
+            whole = false;
+            return 0;
+        }
         const int64_t left = f.text_size - at;
         const size_t got = left < int64_t(HEADWORD_VIEW_BYTES) ? size_t(left) : HEADWORD_VIEW_BYTES;
         *data = f.text + at;
         at += int64_t(got);
         return got;
     });
-    return plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file);
+    return whole;
 }
 
 // The probe of the range lo..hi (lo <= hi + 1, both non-negative), as
@@ -533,6 +581,64 @@ int compare_keys(const char* word, const char* headword) {
     return int(*a) - int(*b);
 }
 
+// The most probes one bisection makes: one for each halving of at most
+// INT32_MAX entries.
+const int MAX_PROBES = 31;
+
+// The bisection of find_entry for word (upper-cased) over the entries, its
+// probes through the cache as fetch_headword takes it, but a miss makes
+// only the headword: from the bytes in memory when f is given, else
+// through the file calls.  Sets current_entry at every probe and *result
+// to 0 (found) or -1 (the last probe is the nearest).  The bytes in memory
+// are vouched for once, at the end, not at every probe: when a file
+// turned out shorter under the search (plat_file_bytes_intact), every
+// headword this search took from them is forgotten and it returns false,
+// to be made again through the file calls, which read the files as they
+// are now.  Otherwise returns true.
+static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
+    int32_t taken[MAX_PROBES];  // the probes whose headwords came from f
+    int taken_count = 0;
+    bool whole = true;
+    int32_t lo = 0, hi = lookup.entry_count - 1;
+    for (;;) {
+        const int32_t mid = probe_of(lo, hi);
+        lookup.current_entry = mid;
+        if (f) read_ahead(*f, lo, mid, hi);
+        headword_cache_slot& slot = slot_of(mid);
+        if (slot.entry != mid) {
+            if (f) {
+                taken[taken_count++] = mid;
+                whole = headword_in(*f, mid, slot.headword);
+            } else {
+                read_headword(mid, slot.headword);
+            }
+            slot.entry = mid;
+            if (!whole) break;
+        }
+        const int c = compare_trimmed(word, slot.headword);
+        if (c == 0) {
+            *result = 0;
+            break;
+        }
+        if (c > 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+        if (lo > hi) {
+            *result = -1;
+            break;
+        }
+    }
+    if (!f || (whole && plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file)))
+        return true;
+    for (int t = 0; t < taken_count; ++t) {
+        headword_cache_slot& slot = slot_of(taken[t]);
+        slot.entry = -1;
+        slot.headword[0] = 0;
+    }
+    return false;
+}
+
 // Upper-cases word in place.  Leaves current_entry on the entry found or on
 // the last one probed, with headword (trimmed) and definition read; with no
 // entries it reads nothing and changes nothing but word.  The probes use the
@@ -545,39 +651,10 @@ int16_t find_entry(char* word) {
     file_bytes f;
     f.index = plat_file_bytes(lookup.index_file, &f.index_size);
     f.text = plat_file_bytes(lookup.text_file, &f.text_size);
-    bool in_memory = f.index && f.text;
-    int32_t lo = 0, hi = lookup.entry_count - 1;
-    int16_t result;
-    const headword_cache_slot* last;
-    for (;;) {
-        const int32_t mid = probe_of(lo, hi);
-        lookup.current_entry = mid;
-        if (in_memory) read_ahead(f, lo, mid, hi);
-        headword_cache_slot& slot = slot_of(mid);
-        if (slot.entry != mid) {
-            // A file that shrank under the search: the file calls read it
-            // as it is now, for this probe and the rest.
-            if (in_memory && !headword_in(f, mid, slot.headword)) in_memory = false;
-            if (!in_memory) read_headword(mid, slot.headword);
-            slot.entry = mid;
-        }
-        last = &slot;
-        const int c = compare_trimmed(word, slot.headword);
-        if (c == 0) {
-            result = 0;
-            break;
-        }
-        if (c > 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-        if (lo > hi) {
-            result = -1;
-            break;
-        }
-    }
+    int16_t result = -1;
+    if (!f.index || !f.text || !bisect(word, &f, &result)) bisect(word, nullptr, &result);
     // headword as the last probe leaves it, trimmed; read_entry writes over it.
-    std::memcpy(lookup.headword, last->headword, HEADWORD_SIZE);
+    std::memcpy(lookup.headword, slot_of(lookup.current_entry).headword, HEADWORD_SIZE);
     trim_spaces(lookup.headword);
     read_entry(lookup.current_entry);
     trim_spaces(lookup.headword);

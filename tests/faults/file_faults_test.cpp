@@ -214,6 +214,81 @@ TEST_F(FileFaults, LookupOverATextThatCannotBeReadEndsItsReads) {
     EXPECT_EQ(plat_read_failed(lookup.text_file), 1);
 }
 
+// A file that shrinks under a search, cut at a page so that what is gone
+// faults: the search takes the files as they are now, and gives what the
+// same search gives over the shorter files from the start, down to the
+// headwords it leaves in the cache.  A cut index reads as zeros in memory
+// (every entry there would show the line at offset 0), a cut text as
+// empty lines.
+TEST_F(FileFaults, SearchOverAFileThatShrankReadsItAsItIsNow) {
+    std::string text;
+    std::vector<int64_t> offsets;
+    for (int i = 0; i < 3000; ++i) {
+        offsets.push_back((int64_t)text.size());
+        text += "w" + std::to_string(100000 + i) + "/definition " + std::to_string(i) + "\r\n";
+    }
+    const std::string index = index_bytes(offsets);
+    const long page = sysconf(_SC_PAGESIZE);
+    const struct {
+        const char* path;
+        off_t cut;
+        const char* word;
+    } cases[] = {{"kalmor/kalmor.idx", (off_t)page, "w102000"},
+                 {"kalmor/kalmor.idx", (off_t)page, "w100300"},
+                 {"kalmor/kalmor.txt", 2 * (off_t)page, "w101700"},
+                 {"kalmor/kalmor.txt", 2 * (off_t)page, "w100100"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.word);
+        struct outcome {
+            int16_t result;
+            int32_t entry;
+            std::string headword, definition;
+            std::vector<std::pair<int32_t, std::string>> slots;
+        };
+        auto search = [&](bool cut_now) {
+            signal_dispositions before;
+            save_signal_dispositions(&before);
+            plat_catch_signals();
+            if (cut_now) {
+                EXPECT_EQ(truncate(c.path, c.cut), 0);
+            }
+            char word[HEADWORD_SIZE];
+            strcpy(word, c.word);
+            alarm(10);  // a read that faults for ever fails the test instead of hanging it
+            outcome o;
+            o.result = find_entry(word);
+            alarm(0);
+            restore_signal_dispositions(&before);
+            o.entry = lookup.current_entry;
+            o.headword = lookup.headword;
+            o.definition = lookup.definition;
+            for (const headword_cache_slot& slot : lookup.headword_cache)
+                if (slot.entry >= 0) o.slots.emplace_back(slot.entry, slot.headword);
+            return o;
+        };
+        // The same search over the files as they are after the cut.
+        open_dictionary(text, index);
+        ASSERT_EQ(truncate(c.path, c.cut), 0);
+        close_dictionary();
+        lookup.text_file = plat_open_read("a:\\kalmor\\kalmor.txt");
+        lookup.index_file = plat_open_read("a:\\kalmor\\kalmor.idx");
+        const outcome expect = search(false);
+
+        open_dictionary(text, index);
+        const outcome got = search(true);
+        EXPECT_EQ(got.result, expect.result);
+        EXPECT_EQ(got.entry, expect.entry);
+        EXPECT_EQ(got.headword, expect.headword);
+        EXPECT_EQ(got.definition, expect.definition);
+        EXPECT_EQ(got.slots, expect.slots);
+        // Each headword cached is the entry's as read now.
+        for (const auto& slot : got.slots) {
+            read_entry(slot.first);
+            EXPECT_EQ(slot.second, lookup.headword) << slot.first;
+        }
+    }
+}
+
 // kalmidx whose text cannot be read part way: reported with its own
 // message and a non-zero status, and the old index stays as it was, with
 // no temporary file beside it (a read error is no end of the file).
