@@ -25,12 +25,18 @@ int open_count = 0;
 // opened to the end of the run; -1 before.
 int folder_lock = -1;
 
+// Set once this run has put a file in place: a stop after that (while the
+// configuration beside the dictionary is written) must not claim that
+// nothing changed.
+volatile sig_atomic_t put_in_place = 0;
+
 // Run by the signal handler that ends the run (plat_stop_signals_end_program)
 // before it removes the temporary files.
 void say_interrupted() {
     if (!temporaries_pending()) return;
-    static const char msg[] = "kalmprep: interrupted; no file was changed\n";
-    ssize_t ignored = write(2, msg, sizeof msg - 1);
+    static const char nothing[] = "kalmprep: interrupted; no file was changed\n";
+    static const char rest[] = "kalmprep: interrupted; the files already put in place stay, the rest were not changed\n";
+    ssize_t ignored = put_in_place ? write(2, rest, sizeof rest - 1) : write(2, nothing, sizeof nothing - 1);
     (void)ignored;
 }
 
@@ -268,6 +274,7 @@ bool install_outputs(output_file* text, output_file* index, std::string* error) 
             }
         }
     }
+    put_in_place = 1;
     hold.drop_pending();
     open_count = 0;
     return true;

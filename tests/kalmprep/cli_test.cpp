@@ -333,6 +333,44 @@ TEST_F(Kalmprep, ASignalDuringTheWriteLeavesTheOldPair) {
     EXPECT_NE(read_file(path("kalmor/kalmor.txt")), old_text);
 }
 
+// The first write of the configuration beside a dictionary stops the
+// process, once: by then the text and its index are in place.
+ssize_t pwrite_stop_at_config(int fd, const void* buf, size_t n, off_t offset) {
+    static bool stopped = false;
+    const ssize_t w = host_calls_default.pwrite(fd, buf, n, offset);
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t k = readlink(link, target, sizeof target - 1);
+    if (!stopped && k > 0) {
+        target[k] = '\0';
+        if (std::strstr(target, "kalmor.cfg")) {
+            stopped = true;
+            raise(SIGSTOP);
+        }
+    }
+    return w;
+}
+
+// A stop signal while kalmor.cfg is written, after the pair went in, says
+// what stays instead of claiming that nothing changed.
+TEST_F(Kalmprep, ASignalWhileTheConfigurationIsWrittenSaysThePairStays) {
+    write_file(path("words.txt"), "apple|a fruit\nbook|a thing to read\n");
+    const pid_t pid = start(
+        {"-q", "-s", "|", "words.txt", "--dict", "."}, "",
+        [] { host_calls.pwrite = pwrite_stop_at_config; }, true);
+    const run_result paused = wait_for(pid, true);
+    ASSERT_FALSE(paused.exited) << paused.errors;
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    const run_result r = wait_for(pid);
+    EXPECT_TRUE(r.signaled);
+    EXPECT_EQ(r.errors.find("no file was changed"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("the files already put in place stay"), std::string::npos) << r.errors;
+    EXPECT_NE(read_file(path("kalmor/kalmor.txt")).find("apple|a fruit"), std::string::npos);
+    const std::vector<std::string> names = names_in("kalmor");
+    EXPECT_EQ(names, (std::vector<std::string>{"kalmor.idx", "kalmor.txt"}));
+}
+
 // A write that fails part way leaves the old pair and no temporary file:
 // past a file size limit (`ulimit -f`, as a full disk would), or to a
 // standard output whose reader is gone (`kalmprep ... -o - | true`), each
