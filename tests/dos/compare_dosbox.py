@@ -10,43 +10,20 @@ than mid-grey) exactly where the reference (a P4 PBM, 1 = lit) is.  The
 clock (columns 71-78 of row 11) is left out: DOS shows the real time.
 Exits 0 when they agree, else 1 with the differences.
 """
+import os
 import sys
 
-CLOCK = (71 * 8, 79 * 8, 11 * 16, 12 * 16)  # x0, x1, y0, y1 (end exclusive)
-
-
-def fields(data, count):
-    """The first count header fields of a netpbm file, and where its raster starts."""
-    found, i = [], 0
-    while len(found) < count:
-        while data[i:i + 1].isspace():
-            i += 1
-        if data[i:i + 1] == b"#":
-            while data[i:i + 1] not in (b"\n", b""):
-                i += 1
-            continue
-        j = i
-        while not data[j:j + 1].isspace():
-            j += 1
-        found.append(data[i:j])
-        i = j
-    return found, i + 1
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen_pictures import CLOCK, read_ppm, read_screen_pbm  # noqa: E402
 
 
 def main():
     capture, reference = sys.argv[1:3]
-    data = open(capture, "rb").read()
-    (magic, w, h, maxval), start = fields(data, 4)
-    w, h = int(w), int(h)
-    if magic != b"P6" or int(maxval) != 255 or w < 640 or h < 400:
-        print("%s: not an 8-bit PPM of 640x400 or more (%dx%d)" % (capture, w, h))
+    w, h, rgb = read_ppm(capture)
+    if w < 640 or h < 400:
+        print("%s: smaller than 640x400 (%dx%d)" % (capture, w, h))
         sys.exit(1)
-    rgb = data[start:]
-    ref = open(reference, "rb").read()
-    (magic, rw, rh), rstart = fields(ref, 3)
-    if magic != b"P4" or (int(rw), int(rh)) != (640, 200):
-        sys.exit("%s: not a 640x200 P4 PBM" % reference)
-    bits = ref[rstart:]
+    bits = read_screen_pbm(reference)
 
     def lit(x, y):
         p = 3 * (y * w + x)

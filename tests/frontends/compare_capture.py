@@ -12,45 +12,14 @@ its pixels are wide; then the middle of each screen pixel is compared.  The cloc
 row 11) is left out: the window shows the real time.  Exits 0 when they
 agree, else 1 with the differences.
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen_pictures import CLOCK, read_ppm, read_screen_pbm  # noqa: E402
 
 INK = (0x23, 0x2A, 0x24)
 GLASS = (0xB3, 0xC0, 0xA2)
-CLOCK = (71 * 8, 79 * 8, 11 * 16, 12 * 16)   # x0, x1, y0, y1 (end exclusive)
-
-
-def tokens(data, count):
-    """The first count header fields of a netpbm file, and where its raster starts."""
-    fields, i = [], 0
-    while len(fields) < count:
-        while data[i:i + 1].isspace():
-            i += 1
-        if data[i:i + 1] == b"#":
-            while data[i:i + 1] not in (b"\n", b""):
-                i += 1
-            continue
-        j = i
-        while not data[j:j + 1].isspace():
-            j += 1
-        fields.append(data[i:j])
-        i = j
-    return fields, i + 1
-
-
-def read_ppm(path):
-    data = open(path, "rb").read()
-    (magic, w, h, maxval), start = tokens(data, 4)
-    if magic != b"P6" or int(maxval) != 255:
-        sys.exit("%s: not an 8-bit binary PPM" % path)
-    return int(w), int(h), data[start:]
-
-
-def read_pbm(path):
-    data = open(path, "rb").read()
-    (magic, w, h), start = tokens(data, 3)
-    if magic != b"P4" or (int(w), int(h)) != (640, 200):
-        sys.exit("%s: not a 640x200 P4 PBM" % path)
-    return data[start:]
 
 
 def main():
@@ -59,7 +28,7 @@ def main():
     if crt:
         args = args[1:]
     w, h, rgb = read_ppm(args[0])
-    ref = read_pbm(args[1])
+    ref = read_screen_pbm(args[1])
     shape_h = 480 if crt else 200
     scale = min(w // 640, h // shape_h)
     if scale < 1:
