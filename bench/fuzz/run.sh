@@ -10,7 +10,7 @@
 # corpus in $BUILD/fuzz-work/<target>/corpus (the committed seeds in
 # tests/fuzz/corpus/<target> are read, never written) and its findings
 # (crash-, leak-, timeout-, oom- files) in $BUILD/fuzz-work/<target>/.
-# Exit status 1 when anything was found.
+# Exit status 1 when anything was found, or a target ran no input.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -65,6 +65,14 @@ for t in "${targets[@]}"; do
     corpus=$(find "$work/corpus" -type f | wc -l)
     findings=$(find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
     printf '%-8s %7d %12d %10d %8d %8d\n' "$t" "$workers" "$execs" "$rate" "$corpus" "$findings"
+    # A target that ran nothing (it died before its first input, or a
+    # handler of the code under test took the fuzzer's own signal) found
+    # nothing because it looked at nothing: that is a failure too.
+    if [ "$execs" -eq 0 ]; then
+        status=1
+        echo "    $t ran no input; the end of its log:"
+        tail -n 5 "$work"/run-1.log 2>/dev/null | sed 's/^/    /'
+    fi
     if [ "$findings" -gt 0 ]; then
         status=1
         find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) \
