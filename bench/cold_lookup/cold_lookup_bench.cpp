@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/machine_load.h"
 #include "dict/lookup.h"
 #include "dict/settings.h"
 #include "platform/platform.h"
@@ -83,17 +84,6 @@ double evict(const char* path) {
     }
     munmap(m, size);
     return share;
-}
-
-std::string load_average() {
-    char buf[128] = "?";
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
-        std::fclose(f);
-    }
-    std::string s(buf);
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
 }
 
 double median(std::vector<double> v) {

@@ -28,6 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/machine_load.h"
 #include "dict/lookup.h"
 #include "dict/settings.h"
 #include "platform/platform.h"
@@ -208,17 +209,6 @@ double run_in_memory(const std::vector<std::string>& keys, const std::vector<siz
     }
     *probes_per_lookup = double(probes) / queries.size();
     return median(times);
-}
-
-std::string load_average() {
-    char buf[128] = "?";
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
-        std::fclose(f);
-    }
-    std::string s(buf);
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
 }
 
 struct size_result {
