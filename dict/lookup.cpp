@@ -243,12 +243,6 @@ int32_t count_entries() {
     return is_end_entry(rest, got) ? int32_t(n - 1) : int32_t(n);
 }
 
-void read_entry(int32_t n) {
-    read_line_at(entry_offset(n));
-    string_ks_to_johab(lookup.line_buffer);
-    split_line(lookup.headword, lookup.definition, lookup.line_buffer);
-}
-
 // A walk over the bytes of a converted line, looking for the separator.
 // The separator is found only where it stands as a character of its own:
 // a byte from 0x80 up starts a two-byte code (is_wide_lead, the pairing
@@ -274,54 +268,72 @@ static bool is_separator(separator_walk& walk, unsigned char b, unsigned char se
     return b == separator;
 }
 
+// split_line of the k bytes at s, all of them kept bytes (above 13), at a
+// separator of the caller's: the headword is s[0] up to the first
+// separator the walk finds (separator_walk) or HEADWORD_MAX_BYTES bytes,
+// whichever is first, upper-cased; the definition the bytes after a
+// separator that stands before HEADWORD_CUT, else empty.  This is the one
+// split rule: split_line_at drops bytes 1-13 and comes here.  Writes only
+// the two outputs, both whatever the bytes.
+static void split_kept(char* headword_out, char* definition_out, const unsigned char* s, size_t k,
+                       unsigned char separator) {
+    // The separator is looked for among the bytes the headword can count.
+    const size_t reach = k < size_t(HEADWORD_MAX_BYTES) ? k : size_t(HEADWORD_MAX_BYTES);
+    size_t head = reach;
+    bool separated = false;
+    separator_walk walk;
+    for (size_t j = 0; j < reach; ++j)
+        if (is_separator(walk, s[j], separator)) {
+            head = j;
+            separated = true;
+            break;
+        }
+    // The headword, folded as upper_ascii folds it: a byte above 0x80 and
+    // the byte after it stay as they are.
+    for (size_t j = 0; j < head; ++j) {
+        const unsigned char b = s[j];
+        headword_out[j] = static_cast<char>(b >= 'a' && b <= 'z' ? b - 0x20 : b);
+        if (is_folding_lead(b) && j + 1 < head) {
+            ++j;
+            headword_out[j] = static_cast<char>(s[j]);
+        }
+    }
+    headword_out[head] = 0;
+    size_t d = 0;
+    if (separated && head < size_t(HEADWORD_CUT)) {
+        d = k - head - 1 < size_t(DEFINITION_SIZE - 1) ? k - head - 1 : size_t(DEFINITION_SIZE - 1);
+        std::memcpy(definition_out, s + head + 1, d);
+    }
+    definition_out[d] = 0;
+}
+
 // split_line at a separator of the caller's.  headword_out takes the
 // bytes before the first separator (at most HEADWORD_SIZE - 1,
 // upper-cased), definition_out those after it (at most DEFINITION_SIZE -
 // 1); bytes 1-13 count for neither.  Both are rewritten whatever the
 // line, so nothing of an earlier line remains.
 static void split_line_at(char* headword_out, char* definition_out, const char* line, unsigned char separator) {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(line);
-    headword_out[0] = 0;
-    definition_out[0] = 0;
-    int i = 0;               // headword bytes, the separator counted once seen
-    bool separated = false;  // the separator passed with the headword not full
-    separator_walk walk;
-    for (; *s != 0; ++s) {
-        const unsigned char b = *s;
-        if (!is_kept_byte(b)) continue;
-        const bool at_separator = is_separator(walk, b, separator);
-        headword_out[i] = at_separator ? 0 : static_cast<char>(b);
-        ++i;
-        headword_out[i] = 0;
-        if (headword_full(i)) break;  // the rest of the line is dropped
-        if (at_separator) {
-            separated = true;
-            ++s;
-            break;
-        }
-    }
-    if (separated) {
-        // The definition: the kept bytes after the separator, a run at a
-        // time.
-        size_t left = std::strlen(reinterpret_cast<const char*>(s));
-        size_t d = 0;  // definition bytes
-        while (left > 0 && d < size_t(DEFINITION_SIZE - 1)) {
-            const size_t run = kept_run(s, left);
-            const size_t room = size_t(DEFINITION_SIZE - 1) - d;
-            const size_t take = run < room ? run : room;
-            std::memcpy(definition_out + d, s, take);
-            d += take;
-            if (run == left) break;
-            s += run + 1;  // a byte 1-13, which counts for nothing
-            left -= run + 1;
-        }
-        definition_out[d] = 0;
-    }
-    upper_ascii(headword_out);
+    // The line's kept bytes, as many as the two outputs can take from it
+    // (a headword, its separator and a whole definition).
+    unsigned char kept[HEADWORD_MAX_BYTES + 1 + DEFINITION_SIZE];
+    size_t k = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p != 0 && k < sizeof kept; ++p)
+        if (is_kept_byte(*p)) kept[k++] = *p;
+    split_kept(headword_out, definition_out, kept, k, separator);
 }
 
 void split_line(char* headword_out, char* definition_out, const char* line) {
     split_line_at(headword_out, definition_out, line, settings.separator);
+}
+
+// The line's kept bytes are counted as they are read, so neither the
+// conversion nor the split looks for their end, and the split takes them
+// as kept bytes (none of 1-13: a converted byte is 0x31 or above).
+void read_entry(int32_t n) {
+    const size_t k = read_line_at(entry_offset(n));
+    span_ks_to_johab(lookup.line_buffer, k);
+    split_kept(lookup.headword, lookup.definition, reinterpret_cast<const unsigned char*>(lookup.line_buffer), k,
+               settings.separator);
 }
 
 void fetch_headword(int32_t n) {

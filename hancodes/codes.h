@@ -2,6 +2,7 @@
 // which bytes start a two-byte code.  Strings are changed in place and
 // never change length.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 extern const unsigned char ks_johab_table[3760 * 2];       // rows 0xA1-0xC8, high byte first
@@ -61,6 +62,11 @@ inline void ks_to_johab(unsigned char& lead, unsigned char& trail) {
 // from the left on the bytes before conversion (is_ks_lead).  A lead byte
 // right before the NUL is kept; nothing past the NUL is read or written.
 void string_ks_to_johab(char* text);
+// The same over the n bytes at text, which need no NUL: every KS code of
+// them is converted, a lead byte at text[n - 1] is kept, and only text[0]
+// to text[n - 1] are read or written.  On a string of length n it does
+// what string_ks_to_johab does.
+void span_ks_to_johab(char* text, size_t n);
 // The Johab code of a precomposed Hangul syllable, U+AC00-U+D7A3: the
 // standard's field codes of its initial, vowel and final (fill code 1 for
 // no final).  Returns 0 for any other character; changes nothing.
