@@ -167,63 +167,74 @@ static bool ends_on_lead(const unsigned char* p, size_t k) {
     return i > k;
 }
 
-// Reads the line at offset into line_buffer: up to the CR, the end of the
-// file or MAX_LINE_SCAN_BYTES on, bytes 0-12 dropped, at most
-// MAX_KEPT_BYTES kept, NUL-terminated.
-// A line longer than that is cut between two characters, as the
-// conversion pairs them (is_ks_lead): a lead byte whose trail lies past
-// the cut is left out with it, so no half of a code is drawn.  An offset
-// that is negative or that the file cannot be positioned at gives an
-// empty line; one at or past the end finds the end at once.  So does one
-// that is no line start (starts_line): the index does not fit the text,
-// and what stands there is part of some line, never its headword.
-// Either way nothing of another line is read.  Returns the count kept.
-static size_t read_line_at(int32_t offset) {
+// Takes a line's kept bytes into line_buffer: up to the CR, the end of the
+// bytes or MAX_LINE_SCAN_BYTES on, bytes 0-12 dropped, at most
+// MAX_KEPT_BYTES kept, NUL-terminated.  A line longer than that is cut
+// between two characters, as the conversion pairs them (is_ks_lead): a
+// lead byte whose trail lies past the cut is left out with it, so no half
+// of a code is drawn.  next_bytes(&data, max) gives the line's bytes from
+// its start a run of at most max at a time, 0 at the end.  Returns the
+// count kept.
+template <typename NextBytes>
+static size_t take_kept_line(NextBytes next_bytes) {
     unsigned char* out = reinterpret_cast<unsigned char*>(lookup.line_buffer);
     size_t k = 0;
-    if (offset >= 0 && starts_line(offset) && plat_seek(lookup.text_file, offset) == 0) {
-        const unsigned char* data;
-        size_t got;
-        bool done = false;
-        int64_t left = MAX_LINE_SCAN_BYTES;
-        while (!done && left > 0 &&
-               (got = plat_read_view(lookup.text_file, &data,
-                                     left < int64_t(LINE_VIEW_BYTES) ? size_t(left) : LINE_VIEW_BYTES)) > 0) {
-            left -= int64_t(got);
-            size_t i = 0;
-            while (i < got) {
-                const unsigned char c = data[i];
-                if (ends_line(c)) {
-                    done = true;
-                    break;
-                }
-                if (!is_kept_byte(c)) {
-                    ++i;
-                    continue;
-                }
-                if (k == size_t(MAX_KEPT_BYTES)) {
-                    // Full with a lead last, and the line goes on: its
-                    // trail is cut off, so the lead goes too.
-                    --k;
-                    done = true;
-                    break;
-                }
-                // The kept bytes up to the next byte that is not, as far
-                // as the buffer takes them, in one copy.
-                const size_t room = size_t(MAX_KEPT_BYTES) - k;
-                const size_t run = kept_run(data + i, got - i < room ? got - i : room);
-                std::memcpy(out + k, data + i, run);
-                k += run;
-                i += run;
-                if (k == size_t(MAX_KEPT_BYTES) && !ends_on_lead(out, k)) {
-                    done = true;
-                    break;
-                }
+    const unsigned char* data;
+    size_t got;
+    bool done = false;
+    int64_t left = MAX_LINE_SCAN_BYTES;
+    while (!done && left > 0 &&
+           (got = next_bytes(&data, left < int64_t(LINE_VIEW_BYTES) ? size_t(left) : LINE_VIEW_BYTES)) > 0) {
+        left -= int64_t(got);
+        size_t i = 0;
+        while (i < got) {
+            const unsigned char c = data[i];
+            if (ends_line(c)) {
+                done = true;
+                break;
+            }
+            if (!is_kept_byte(c)) {
+                ++i;
+                continue;
+            }
+            if (k == size_t(MAX_KEPT_BYTES)) {
+                // Full with a lead last, and the line goes on: its
+                // trail is cut off, so the lead goes too.
+                --k;
+                done = true;
+                break;
+            }
+            // The kept bytes up to the next byte that is not, as far
+            // as the buffer takes them, in one copy.
+            const size_t room = size_t(MAX_KEPT_BYTES) - k;
+            const size_t run = kept_run(data + i, got - i < room ? got - i : room);
+            std::memcpy(out + k, data + i, run);
+            k += run;
+            i += run;
+            if (k == size_t(MAX_KEPT_BYTES) && !ends_on_lead(out, k)) {
+                done = true;
+                break;
             }
         }
     }
     out[k] = 0;
     return k;
+}
+
+// Reads the line at offset into line_buffer through the file calls, as
+// take_kept_line takes it.  An offset that is negative or that the file
+// cannot be positioned at gives an empty line; one at or past the end
+// finds the end at once.  So does one that is no line start (starts_line):
+// the index does not fit the text, and what stands there is part of some
+// line, never its headword.  Either way nothing of another line is read.
+// Returns the count kept.
+static size_t read_line_at(int32_t offset) {
+    if (offset < 0 || !starts_line(offset) || plat_seek(lookup.text_file, offset) != 0) {
+        lookup.line_buffer[0] = 0;
+        return 0;
+    }
+    return take_kept_line(
+        [](const unsigned char** data, size_t max) { return plat_read_view(lookup.text_file, data, max); });
 }
 
 int32_t count_entries() {
@@ -329,12 +340,13 @@ void split_line(char* headword_out, char* definition_out, const char* line) {
 // The line's kept bytes are counted as they are read, so neither the
 // conversion nor the split looks for their end, and the split takes them
 // as kept bytes (none of 1-13: a converted byte is 0x31 or above).
-void read_entry(int32_t n) {
-    const size_t k = read_line_at(entry_offset(n));
+static void convert_and_split(size_t k) {
     span_ks_to_johab(lookup.line_buffer, k);
     split_kept(lookup.headword, lookup.definition, reinterpret_cast<const unsigned char*>(lookup.line_buffer), k,
                settings.separator);
 }
+
+void read_entry(int32_t n) { convert_and_split(read_line_at(entry_offset(n))); }
 
 void fetch_headword(int32_t n) {
     if (n < 0) {  // no entry has this number; nothing to cache
@@ -524,6 +536,31 @@ static bool headword_in(const file_bytes& f, int32_t n, char* out) {
     return whole;
 }
 
+// read_entry from the bytes in memory: the same line_buffer, headword and
+// definition, as long as the files stay whole (plat_file_bytes_intact),
+// which the caller asks once its reads are done.  The line is taken a
+// view at a time, and a file found cut short before the next view ends
+// the line there: the caller then takes none of it.
+static void read_entry_in(const file_bytes& f, int32_t n) {
+    const int32_t offset = offset_in(f, n);
+    size_t k = 0;
+    if (starts_line_in(f.text, f.text_size, offset)) {
+        int64_t at = offset;
+        k = take_kept_line([&](const unsigned char** data, size_t max) -> size_t {
+            if (at >= f.text_size) return 0;
+            if (at > offset && !plat_file_bytes_intact(lookup.text_file)) return 0;
+            const int64_t left = f.text_size - at;
+            const size_t got = left < int64_t(max) ? size_t(left) : max;
+            *data = f.text + at;
+            at += int64_t(got);
+            return got;
+        });
+    } else {
+        lookup.line_buffer[0] = 0;
+    }
+    convert_and_split(k);
+}
+
 // The probe of the range lo..hi (lo <= hi + 1, both non-negative), as
 // find_entry bisects: (lo + hi) / 2 without the overflow of lo + hi near
 // INT32_MAX.
@@ -538,10 +575,8 @@ static headword_cache_slot& slot_of(int32_t n) { return lookup.headword_cache[ui
 __attribute__((always_inline)) static inline void read_ahead_range(const file_bytes& f, int32_t lo, int32_t hi) {
     if (lo > hi) return;
     const int32_t next = probe_of(lo, hi);
-    if (slot_of(next).entry != next) {
-        const int32_t offset = offset_in(f, next);
-        if (offset >= 0 && offset < f.text_size) __builtin_prefetch(f.text + offset);
-    }
+    const int32_t offset = offset_in(f, next);
+    if (offset >= 0 && offset < f.text_size) __builtin_prefetch(f.text + offset);
     if (lo < next) {
         const int64_t at = int64_t(probe_of(lo, next - 1)) * INDEX_ENTRY_SIZE;
         if (at < f.index_size) __builtin_prefetch(f.index + at);
@@ -601,12 +636,14 @@ const int MAX_PROBES = 31;
 // probes through the cache as fetch_headword takes it, but a miss makes
 // only the headword: from the bytes in memory when f is given, else
 // through the file calls.  Sets current_entry at every probe and *result
-// to 0 (found) or -1 (the last probe is the nearest).  The bytes in memory
-// are vouched for once, at the end, not at every probe: when a file
-// turned out shorter under the search (plat_file_bytes_intact), every
-// headword this search took from them is forgotten and it returns false,
-// to be made again through the file calls, which read the files as they
-// are now.  Otherwise returns true.
+// to 0 (found) or -1 (the last probe is the nearest), then reads that
+// entry (read_entry), from the same bytes as the probes.  The bytes in
+// memory are vouched for once, at the end, not at every probe: when a
+// file turned out shorter under the search (plat_file_bytes_intact),
+// every headword this search took from them is forgotten and it returns
+// false, to be made again through the file calls, which read the files as
+// they are now; what it read into the buffers is then not to be trusted.
+// Otherwise returns true.
 static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
     int32_t taken[MAX_PROBES];  // the probes whose headwords came from f
     int taken_count = 0;
@@ -641,8 +678,12 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
             break;
         }
     }
-    if (!f || (whole && plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file)))
+    if (!f) {
+        read_entry(lookup.current_entry);
         return true;
+    }
+    if (whole) read_entry_in(*f, lookup.current_entry);
+    if (whole && plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file)) return true;
     for (int t = 0; t < taken_count; ++t) {
         headword_cache_slot& slot = slot_of(taken[t]);
         slot.entry = -1;
@@ -654,8 +695,9 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
 // Upper-cases word in place.  Leaves current_entry on the entry found or on
 // the last one probed, with headword (trimmed) and definition read; with no
 // entries it reads nothing and changes nothing but word.  The probes use the
-// cache as fetch_headword does, but a miss makes only the headword, and
-// from the bytes in memory when the files are held there.
+// cache as fetch_headword does, but a miss makes only the headword; the
+// probes and the final read take the bytes in memory when the files are
+// held there.
 int16_t find_entry(char* word) {
     upper_ascii(word);
     follow_file_changes();
@@ -665,10 +707,6 @@ int16_t find_entry(char* word) {
     f.text = plat_file_bytes(lookup.text_file, &f.text_size);
     int16_t result = -1;
     if (!f.index || !f.text || !bisect(word, &f, &result)) bisect(word, nullptr, &result);
-    // headword as the last probe leaves it, trimmed; read_entry writes over it.
-    std::memcpy(lookup.headword, slot_of(lookup.current_entry).headword, HEADWORD_SIZE);
-    trim_spaces(lookup.headword);
-    read_entry(lookup.current_entry);
     trim_spaces(lookup.headword);
     return result;
 }
