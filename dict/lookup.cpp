@@ -570,8 +570,9 @@ static int32_t probe_of(int32_t lo, int32_t hi) { return lo + int32_t(uint32_t(h
 static headword_cache_slot& slot_of(int32_t n) { return lookup.headword_cache[uint32_t(n) % HEADWORD_CACHE_SLOTS]; }
 
 // read_ahead for one range lo..hi that the search may go on with: the line
-// of its probe (unless the cache holds it) and the index entries of the
-// probes of its two halves.
+// of its probe and the index entries of the probes of its two halves.  The
+// cache is not looked into: a line it holds is asked for all the same,
+// which costs less than the look and the branch it would take.
 __attribute__((always_inline)) static inline void read_ahead_range(const file_bytes& f, int32_t lo, int32_t hi) {
     if (lo > hi) return;
     const int32_t next = probe_of(lo, hi);
@@ -588,7 +589,7 @@ __attribute__((always_inline)) static inline void read_ahead_range(const file_by
 }
 
 // A hint to the memory system while the search compares at mid: the lines
-// of the two probes that can follow (those not in the cache) and the
+// of the two probes that can follow and the
 // index entries of the four after them, so that their loads overlap this
 // comparison instead of following it.  Reads only index entries inside
 // the index, and changes nothing.  Always inlined: a compiler takes a
