@@ -599,6 +599,28 @@ __attribute__((always_inline)) static inline void read_ahead(const file_bytes& f
     read_ahead_range(f, mid + 1, hi);
 }
 
+// A range of entries this small, once the search reaches it, is asked for
+// whole: its index entries lie in a cache line or two, and its lines,
+// which follow each other in the text, in a few more; the probes left in
+// it (four at most) then find them on their way instead of waiting for
+// each in turn.
+const int32_t NEAR_RANGE_ENTRIES = 16;
+// The most text bytes such a range is asked for: sixteen lines of a real
+// dictionary and more; an index whose offsets do not follow the text's
+// lines asks for no more than this.
+const int64_t NEAR_RANGE_BYTES = 2048;
+
+// read_ahead for the whole of a range lo..hi of at most NEAR_RANGE_ENTRIES
+// (0 <= lo <= hi): the index entries of it and the text from the line of
+// lo up to that of hi.  Reads the index entries of lo and hi, when they
+// lie inside the index; changes nothing.
+__attribute__((always_inline)) static inline void read_ahead_near(const file_bytes& f, int32_t lo, int32_t hi) {
+    const int32_t first = offset_in(f, lo), last = offset_in(f, hi);
+    if (first < 0 || last < first || first >= f.text_size) return;
+    const int64_t end = last - first > NEAR_RANGE_BYTES ? first + NEAR_RANGE_BYTES : last;
+    for (int64_t at = first; at <= end && at < f.text_size; at += 64) __builtin_prefetch(f.text + at);
+}
+
 // True when only spaces stand from p to the NUL.
 static bool only_spaces(const unsigned char* p) {
     while (*p == ' ') ++p;
@@ -650,10 +672,17 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
     int taken_count = 0;
     bool whole = true;
     int32_t lo = 0, hi = lookup.entry_count - 1;
+    bool near = false;  // read_ahead_near done
     for (;;) {
         const int32_t mid = probe_of(lo, hi);
         lookup.current_entry = mid;
-        if (f) read_ahead(*f, lo, mid, hi);
+        if (f) {
+            if (!near && hi - lo < NEAR_RANGE_ENTRIES) {
+                read_ahead_near(*f, lo, hi);
+                near = true;
+            }
+            read_ahead(*f, lo, mid, hi);
+        }
         headword_cache_slot& slot = slot_of(mid);
         if (slot.entry != mid) {
             if (f) {
