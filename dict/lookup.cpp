@@ -459,7 +459,8 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 //   one byte of the headword (nothing dropped, nothing split over two);
 // - the pairs of the conversion (a byte 0x81-0xFE and the next) are the
 //   pairs upper_ascii steps over (a byte above 0x80 and the next): a
-//   converted lead is a Johab lead (0x84 or above) and an unconverted one
+//   converted lead is a Johab lead (above 0x80, as the conversion tests
+//   check for every code of both tables) and an unconverted one
 //   stays 0x81-0xFE, so both walks pair the same bytes, upper_ascii folds
 //   exactly the bytes below 0x80 that stand alone, and it can fold each
 //   one as it is stored;
@@ -489,9 +490,9 @@ static bool plain_headword(const unsigned char* p, const unsigned char* end, cha
             continue;
         }
         unsigned char lead = c, trail = p[i + 1];
-        if (c == 0x80 || c == 0xFF || trail <= 13) return false;
+        // Only leads 0x81-0xFE (0x80 and 0xFF as one test) with a kept trail.
+        if (unsigned(c) - 0x81u > 0xFEu - 0x81u || trail <= 13) return false;
         ks_to_johab(lead, trail);
-        if (lead <= 0x80) return false;  // no table gives this; keep to the argument above
         // A lead at byte 78 takes its trail into out[79], where the NUL
         // below cuts it off as the limit does.
         out[i] = static_cast<char>(lead);
@@ -677,11 +678,15 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
         const int32_t mid = probe_of(lo, hi);
         lookup.current_entry = mid;
         if (f) {
-            if (!near && hi - lo < NEAR_RANGE_ENTRIES) {
+            // Once the near range is asked for, all the search can go on
+            // with is.
+            if (near) {
+            } else if (hi - lo < NEAR_RANGE_ENTRIES) {
                 read_ahead_near(*f, lo, hi);
                 near = true;
+            } else {
+                read_ahead(*f, lo, mid, hi);
             }
-            read_ahead(*f, lo, mid, hi);
         }
         headword_cache_slot& slot = slot_of(mid);
         if (slot.entry != mid) {

@@ -18,13 +18,18 @@ void string_ks_to_johab(char* text) {
 // The pairing of string_ks_to_johab over a known count of bytes.  ASCII,
 // which no conversion changes, is stepped over eight bytes at a time where
 // eight of them follow each other: a dictionary line's ASCII stands in
-// runs (words, numbers), and the walk over them costs an eighth.
+// runs (words, numbers), and the walk over them costs an eighth.  A code
+// of the rows of ks_johab_table, nearly every code of a dictionary, is
+// taken and put back two bytes at once; every other code goes through
+// ks_to_johab.
 void span_ks_to_johab(char* text, size_t n) {
     unsigned char* s = reinterpret_cast<unsigned char*>(text);
     const uint64_t high_bits = 0x8080808080808080ull;
     size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
+    // A code can start at every byte but the last, which a lead leaves
+    // unchanged.
+    while (i + 1 < n) {
+        const unsigned c = s[i];
         if (c < 0x80) {
             uint64_t eight;
             if (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & high_bits) == 0))
@@ -33,11 +38,16 @@ void span_ks_to_johab(char* text, size_t n) {
                 ++i;
             continue;
         }
-        if (!is_ks_lead(c)) {
+        const unsigned row = c - KS_TABLE_FIRST_LEAD, column = unsigned(s[i + 1]) - KS_FIRST_TRAIL;
+        if (row <= KS_TABLE_LAST_LEAD - KS_TABLE_FIRST_LEAD && column < KS_ROW_LENGTH) {
+            std::memcpy(s + i, &ks_johab_table[2 * (row * KS_ROW_LENGTH + column)], 2);
+            i += 2;
+            continue;
+        }
+        if (!is_ks_lead(static_cast<unsigned char>(c))) {
             ++i;
             continue;
         }
-        if (i + 1 == n) break;
         ks_to_johab(s[i], s[i + 1]);
         i += 2;
     }
