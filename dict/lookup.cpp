@@ -124,6 +124,7 @@ const int64_t LINE_START_LOOKBACK = 4096;
 static bool starts_line_in(const unsigned char* bytes, int64_t size, int32_t offset) {
     if (offset == 0) return true;
     if (offset < 0 || offset > size) return false;
+    if (bytes[offset - 1] == 10) return true;  // after CR LF, nearly every line
     const int64_t stop = offset > LINE_START_LOOKBACK ? offset - LINE_START_LOOKBACK : 0;
     for (int64_t i = offset - 1; i >= stop; --i) {
         const unsigned char c = bytes[i];
@@ -489,14 +490,13 @@ static bool plain_headword(const unsigned char* p, const unsigned char* end, cha
             out[i++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
             continue;
         }
-        unsigned char lead = c, trail = p[i + 1];
+        const unsigned char trail = p[i + 1];
         // Only leads 0x81-0xFE (0x80 and 0xFF as one test) with a kept trail.
         if (unsigned(c) - 0x81u > 0xFEu - 0x81u || trail <= 13) return false;
-        ks_to_johab(lead, trail);
         // A lead at byte 78 takes its trail into out[79], where the NUL
         // below cuts it off as the limit does.
-        out[i] = static_cast<char>(lead);
-        out[i + 1] = static_cast<char>(trail);
+        const unsigned char* code = johab_code_of(c, trail);
+        std::memcpy(out + i, code ? code : p + i, 2);
         i += 2;
     }
     if (i > HEADWORD_MAX_BYTES) i = HEADWORD_MAX_BYTES;
@@ -570,8 +570,16 @@ static int32_t probe_of(int32_t lo, int32_t hi) { return lo + int32_t(uint32_t(h
 // The cache slot of entry n (n >= 0), as fetch_headword takes it.
 static headword_cache_slot& slot_of(int32_t n) { return lookup.headword_cache[uint32_t(n) % HEADWORD_CACHE_SLOTS]; }
 
+// An index of at most this many bytes is not asked ahead for: its entries
+// stay in the processor's caches from one look-up to the next (the
+// second-level cache of a core holds 1 MiB), and asking costs more than
+// it saves; a larger one waits on the memory for each probe's entry
+// without it (bench/lookup/README.md).
+const int64_t INDEX_CACHED_BYTES = 1024 * 1024;
+
 // read_ahead for one range lo..hi that the search may go on with: the line
-// of its probe and the index entries of the probes of its two halves.  The
+// of its probe and (for an index above INDEX_CACHED_BYTES) the index
+// entries of the probes of its two halves.  The
 // cache is not looked into: a line it holds is asked for all the same,
 // which costs less than the look and the branch it would take.
 __attribute__((always_inline)) static inline void read_ahead_range(const file_bytes& f, int32_t lo, int32_t hi) {
@@ -579,6 +587,7 @@ __attribute__((always_inline)) static inline void read_ahead_range(const file_by
     const int32_t next = probe_of(lo, hi);
     const int32_t offset = offset_in(f, next);
     if (offset >= 0 && offset < f.text_size) __builtin_prefetch(f.text + offset);
+    if (f.index_size <= INDEX_CACHED_BYTES) return;
     if (lo < next) {
         const int64_t at = int64_t(probe_of(lo, next - 1)) * INDEX_ENTRY_SIZE;
         if (at < f.index_size) __builtin_prefetch(f.index + at);

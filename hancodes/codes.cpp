@@ -19,9 +19,7 @@ void string_ks_to_johab(char* text) {
 // which no conversion changes, is stepped over eight bytes at a time where
 // eight of them follow each other: a dictionary line's ASCII stands in
 // runs (words, numbers), and the walk over them costs an eighth.  A code
-// of the rows of ks_johab_table, nearly every code of a dictionary, is
-// taken and put back two bytes at once; every other code goes through
-// ks_to_johab.
+// is put back two bytes at once.
 void span_ks_to_johab(char* text, size_t n) {
     unsigned char* s = reinterpret_cast<unsigned char*>(text);
     const uint64_t high_bits = 0x8080808080808080ull;
@@ -29,7 +27,7 @@ void span_ks_to_johab(char* text, size_t n) {
     // A code can start at every byte but the last, which a lead leaves
     // unchanged.
     while (i + 1 < n) {
-        const unsigned c = s[i];
+        const unsigned char c = s[i];
         if (c < 0x80) {
             uint64_t eight;
             if (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & high_bits) == 0))
@@ -38,17 +36,11 @@ void span_ks_to_johab(char* text, size_t n) {
                 ++i;
             continue;
         }
-        const unsigned row = c - KS_TABLE_FIRST_LEAD, column = unsigned(s[i + 1]) - KS_FIRST_TRAIL;
-        if (row <= KS_TABLE_LAST_LEAD - KS_TABLE_FIRST_LEAD && column < KS_ROW_LENGTH) {
-            std::memcpy(s + i, &ks_johab_table[2 * (row * KS_ROW_LENGTH + column)], 2);
-            i += 2;
-            continue;
-        }
-        if (!is_ks_lead(static_cast<unsigned char>(c))) {
+        if (!is_ks_lead(c)) {
             ++i;
             continue;
         }
-        ks_to_johab(s[i], s[i + 1]);
+        if (const unsigned char* code = johab_code_of(c, s[i + 1])) std::memcpy(s + i, code, 2);
         i += 2;
     }
 }
