@@ -570,16 +570,8 @@ static int32_t probe_of(int32_t lo, int32_t hi) { return lo + int32_t(uint32_t(h
 // The cache slot of entry n (n >= 0), as fetch_headword takes it.
 static headword_cache_slot& slot_of(int32_t n) { return lookup.headword_cache[uint32_t(n) % HEADWORD_CACHE_SLOTS]; }
 
-// An index of at most this many bytes is not asked ahead for: its entries
-// stay in the processor's caches from one look-up to the next (the
-// second-level cache of a core holds 1 MiB), and asking costs more than
-// it saves; a larger one waits on the memory for each probe's entry
-// without it (bench/lookup/README.md).
-const int64_t INDEX_CACHED_BYTES = 1024 * 1024;
-
 // read_ahead for one range lo..hi that the search may go on with: the line
-// of its probe and (for an index above INDEX_CACHED_BYTES) the index
-// entries of the probes of its two halves.  The
+// of its probe and the index entries of the probes of its two halves.  The
 // cache is not looked into: a line it holds is asked for all the same,
 // which costs less than the look and the branch it would take.
 __attribute__((always_inline)) static inline void read_ahead_range(const file_bytes& f, int32_t lo, int32_t hi) {
@@ -587,7 +579,6 @@ __attribute__((always_inline)) static inline void read_ahead_range(const file_by
     const int32_t next = probe_of(lo, hi);
     const int32_t offset = offset_in(f, next);
     if (offset >= 0 && offset < f.text_size) __builtin_prefetch(f.text + offset);
-    if (f.index_size <= INDEX_CACHED_BYTES) return;
     if (lo < next) {
         const int64_t at = int64_t(probe_of(lo, next - 1)) * INDEX_ENTRY_SIZE;
         if (at < f.index_size) __builtin_prefetch(f.index + at);
