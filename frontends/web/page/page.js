@@ -523,10 +523,14 @@
   }
 
   // The viewer's module is made while the sample downloads, and it starts
-  // once the index is there; the text comes behind it.
+  // once the index is there; the text comes behind it.  The text's body is
+  // read only once the viewer has drawn its first screen: its pieces are
+  // taken on the page's one thread, where they would hold up the index
+  // and the program's start (the browser downloads on meanwhile).
   async function loadSample() {
     const ready = viewerModule();
-    const text = download(early.text, SAMPLE.text);
+    let started;
+    const text = new Promise((resolve) => { started = resolve; }).then(() => download(early.text, SAMPLE.text));
     text.catch(() => {});   // taken by each run that waits for it (startViewer)
     const [index] = await Promise.all([download(early.index, SAMPLE.index), ready]);
     const sample = { name: SAMPLE.name, text: null, index, config: null, arriving: text };
@@ -538,6 +542,7 @@
       if (sampleDictionary === sample) sampleDictionary = null;
     });
     await useDictionary(sample, ready);
+    started();
   }
 
   fit();
