@@ -106,11 +106,9 @@
 
   // A frame from the program: the whole 640x200 RGBA picture, of which
   // lines first..last changed.
-  // rgba lies in the program's memory and is drawn from there: the
-  // canvas takes its own copy, so the frame costs no copy of the page's.
   function present(rgba, first, last) {
-    const band = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset + first * SCREEN_W * 4, (last - first + 1) * SCREEN_W * 4);
-    frameContext.putImageData(new ImageData(band, SCREEN_W, last - first + 1), 0, first);
+    const band = rgba.subarray(first * SCREEN_W * 4, (last + 1) * SCREEN_W * 4);
+    frameContext.putImageData(new ImageData(new Uint8ClampedArray(band), SCREEN_W, last - first + 1), 0, first);
     paint(first, last);
     page.frames++;
     page.lastFrameMs = performance.now();
