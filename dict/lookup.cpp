@@ -338,9 +338,11 @@ void split_line(char* headword_out, char* definition_out, const char* line) {
     split_line_at(headword_out, definition_out, line, settings.separator);
 }
 
-// The line's kept bytes are counted as they are read, so neither the
-// conversion nor the split looks for their end, and the split takes them
-// as kept bytes (none of 1-13: a converted byte is 0x31 or above).
+// The end of read_entry for the k kept bytes in line_buffer: converts
+// them and splits them into headword and definition.  The bytes are
+// counted as they are read, so neither the conversion nor the split looks
+// for their end, and the split takes them as kept bytes (none of 1-13: a
+// converted byte is 0x31 or above).
 static void convert_and_split(size_t k) {
     span_ks_to_johab(lookup.line_buffer, k);
     split_kept(lookup.headword, lookup.definition, reinterpret_cast<const unsigned char*>(lookup.line_buffer), k,
