@@ -539,12 +539,13 @@ static bool headword_in(const file_bytes& f, int32_t n, char* out) {
     return whole;
 }
 
-// read_entry from the bytes in memory: the same line_buffer, headword and
-// definition, as long as the files stay whole (plat_file_bytes_intact),
-// which the caller asks once its reads are done.  The line is taken a
-// view at a time, and a file found cut short before the next view ends
-// the line there: the caller then takes none of it.
-static void read_entry_in(const file_bytes& f, int32_t n) {
+// The line of read_entry from the bytes in memory: the same kept bytes in
+// line_buffer, not yet converted, as long as the files stay whole
+// (plat_file_bytes_intact), which the caller asks once its reads are
+// done.  The line is taken a view at a time, and a file found cut short
+// before the next view ends the line there: the caller then takes none of
+// it.  Returns the count kept.
+static size_t read_line_in(const file_bytes& f, int32_t n) {
     const int32_t offset = offset_in(f, n);
     size_t k = 0;
     if (starts_line_in(f.text, f.text_size, offset)) {
@@ -561,7 +562,30 @@ static void read_entry_in(const file_bytes& f, int32_t n) {
     } else {
         lookup.line_buffer[0] = 0;
     }
-    convert_and_split(k);
+    return k;
+}
+
+// The end of read_entry for the k kept bytes in line_buffer, for an entry
+// whose headword is known already: known is split_kept's headword of
+// these very bytes (the cache slot of the entry the search probed last,
+// which holds its headword as read_entry leaves it).  Converts the bytes,
+// copies known into headword and takes the definition from where the
+// headword ends, so that line_buffer, headword and definition are those
+// convert_and_split leaves, without looking for the separator again or
+// folding the headword again.  None of the headword's bytes is 0 (kept
+// bytes are above 13, converted ones 0x31 and above), so its length is
+// where split_kept ended it: at a separator when that is before both the
+// end of the bytes and HEADWORD_CUT, else with no definition.
+static void convert_and_split_known(size_t k, const char* known) {
+    span_ks_to_johab(lookup.line_buffer, k);
+    const size_t head = std::strlen(known);
+    std::memcpy(lookup.headword, known, head + 1);
+    size_t d = 0;
+    if (head < k && head < size_t(HEADWORD_CUT)) {
+        d = k - head - 1 < size_t(DEFINITION_SIZE - 1) ? k - head - 1 : size_t(DEFINITION_SIZE - 1);
+        std::memcpy(lookup.definition, lookup.line_buffer + head + 1, d);
+    }
+    lookup.definition[d] = 0;
 }
 
 // The probe of the range lo..hi (lo <= hi + 1, both non-negative), as
@@ -719,7 +743,9 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
         read_entry(lookup.current_entry);
         return true;
     }
-    if (whole) read_entry_in(*f, lookup.current_entry);
+    // The entry left is the last one probed, whose cache slot holds its
+    // headword now.
+    if (whole) convert_and_split_known(read_line_in(*f, lookup.current_entry), slot_of(lookup.current_entry).headword);
     if (whole && plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file)) return true;
     for (int t = 0; t < taken_count; ++t) {
         headword_cache_slot& slot = slot_of(taken[t]);
