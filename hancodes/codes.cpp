@@ -4,6 +4,16 @@
 #include <cstddef>
 #include <cstring>
 
+static constexpr johab_row_table make_johab_rows() {
+    johab_row_table t{};
+    for (unsigned lead = KS_TABLE_FIRST_LEAD; lead <= KS_TABLE_LAST_LEAD; ++lead)
+        t.row[lead - 0x80] = &ks_johab_table[2 * (lead - KS_TABLE_FIRST_LEAD) * KS_ROW_LENGTH];
+    for (unsigned lead = HANJA_FIRST_LEAD; lead <= HANJA_LAST_LEAD; ++lead)
+        t.row[lead - 0x80] = &hanja_reading_table[2 * (lead - HANJA_FIRST_LEAD) * KS_ROW_LENGTH];
+    return t;
+}
+constexpr johab_row_table johab_rows = make_johab_rows();
+
 // Converts every KS code of a NUL-terminated string in place.  ASCII bytes
 // and 0xFF stand alone; a byte 0x80-0xFE starts a two-byte code, decided on
 // the bytes before conversion, so a converted trail below 0x80 is never

@@ -38,19 +38,28 @@ const unsigned KS_FIRST_TRAIL = 0xA1;
 const unsigned KS_LAST_TRAIL = 0xFE;
 const unsigned KS_ROW_LENGTH = 94;
 
+// The rows of the two tables by lead byte: row[lead - 0x80] is the Johab
+// code of (lead, 0xA1) in the table of its row, the codes of trails
+// 0xA2-0xFE following it, or nullptr for a lead the tables do not cover
+// (0x80-0xA0, the user-defined rows 0xC9 and 0xFE, 0xFF).  Made from the
+// row ranges above, so that a code costs one load for its row and one for
+// itself, and no test of which table it is in.
+struct johab_row_table {
+    const unsigned char* row[0x80];
+};
+extern const johab_row_table johab_rows;
+
 // The Johab code of the KS code lead, trail: its two bytes, high byte
 // first, in the table of its row, or nullptr for a code the tables do not
-// cover (lead 0x80-0xA0, the user-defined rows 0xC9 and 0xFE, 0xFF, or a
+// cover (lead below 0xA1, the user-defined rows 0xC9 and 0xFE, 0xFF, or a
 // trail outside 0xA1-0xFE).  Changes nothing.  Inline: the search
 // converts every headword byte pair it probes.
 inline const unsigned char* johab_code_of(unsigned lead, unsigned trail) {
     const unsigned column = trail - KS_FIRST_TRAIL;  // wraps for a trail below the range
-    if (column > KS_LAST_TRAIL - KS_FIRST_TRAIL) return nullptr;
-    if (lead - KS_TABLE_FIRST_LEAD <= KS_TABLE_LAST_LEAD - KS_TABLE_FIRST_LEAD)
-        return &ks_johab_table[2 * ((lead - KS_TABLE_FIRST_LEAD) * KS_ROW_LENGTH + column)];
-    if (lead - HANJA_FIRST_LEAD <= HANJA_LAST_LEAD - HANJA_FIRST_LEAD)
-        return &hanja_reading_table[2 * ((lead - HANJA_FIRST_LEAD) * KS_ROW_LENGTH + column)];
-    return nullptr;
+    const unsigned high = lead - 0x80;               // wraps for a byte below 0x80
+    if (column > KS_LAST_TRAIL - KS_FIRST_TRAIL || high >= 0x80) return nullptr;
+    const unsigned char* row = johab_rows.row[high];
+    return row ? row + 2 * column : nullptr;
 }
 // Replaces the two bytes of one KS code by its Johab code, high byte
 // first.  A code the tables do not cover (johab_code_of) is left
