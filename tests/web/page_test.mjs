@@ -290,6 +290,39 @@ const profile = path.join(work, 'profile');
 fs.mkdirSync(profile);
 const browser = await launchChromium(chromium, profile);
 const page = await browser.openPage();
+// Every module of the program the page makes is counted in
+// kalmorModules.alive until the garbage collector has taken it
+// (createKalmor, which kalmor.js declares, is wrapped as it is set).
+// Each document counts its own: the registry of the one before may still
+// report its modules after a navigation, to its own count.
+await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(function () {
+  const modules = window.kalmorModules = { alive: 0 };
+  const gone = new FinalizationRegistry(() => { modules.alive--; });
+  let create = null;
+  Object.defineProperty(window, 'createKalmor', {
+    configurable: true,
+    set(f) { create = f; },
+    get() {
+      return create && ((options) => create(options).then((module) => {
+        modules.alive++;
+        gone.register(module, 0);
+        return module;
+      }));
+    },
+  });
+})()` });
+
+// Collects the page's garbage until only that many of the program's
+// modules are alive, or the step deadline has passed; the number alive.
+async function modulesAliveAfterCollecting(page, wanted) {
+  const end = Date.now() + STEP_DEADLINE_MS;
+  for (;;) {
+    await page.send('HeapProfiler.collectGarbage');
+    const alive = await page.evaluate('kalmorModules.alive');
+    if (alive <= wanted || Date.now() > end) return alive;
+    await new Promise((r) => setTimeout(r, POLL_MS));
+  }
+}
 const pageErrors = [];
 browser.on('Runtime.exceptionThrown', (p) => pageErrors.push(p.exceptionDetails.exception?.description || p.exceptionDetails.text));
 
@@ -418,10 +451,11 @@ async function textBehind() {
       await page.evaluate("document.getElementById('report').textContent"));
   }
   // The viewer given up on, under the message, is stopped: it draws no
-  // more.
+  // more, and nothing holds its module.
   const idle = await watchIdle(page);
-  if (idle.frames === 0) ok('the viewer the page gave up on draws no more');
-  else fail('the viewer the page gave up on draws no more', idle.frames + ' frames in ' + IDLE_WATCH_MS / 1000 + ' s');
+  const alive = await modulesAliveAfterCollecting(page, 0);
+  if (idle.frames === 0 && alive === 0) ok('the viewer the page gave up on draws no more and is gone');
+  else fail('the viewer the page gave up on draws no more and is gone', idle.frames + ' frames in ' + IDLE_WATCH_MS / 1000 + ' s, ' + alive + ' modules alive');
   textAnswer = null;
 }
 
@@ -526,6 +560,9 @@ try {
       else fail('after two reopens the idle page draws as many frames as a fresh one', idle.frames + ' frames, ' + fresh.frames + ' fresh');
       if (!idle.wrong) ok("after two reopens the canvas shows only the new viewer's screen");
       else fail("after two reopens the canvas shows only the new viewer's screen", idle.wrong);
+      const alive = await modulesAliveAfterCollecting(page, 1);
+      if (alive === 1) ok("after two reopens nothing holds the replaced viewers' modules");
+      else fail("after two reopens nothing holds the replaced viewers' modules", alive + ' modules alive');
     }
     const keys = ['F2', 'q', 'k', 'e', 'k', 'Return'];
     await typeKeys(page, keys);
