@@ -5,8 +5,9 @@
 // keys on a scripted keyboard (frontend_reference_screen); then
 // dictionaries opened through the page's file input, a word list and a
 // ready kalmor.txt, each replacing the viewer before it for good (its
-// clock frames, its screen and its module gone); then the page on a phone: its size, taps on the
-// screen and on the row of keys, and text from the phone's keyboard.
+// clock frames, its screen and its module gone); then the page on a
+// phone: its size, taps on the screen and on the row of keys, and text
+// from the phone's keyboard.
 //
 //     node page_test.mjs DIST WORK CHROMIUM REFERENCE KALMIDX KALMPREP FIXTURE_MAKER
 //
