@@ -231,7 +231,9 @@ TEST_F(Lookup, AnIndexOfAnotherTextReadsItsUnfitEntriesAsEmpty) {
     for (int32_t n = 0; n < int32_t(heads.size()); ++n) {
         read_entry(n);
         EXPECT_EQ(headword(), heads[n]) << "entry " << n;
-        if (heads[n].empty()) EXPECT_EQ(definition(), "") << "entry " << n;
+        if (heads[n].empty()) {
+            EXPECT_EQ(definition(), "") << "entry " << n;
+        }
     }
     for (const char* piece : {"ruit", "berry", ""}) {
         SCOPED_TRACE(piece);
@@ -241,7 +243,9 @@ TEST_F(Lookup, AnIndexOfAnotherTextReadsItsUnfitEntriesAsEmpty) {
         const int16_t result = find_entry(word);
         EXPECT_TRUE(result != 0 || headword().empty()) << headword();  // "found" only the empty word as an empty entry
         for (const headword_cache_slot& slot : lookup.headword_cache)
-            if (slot.entry >= 0) EXPECT_EQ(slot.headword, heads[slot.entry]) << "entry " << slot.entry;
+            if (slot.entry >= 0) {
+                EXPECT_EQ(slot.headword, heads[slot.entry]) << "entry " << slot.entry;
+            }
     }
 }
 
