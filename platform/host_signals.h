@@ -25,3 +25,14 @@ struct signal_dispositions {
 };
 void save_signal_dispositions(signal_dispositions* d);
 void restore_signal_dispositions(const signal_dispositions* d);
+
+// The signal by which the file layer's change notices come
+// (file_notices.cpp), caught by on_notice with SA_RESTART and unblocked in
+// the calling thread, which the notices are sent to.  Installed on the
+// first call and kept for the rest of the run, whatever a test or an
+// in-process run puts back (save_signal_dispositions does not touch it):
+// the default of a real-time signal ends the program, and a notice may
+// come whenever a descriptor for it is set up.  Returns the signal, or 0
+// with nothing changed when the host has no such signal or something else
+// in the process already has it (a handler of its own, or ignored).
+int plat_catch_notice_signal(void (*on_notice)(int, siginfo_t*, void*));
