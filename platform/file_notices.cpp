@@ -82,9 +82,9 @@ const unsigned int REMOTE_FILE_SYSTEMS[] = {
 
 // The notices of the process: one inotify descriptor for every file.
 struct notices_rec {
-    std::atomic<int> fd{-1};      // -1: not set up
-    std::atomic<int> flag{0};     // a notice signal came since the flag was taken
-    pthread_t owner;              // the thread the signal goes to
+    std::atomic<int> fd{-1};   // -1: not set up
+    std::atomic<int> flag{0};  // a notice signal came since the flag was taken
+    pthread_t owner;           // the thread the signal goes to
 };
 notices_rec notices;
 

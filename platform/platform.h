@@ -248,7 +248,9 @@ void plat_start();
 // shorter or failed (see Reading above).  Every other signal whose
 // default ends the program (SIGBUS elsewhere, SIGSEGV, SIGILL, SIGFPE,
 // SIGABRT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGXFSZ... all but
-// SIGKILL), and a second stop signal, give the terminal back
+// SIGKILL and the real-time signals, of which the file layer's change
+// notices take one that only says a file may have changed:
+// plat_file_may_have_changed), and a second stop signal, give the terminal back
 // (plat_on_fatal_signal), remove unfinished replacements and end the
 // program with the signal's own status.  SIGTSTP gives the terminal back
 // and stops; when the program continues, the terminal is taken again.
