@@ -86,7 +86,7 @@ struct notices_rec {
     std::atomic<int> flag{0};  // a notice signal came since the flag was taken
     pthread_t owner;           // the thread the signal goes to
 };
-notices_rec notices;
+static notices_rec notices;
 
 // The notice signal: the flag, and no more signals until it is taken.
 static void on_notice(int, siginfo_t*, void*) {

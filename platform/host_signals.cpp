@@ -292,6 +292,9 @@ void restore_signal_dispositions(const signal_dispositions* d) {
 // the signal to anyone who took it before.
 const int NOTICE_SIGNAL_STEP = 4;
 
+// The notice signal once caught, else 0.
+static int notice_signal = 0;
+
 int plat_catch_notice_signal(void (*on_notice)(int, siginfo_t*, void*)) {
 #ifdef SIGRTMIN
     const int sig = SIGRTMIN + NOTICE_SIGNAL_STEP;
@@ -312,11 +315,20 @@ int plat_catch_notice_signal(void (*on_notice)(int, siginfo_t*, void*)) {
     sigemptyset(&self);
     sigaddset(&self, sig);
     pthread_sigmask(SIG_UNBLOCK, &self, nullptr);
+    notice_signal = sig;
     return sig;
 #else
     (void)on_notice;
     return 0;
 #endif
+}
+
+void plat_hold_notice_signal(int hold) {
+    if (notice_signal == 0) return;
+    sigset_t self;
+    sigemptyset(&self);
+    sigaddset(&self, notice_signal);
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &self, nullptr);
 }
 
 int plat_stop_signal() { return stop_signal; }

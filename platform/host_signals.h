@@ -36,3 +36,9 @@ void restore_signal_dispositions(const signal_dispositions* d);
 // with nothing changed when the host has no such signal or something else
 // in the process already has it (a handler of its own, or ignored).
 int plat_catch_notice_signal(void (*on_notice)(int, siginfo_t*, void*));
+// Holds the notice signal in the calling thread (hold nonzero) or lets it
+// come again (0), when it was caught: a notice that came meanwhile is
+// taken as the signal is let through, before the call returns.  For a
+// reader of keys that takes a wait cut short by a signal as the end of an
+// escape sequence.  Nothing before the notices were set up.
+void plat_hold_notice_signal(int hold);
