@@ -295,10 +295,19 @@ const int NOTICE_SIGNAL_STEP = 4;
 // The notice signal once caught, else 0.
 static int notice_signal = 0;
 
-int plat_catch_notice_signal(void (*on_notice)(int, siginfo_t*, void*)) {
+int plat_notice_signal() {
 #ifdef SIGRTMIN
     const int sig = SIGRTMIN + NOTICE_SIGNAL_STEP;
-    if (sig > SIGRTMAX) return 0;
+    return sig <= SIGRTMAX ? sig : 0;
+#else
+    return 0;
+#endif
+}
+
+int plat_catch_notice_signal(void (*on_notice)(int, siginfo_t*, void*)) {
+#ifdef SIGRTMIN
+    const int sig = plat_notice_signal();
+    if (sig == 0) return 0;
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) != 0) return 0;
     const bool ours = (old.sa_flags & SA_SIGINFO) && old.sa_sigaction == on_notice;

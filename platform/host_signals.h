@@ -1,5 +1,5 @@
-// What the console and the terminal frontend need from the signal
-// handling (host_signals.cpp).
+// What the console, the terminal frontend and the file layer's change
+// notices need from the signal handling (host_signals.cpp).
 #pragma once
 
 #include <csignal>
@@ -36,6 +36,8 @@ void restore_signal_dispositions(const signal_dispositions* d);
 // with nothing changed when the host has no such signal or something else
 // in the process already has it (a handler of its own, or ignored).
 int plat_catch_notice_signal(void (*on_notice)(int, siginfo_t*, void*));
+// The signal the notices take when it is free; 0 on a host without one.
+int plat_notice_signal();
 // Holds the notice signal in the calling thread (hold nonzero) or lets it
 // come again (0), when it was caught: a notice that came meanwhile is
 // taken as the signal is let through, before the call returns.  For a

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "dict/settings.h"
 #include "hancodes/codes.h"
 #include "platform/host_calls.h"
+#include "platform/host_signals.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/support/bytes.h"
@@ -751,6 +753,20 @@ int on_nfs(int fd, struct statfs* st) {
     return r;
 }
 
+// The notice signal's disposition before a test gave it a handler of its
+// own, to be put back.
+struct sigaction notice_disposition;
+bool notice_disposition_saved = false;
+void foreign_handler(int) {}
+void take_the_notice_signal() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = foreign_handler;
+    sigemptyset(&sa.sa_mask);
+    ASSERT_EQ(sigaction(plat_notice_signal(), &sa, &notice_disposition), 0);
+    notice_disposition_saved = true;
+}
+
 struct untrusted_case {
     const char* name;
     void (*arm)();
@@ -762,6 +778,8 @@ class UntrustedNotices : public Lookup, public ::testing::WithParamInterface<unt
 protected:
     void TearDown() override {
         reset_host_calls();
+        if (notice_disposition_saved) sigaction(plat_notice_signal(), &notice_disposition, nullptr);
+        notice_disposition_saved = false;
         Lookup::TearDown();
     }
 };
@@ -801,7 +819,8 @@ INSTANTIATE_TEST_SUITE_P(
     Hosts, UntrustedNotices,
     ::testing::Values(untrusted_case{"no_inotify", [] { host_calls.inotify_init1 = no_inotify; }},
                       untrusted_case{"no_watch", [] { host_calls.inotify_add_watch = no_watch; }},
-                      untrusted_case{"network_file_system", [] { host_calls.fstatfs = on_nfs; }}),
+                      untrusted_case{"network_file_system", [] { host_calls.fstatfs = on_nfs; }},
+                      untrusted_case{"signal_taken", take_the_notice_signal}),
     [](const ::testing::TestParamInfo<untrusted_case>& i) { return std::string(i.param.name); });
 
 // The steps stop at the first and the last entry and read what they reach.
