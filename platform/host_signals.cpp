@@ -16,8 +16,8 @@
 // plat_take_continued says so once, so that the screen is drawn again.
 // The one signal not in the table is that of the file change notices
 // (plat_catch_notice_signal): a real-time signal, whose default also ends
-// the program, caught from before its descriptor can send it to the end
-// of the run; a notice only sets a flag.
+// the program, caught before its descriptor can send it and kept caught
+// to the end of the run; a notice only sets a flag.
 // Everything done inside a handler is async-signal-safe: stores to
 // volatile flags, write(2), tcsetattr(3), unlink(2), sigaction(2), raise(3)
 // and, for a fault on a file mapping, mmap(2) (a plain system call here).

@@ -103,10 +103,9 @@ int plat_file_changed(plat_file f);
 // always when notices cannot be had or trusted for f (no file open for
 // reading, a host without them, a file system that other machines write
 // to, the host's limits reached, notices lost).  A change complete before
-// the call began is always answered nonzero, as long as calls for f come
-// from one thread.  Writes through another program's shared mapping of
-// the file are not noticed.  A host without notices always returns
-// nonzero.
+// the call began is always answered nonzero, whichever thread calls.
+// Writes through another program's shared mapping of the file are not
+// noticed.  A host without notices always returns nonzero.
 int plat_file_may_have_changed(plat_file f);
 // Returns nonzero once a read of f has found a read error; changes nothing.
 int plat_read_failed(plat_file f);
