@@ -103,7 +103,8 @@ int plat_file_changed(plat_file f);
 // always when notices cannot be had or trusted for f (no file open for
 // reading, a host without them, a file system that other machines write
 // to, the host's limits reached, notices lost).  A change complete before
-// the call began is always answered nonzero, whichever thread calls.
+// the calling thread last made a system call (as it does to read a key
+// or a message sent after the change) is always answered nonzero.
 // Writes through another program's shared mapping of the file are not
 // noticed.  A host without notices always returns nonzero.
 int plat_file_may_have_changed(plat_file f);
