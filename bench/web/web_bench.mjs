@@ -70,6 +70,7 @@ try {
   // turn: the first load of each with an empty cache, then warm ones.
   const LOADS = 11;
   const loads = { kalmor: [], plain: [] };
+  const textInPlace = [];   // the page's: when the sample's text was in the viewer's files
   const firstScreen = { kalmor: 'kalmorPage', plain: 'plainPage' };
   for (let i = 0; i < LOADS; i++)
     for (const which of ['kalmor', 'plain']) {
@@ -77,6 +78,10 @@ try {
       await page.send('Page.navigate', { url: base + (which === 'plain' ? 'plain_canvas.html' : '') + '?' + i });
       await until(`typeof ${object} === 'object' && ${object}.firstScreenMs !== null`);
       loads[which].push(await page.evaluate(object + '.firstScreenMs'));
+      if (which === 'kalmor') {
+        await until("kalmorPage.textInPlaceMs !== null || kalmorPage.phase === 'failed'");
+        textInPlace.push(await page.evaluate('kalmorPage.textInPlaceMs'));
+      }
     }
   const warm = { kalmor: median(loads.kalmor.slice(1)), plain: median(loads.plain.slice(1)) };
   console.log('page load to first screen, median of ' + (LOADS - 1) + ' warm loads: ' + warm.kalmor.toFixed(1) + ' ms (' +
@@ -85,6 +90,9 @@ try {
               '-' + Math.max(...loads.plain.slice(1)).toFixed(1) + '): ' + (warm.kalmor / warm.plain).toFixed(2) + 'x');
   console.log('  with an empty cache: ' + loads.kalmor[0].toFixed(1) + ' ms, the plain canvas page ' + loads.plain[0].toFixed(1) +
               ' ms: ' + (loads.kalmor[0] / loads.plain[0]).toFixed(2) + 'x');
+  if (textInPlace.every((t) => t !== null))
+    console.log("  the sample's text in the viewer's files (behind the first screen): median of the warm loads " +
+                median(textInPlace.slice(1)).toFixed(1) + ' ms, with an empty cache ' + textInPlace[0].toFixed(1) + ' ms');
 
   // A user's own kalmor.txt, indexed in the page by kalmidx's code: the
   // sample four times over.

@@ -36,6 +36,17 @@ class StoppedEarly extends Error {
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
                 '.wasm': 'application/wasm', '.txt': 'application/octet-stream', '.md': 'text/plain; charset=utf-8' };
 
+// How the server answers for the sample's text, kalmor/kalmor.txt: at
+// once when null, else this function of (res, file) answers.
+let textAnswer = null;
+const SAMPLE_TEXT = 'kalmor/kalmor.txt';
+
+// The file's bytes; chunked unless headers give the length.
+function sendFile(res, file, headers = {}) {
+  res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...headers });
+  fs.createReadStream(file).pipe(res);
+}
+
 // Serves DIST on a free port of the loopback interface.
 function serve(root) {
   const server = http.createServer((req, res) => {
@@ -46,8 +57,8 @@ function serve(root) {
       res.end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
+    if (rel === SAMPLE_TEXT && textAnswer) textAnswer(res, file);
+    else sendFile(res, file);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
@@ -337,6 +348,55 @@ async function phone() {
     await expectScreen(page, 'on a phone: the restarted viewer shows the start-up screen', sampleDir, []);
 }
 
+// The sample's text held back by the server: the first screen comes
+// before it, and a word typed and Enter pressed meanwhile is looked up in
+// the whole text once it is there; a text that never comes whole (an
+// error answer, an answer cut short) is said as the sample's failure, on
+// the screen and in the report, not shown as an empty dictionary.
+async function textBehind() {
+  let release, asked = false, sent = false;
+  const released = new Promise((resolve) => { release = resolve; });
+  textAnswer = (res, file) => {
+    asked = true;
+    // With its length, which the page reads the text into at once.
+    released.then(() => {
+      sent = true;
+      sendFile(res, file, { 'Content-Length': fs.statSync(file).size });
+    });
+  };
+  await page.send('Page.navigate', { url });
+  const drawn = await until(page, "typeof kalmorPage === 'object' && kalmorPage.phase === 'running' && kalmorPage.frames > 0", STEP_DEADLINE_MS);
+  if (drawn && asked && !sent) ok("the first screen is drawn while the sample's text is held back");
+  else fail("the first screen before the sample's text", JSON.stringify({ drawn, asked, sent, page: await page.evaluate('kalmorPage') }));
+  await page.evaluate("document.getElementById('typing').focus()");
+  const keys = ['a', 'p', 'p', 'l', 'e', 'Return'];
+  await typeKeys(page, keys);
+  release();
+  await expectScreen(page, 'a word typed and Enter pressed before the text came is found in the whole text', sampleDir, keys);
+
+  const failed = 'the sample dictionary could not be loaded';
+  const answers = [
+    ['an error answer (404)', (res) => { res.writeHead(404); res.end(); }],
+    ['an answer cut short', (res, file) => {
+      const bytes = fs.readFileSync(file);
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': bytes.length });
+      res.write(bytes.subarray(0, bytes.length >> 1), () => res.destroy());
+    }],
+  ];
+  for (const [how, answer] of answers) {
+    textAnswer = answer;
+    await page.send('Page.navigate', { url });
+    const said = await until(page, `typeof kalmorPage === 'object' && kalmorPage.phase === 'failed' &&
+      document.getElementById('report').textContent.includes(${JSON.stringify('Error: ' + failed)}) &&
+      !document.getElementById('text-mode').hidden && document.getElementById('text-mode').textContent.includes(${JSON.stringify(failed)})`,
+      STEP_DEADLINE_MS);
+    if (said) ok("the sample's text as " + how + ': the page says the sample could not be loaded');
+    else fail("the sample's text as " + how, JSON.stringify(await page.evaluate('kalmorPage')) + ' ' +
+      await page.evaluate("document.getElementById('report').textContent"));
+  }
+  textAnswer = null;
+}
+
 try {
   await page.send('Page.navigate', { url });
   if (await runningViewer(1, 'the page starts the viewer on the sample')) {
@@ -494,6 +554,7 @@ try {
     if (compared === 'same') ok('the page indexes the sample\'s text into the built folder\'s index, byte for byte');
     else fail('the index the page makes of the sample', compared);
   }
+  await textBehind();
   await phone();
   if (pageErrors.length) fail('no script errors in the page', pageErrors.join('\n'));
   else ok('no script errors in the page');

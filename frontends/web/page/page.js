@@ -9,11 +9,19 @@
 // screen focuses the field, which brings up a phone's keyboard; the row
 // of keys under the screen gives the keys such a keyboard lacks.
 //
+// The viewer starts as soon as its module and the index are there: it
+// reads no line of the text before its first look-up, so the sample's
+// text (megabytes, the index a few hundred KB) arrives behind the first
+// screen.  Until it is in place the viewer's text file is empty and the
+// keys typed wait in the page, in order, for it (see startViewer).
+//
 // window.kalmorPage tells what the page is doing: phase is "loading",
 // "running", "ended" (the viewer left; a key starts it again) or
-// "failed"; frames counts the frames drawn; firstScreenMs is the time
-// from the page's start to the viewer's first frame, lastFrameMs the
-// time of the latest (performance.now()); lastIndex tells the latest
+// "failed"; textPending is true while the viewer runs without its text;
+// frames counts the frames drawn; firstScreenMs is the time from the
+// page's start to the viewer's first frame, textInPlaceMs to its text's
+// arrival in its file system, lastFrameMs the time of the latest frame
+// (performance.now()); lastIndex tells the latest
 // text indexed in the page: its size in bytes, the time of kalmidx's
 // run and the time with its module and files (ms), and the index made.
 'use strict';
@@ -41,9 +49,13 @@
   const frameContext = frame.getContext('2d', { alpha: false });
   const eucKr = new TextDecoder('euc-kr');
 
-  const page = window.kalmorPage = { phase: 'loading', frames: 0, firstScreenMs: null, lastFrameMs: null, runs: 0 };
+  const page = window.kalmorPage = { phase: 'loading', textPending: false, frames: 0, firstScreenMs: null,
+                                     textInPlaceMs: null, lastFrameMs: null, runs: 0 };
   let compiledModule = null;   // kalmor.wasm, compiled once for every run
-  let dictionary = null;       // { name, text, index, config }: what the viewer opens (config may be null)
+  // { name, text, index, config, arriving }: what the viewer opens.  config
+  // may be null; text is null while it downloads, arriving the promise of
+  // it until then (null once it is there).
+  let dictionary = null;
   let sampleDictionary = null;
   let viewer = null;           // the module of the viewer's current run
   let heldShift = 0;           // bit 0 right Shift, bit 1 left Shift, as the keys went down
@@ -238,20 +250,62 @@
 
   // Runs the viewer on the dictionary, in the module made ready for it
   // (a fresh one by default).
+  //
+  // A text still on its way: the viewer starts on an empty text file, and
+  // every key typed meanwhile is held in the page (kalmorHeld), not handed
+  // to the viewer, so no look-up can run before the text is whole; the
+  // held keys go to the viewer in the order typed once the text is in
+  // place (textArrived).  The whole text goes into the file system in one
+  // write, between two of the viewer's waits, and the viewer's look-up
+  // opens its files again when the text file is no longer the one it
+  // opened, so the first look-up reads the whole text.  The page holds
+  // every key, not only those that would look a word up: which keys do is
+  // the viewer's business (and depends on what is open), and the text is
+  // there a moment after the first screen.
   async function startViewer(ready = null) {
     page.phase = 'loading';
     const module = await (ready || viewerModule());
+    const d = dictionary;
     // The module's files are the page's own bytes, not copies: the viewer
     // only reads them.
-    module.FS.writeFile('/kalmor/kalmor.txt', dictionary.text, { canOwn: true });
-    module.FS.writeFile('/kalmor/kalmor.idx', dictionary.index, { canOwn: true });
-    if (dictionary.config) module.FS.writeFile('/kalmor/kalmor.cfg', dictionary.config);
+    module.FS.writeFile('/kalmor/kalmor.txt', d.text || new Uint8Array(0), { canOwn: true });
+    module.FS.writeFile('/kalmor/kalmor.idx', d.index, { canOwn: true });
+    if (d.config) module.FS.writeFile('/kalmor/kalmor.cfg', d.config);
+    module.kalmorHeld = d.text ? null : [];
     textMode.textContent = '';
     viewer = module;
     page.runs++;
     page.phase = 'running';
+    page.textPending = !d.text;
     module.callMain([]);
     focusTyping();
+    if (!d.text) d.arriving.then((text) => textArrived(module, text), (error) => textFailed(module, error));
+  }
+
+  // The text of the dictionary the module runs on is here: into its file
+  // system, and the keys held meanwhile to the viewer.
+  function textArrived(module, text) {
+    if (viewer !== module) return;
+    module.FS.writeFile('/kalmor/kalmor.txt', text, { canOwn: true });
+    const held = module.kalmorHeld;
+    module.kalmorHeld = null;
+    page.textPending = false;
+    page.textInPlaceMs = performance.now();
+    if (held.length) {
+      module.kalmorKeys.push(...held);
+      wakeViewer();
+    }
+  }
+
+  // The text never came: the viewer, which has only its empty file, is
+  // covered by the message and takes no more keys.
+  function textFailed(module, error) {
+    if (viewer !== module) return;
+    viewer = null;
+    page.textPending = false;
+    textMode.textContent = 'Error: ' + error.message;
+    showTextMode(true);
+    fail(error);
   }
 
   function fail(error) {
@@ -282,19 +336,27 @@
     return true;
   }
 
+  // Hands the viewer keys, or holds them while its text is on its way.
+  function handOn(keys) {
+    if (viewer.kalmorHeld) {
+      viewer.kalmorHeld.push(...keys);
+      return;
+    }
+    viewer.kalmorKeys.push(...keys);
+    wakeViewer();
+  }
+
   // A key by its KeyboardEvent.code, with the PC_MOD_* bits
   // (frontends/pc_keyboard.h) and the Shift keys held.
   function pressKey(code, modifiers, shift) {
     if (!viewer || restarted()) return;
-    viewer.kalmorKeys.push({ code, modifiers, shift });
-    wakeViewer();
+    handOn([{ code, modifiers, shift }]);
   }
 
   // Text, typed as the keys that make its characters.
   function typeText(text) {
     if (!viewer || !text || restarted()) return;
-    for (const ch of text) viewer.kalmorKeys.push({ character: ch.codePointAt(0) });
-    wakeViewer();
+    handOn(Array.from(text, (ch) => ({ character: ch.codePointAt(0) })));
   }
 
   // Key names a phone's keyboard gives without a physical key (an empty
@@ -416,18 +478,69 @@
     if (sampleDictionary) useDictionary(sampleDictionary).catch(fail);
   });
 
-  async function download(started, url) {
-    const response = await (started || fetch(url));
-    if (!response.ok) throw new Error('the sample dictionary could not be loaded');
-    return new Uint8Array(await response.arrayBuffer());
+  // A response's body in one buffer.  With its length known (and the
+  // body not re-encoded on its way, which makes Content-Length the encoded
+  // length), it is read straight into a buffer of that length, one piece
+  // after the other into its place; else as the browser gathers it.
+  async function bodyOf(response) {
+    const length = Number(response.headers.get('Content-Length'));
+    const encoding = response.headers.get('Content-Encoding');
+    let reader = null;
+    if (response.body && Number.isSafeInteger(length) && length > 0 && (!encoding || encoding === 'identity')) {
+      try {
+        reader = response.body.getReader({ mode: 'byob' });
+      } catch (e) {
+        reader = null;   // a browser without byte streams for a fetch's body
+      }
+    }
+    if (!reader) return new Uint8Array(await response.arrayBuffer());
+    let buffer = new ArrayBuffer(length), at = 0;
+    while (at < length) {
+      // Each read takes the buffer and gives it back with its piece in place.
+      const { value, done } = await reader.read(new Uint8Array(buffer, at, length - at));
+      if (done) break;
+      buffer = value.buffer;
+      at += value.byteLength;
+    }
+    if (at < length) throw new Error('the answer ended after ' + at + ' of ' + length + ' bytes');
+    reader.releaseLock();
+    return new Uint8Array(buffer);
   }
 
-  // The viewer's module is made while the sample downloads.
+  // One of the sample's files; any failure (no answer, an error answer,
+  // an answer cut short) is the one message the page gives for it.
+  async function download(started, url) {
+    try {
+      const response = await (started || fetch(url));
+      if (!response.ok) throw new Error(url + ': ' + response.status);
+      return await bodyOf(response);
+    } catch (e) {
+      console.warn(url, e);
+      throw new Error('the sample dictionary could not be loaded');
+    }
+  }
+
+  // The viewer's module is made while the sample downloads, and it starts
+  // once the index is there; the text comes behind it.  The text's body is
+  // read only once the viewer has drawn its first screen: its pieces are
+  // taken on the page's one thread, where they would hold up the index
+  // and the program's start (the browser downloads on meanwhile).
   async function loadSample() {
     const ready = viewerModule();
-    const [text, index] = await Promise.all([download(early.text, SAMPLE.text), download(early.index, SAMPLE.index), ready]);
-    sampleDictionary = { name: SAMPLE.name, text, index, config: null };
-    await useDictionary(sampleDictionary, ready);
+    let started;
+    const text = new Promise((resolve) => { started = resolve; }).then(() => download(early.text, SAMPLE.text));
+    text.catch(() => {});   // taken by each run that waits for it (startViewer)
+    const [index] = await Promise.all([download(early.index, SAMPLE.index), ready]);
+    const sample = { name: SAMPLE.name, text: null, index, config: null, arriving: text };
+    sampleDictionary = sample;
+    text.then((bytes) => {
+      sample.text = bytes;
+      sample.arriving = null;
+    }, () => {
+      if (sampleDictionary === sample) sampleDictionary = null;
+    });
+    await useDictionary(sample, ready);
+    started();
   }
 
   fit();
