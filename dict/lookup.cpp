@@ -126,6 +126,7 @@ const int64_t LINE_START_LOOKBACK = 4096;
 static bool starts_line_in(const unsigned char* bytes, int64_t size, int32_t offset) {
     if (offset == 0) return true;
     if (offset < 0 || offset > size) return false;
+    if (bytes[offset - 1] == 10) return true;  // after CR LF, nearly every line
     const int64_t stop = offset > LINE_START_LOOKBACK ? offset - LINE_START_LOOKBACK : 0;
     for (int64_t i = offset - 1; i >= stop; --i) {
         const unsigned char c = bytes[i];
@@ -169,63 +170,74 @@ static bool ends_on_lead(const unsigned char* p, size_t k) {
     return i > k;
 }
 
-// Reads the line at offset into line_buffer: up to the CR, the end of the
-// file or MAX_LINE_SCAN_BYTES on, bytes 0-12 dropped, at most
-// MAX_KEPT_BYTES kept, NUL-terminated.
-// A line longer than that is cut between two characters, as the
-// conversion pairs them (is_ks_lead): a lead byte whose trail lies past
-// the cut is left out with it, so no half of a code is drawn.  An offset
-// that is negative or that the file cannot be positioned at gives an
-// empty line; one at or past the end finds the end at once.  So does one
-// that is no line start (starts_line): the index does not fit the text,
-// and what stands there is part of some line, never its headword.
-// Either way nothing of another line is read.  Returns the count kept.
-static size_t read_line_at(int32_t offset) {
+// Takes a line's kept bytes into line_buffer: up to the CR, the end of the
+// bytes or MAX_LINE_SCAN_BYTES on, bytes 0-12 dropped, at most
+// MAX_KEPT_BYTES kept, NUL-terminated.  A line longer than that is cut
+// between two characters, as the conversion pairs them (is_ks_lead): a
+// lead byte whose trail lies past the cut is left out with it, so no half
+// of a code is drawn.  next_bytes(&data, max) gives the line's bytes from
+// its start a run of at most max at a time, 0 at the end.  Returns the
+// count kept.
+template <typename NextBytes>
+static size_t take_kept_line(NextBytes next_bytes) {
     unsigned char* out = reinterpret_cast<unsigned char*>(lookup.line_buffer);
     size_t k = 0;
-    if (offset >= 0 && starts_line(offset) && plat_seek(lookup.text_file, offset) == 0) {
-        const unsigned char* data;
-        size_t got;
-        bool done = false;
-        int64_t left = MAX_LINE_SCAN_BYTES;
-        while (!done && left > 0 &&
-               (got = plat_read_view(lookup.text_file, &data,
-                                     left < int64_t(LINE_VIEW_BYTES) ? size_t(left) : LINE_VIEW_BYTES)) > 0) {
-            left -= int64_t(got);
-            size_t i = 0;
-            while (i < got) {
-                const unsigned char c = data[i];
-                if (ends_line(c)) {
-                    done = true;
-                    break;
-                }
-                if (!is_kept_byte(c)) {
-                    ++i;
-                    continue;
-                }
-                if (k == size_t(MAX_KEPT_BYTES)) {
-                    // Full with a lead last, and the line goes on: its
-                    // trail is cut off, so the lead goes too.
-                    --k;
-                    done = true;
-                    break;
-                }
-                // The kept bytes up to the next byte that is not, as far
-                // as the buffer takes them, in one copy.
-                const size_t room = size_t(MAX_KEPT_BYTES) - k;
-                const size_t run = kept_run(data + i, got - i < room ? got - i : room);
-                std::memcpy(out + k, data + i, run);
-                k += run;
-                i += run;
-                if (k == size_t(MAX_KEPT_BYTES) && !ends_on_lead(out, k)) {
-                    done = true;
-                    break;
-                }
+    const unsigned char* data;
+    size_t got;
+    bool done = false;
+    int64_t left = MAX_LINE_SCAN_BYTES;
+    while (!done && left > 0 &&
+           (got = next_bytes(&data, left < int64_t(LINE_VIEW_BYTES) ? size_t(left) : LINE_VIEW_BYTES)) > 0) {
+        left -= int64_t(got);
+        size_t i = 0;
+        while (i < got) {
+            const unsigned char c = data[i];
+            if (ends_line(c)) {
+                done = true;
+                break;
+            }
+            if (!is_kept_byte(c)) {
+                ++i;
+                continue;
+            }
+            if (k == size_t(MAX_KEPT_BYTES)) {
+                // Full with a lead last, and the line goes on: its
+                // trail is cut off, so the lead goes too.
+                --k;
+                done = true;
+                break;
+            }
+            // The kept bytes up to the next byte that is not, as far
+            // as the buffer takes them, in one copy.
+            const size_t room = size_t(MAX_KEPT_BYTES) - k;
+            const size_t run = kept_run(data + i, got - i < room ? got - i : room);
+            std::memcpy(out + k, data + i, run);
+            k += run;
+            i += run;
+            if (k == size_t(MAX_KEPT_BYTES) && !ends_on_lead(out, k)) {
+                done = true;
+                break;
             }
         }
     }
     out[k] = 0;
     return k;
+}
+
+// Reads the line at offset into line_buffer through the file calls, as
+// take_kept_line takes it.  An offset that is negative or that the file
+// cannot be positioned at gives an empty line; one at or past the end
+// finds the end at once.  So does one that is no line start (starts_line):
+// the index does not fit the text, and what stands there is part of some
+// line, never its headword.  Either way nothing of another line is read.
+// Returns the count kept.
+static size_t read_line_at(int32_t offset) {
+    if (offset < 0 || !starts_line(offset) || plat_seek(lookup.text_file, offset) != 0) {
+        lookup.line_buffer[0] = 0;
+        return 0;
+    }
+    return take_kept_line(
+        [](const unsigned char** data, size_t max) { return plat_read_view(lookup.text_file, data, max); });
 }
 
 int32_t count_entries() {
@@ -243,12 +255,6 @@ int32_t count_entries() {
     if (plat_seek(lookup.text_file, offset) != 0) return int32_t(n);
     const size_t got = plat_read(lookup.text_file, rest, want);
     return is_end_entry(rest, got) ? int32_t(n - 1) : int32_t(n);
-}
-
-void read_entry(int32_t n) {
-    read_line_at(entry_offset(n));
-    string_ks_to_johab(lookup.line_buffer);
-    split_line(lookup.headword, lookup.definition, lookup.line_buffer);
 }
 
 // A walk over the bytes of a converted line, looking for the separator.
@@ -276,55 +282,76 @@ static bool is_separator(separator_walk& walk, unsigned char b, unsigned char se
     return b == separator;
 }
 
+// split_line of the k bytes at s, all of them kept bytes (above 13), at a
+// separator of the caller's: the headword is s[0] up to the first
+// separator the walk finds (separator_walk) or HEADWORD_MAX_BYTES bytes,
+// whichever is first, upper-cased; the definition the bytes after a
+// separator that stands before HEADWORD_CUT, else empty.  This is the one
+// split rule: split_line_at drops bytes 1-13 and comes here.  Writes only
+// the two outputs, both whatever the bytes.
+static void split_kept(char* headword_out, char* definition_out, const unsigned char* s, size_t k,
+                       unsigned char separator) {
+    // The separator is looked for among the bytes the headword can count.
+    const size_t reach = k < size_t(HEADWORD_MAX_BYTES) ? k : size_t(HEADWORD_MAX_BYTES);
+    size_t head = reach;
+    bool separated = false;
+    separator_walk walk;
+    for (size_t j = 0; j < reach; ++j)
+        if (is_separator(walk, s[j], separator)) {
+            head = j;
+            separated = true;
+            break;
+        }
+    // The headword, folded as upper_ascii folds it: a byte above 0x80 and
+    // the byte after it stay as they are.
+    for (size_t j = 0; j < head; ++j) {
+        const unsigned char b = s[j];
+        headword_out[j] = static_cast<char>(b >= 'a' && b <= 'z' ? b - 0x20 : b);
+        if (is_folding_lead(b) && j + 1 < head) {
+            ++j;
+            headword_out[j] = static_cast<char>(s[j]);
+        }
+    }
+    headword_out[head] = 0;
+    size_t d = 0;
+    if (separated && head < size_t(HEADWORD_CUT)) {
+        d = k - head - 1 < size_t(DEFINITION_SIZE - 1) ? k - head - 1 : size_t(DEFINITION_SIZE - 1);
+        std::memcpy(definition_out, s + head + 1, d);
+    }
+    definition_out[d] = 0;
+}
+
 // split_line at a separator of the caller's.  headword_out takes the
 // bytes before the first separator (at most HEADWORD_SIZE - 1,
 // upper-cased), definition_out those after it (at most DEFINITION_SIZE -
 // 1); bytes 1-13 count for neither.  Both are rewritten whatever the
 // line, so nothing of an earlier line remains.
 static void split_line_at(char* headword_out, char* definition_out, const char* line, unsigned char separator) {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(line);
-    headword_out[0] = 0;
-    definition_out[0] = 0;
-    int i = 0;               // headword bytes, the separator counted once seen
-    bool separated = false;  // the separator passed with the headword not full
-    separator_walk walk;
-    for (; *s != 0; ++s) {
-        const unsigned char b = *s;
-        if (!is_kept_byte(b)) continue;
-        const bool at_separator = is_separator(walk, b, separator);
-        headword_out[i] = at_separator ? 0 : static_cast<char>(b);
-        ++i;
-        headword_out[i] = 0;
-        if (headword_full(i)) break;  // the rest of the line is dropped
-        if (at_separator) {
-            separated = true;
-            ++s;
-            break;
-        }
-    }
-    if (separated) {
-        // The definition: the kept bytes after the separator, a run at a
-        // time.
-        size_t left = std::strlen(reinterpret_cast<const char*>(s));
-        size_t d = 0;  // definition bytes
-        while (left > 0 && d < size_t(DEFINITION_SIZE - 1)) {
-            const size_t run = kept_run(s, left);
-            const size_t room = size_t(DEFINITION_SIZE - 1) - d;
-            const size_t take = run < room ? run : room;
-            std::memcpy(definition_out + d, s, take);
-            d += take;
-            if (run == left) break;
-            s += run + 1;  // a byte 1-13, which counts for nothing
-            left -= run + 1;
-        }
-        definition_out[d] = 0;
-    }
-    upper_ascii(headword_out);
+    // The line's kept bytes, as many as the two outputs can take from it
+    // (a headword, its separator and a whole definition).
+    unsigned char kept[HEADWORD_MAX_BYTES + 1 + DEFINITION_SIZE];
+    size_t k = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line); *p != 0 && k < sizeof kept; ++p)
+        if (is_kept_byte(*p)) kept[k++] = *p;
+    split_kept(headword_out, definition_out, kept, k, separator);
 }
 
 void split_line(char* headword_out, char* definition_out, const char* line) {
     split_line_at(headword_out, definition_out, line, settings.separator);
 }
+
+// The end of read_entry for the k kept bytes in line_buffer: converts
+// them and splits them into headword and definition.  The bytes are
+// counted as they are read, so neither the conversion nor the split looks
+// for their end, and the split takes them as kept bytes (none of 1-13: a
+// converted byte is 0x31 or above).
+static void convert_and_split(size_t k) {
+    span_ks_to_johab(lookup.line_buffer, k);
+    split_kept(lookup.headword, lookup.definition, reinterpret_cast<const unsigned char*>(lookup.line_buffer), k,
+               settings.separator);
+}
+
+void read_entry(int32_t n) { convert_and_split(read_line_at(entry_offset(n))); }
 
 void fetch_headword(int32_t n) {
     if (n < 0) {  // no entry has this number; nothing to cache
@@ -437,7 +464,8 @@ static int32_t offset_in(const file_bytes& f, int32_t n) {
 //   one byte of the headword (nothing dropped, nothing split over two);
 // - the pairs of the conversion (a byte 0x81-0xFE and the next) are the
 //   pairs upper_ascii steps over (a byte above 0x80 and the next): a
-//   converted lead is a Johab lead (0x84 or above) and an unconverted one
+//   converted lead is a Johab lead (above 0x80, as the conversion tests
+//   check for every code of both tables) and an unconverted one
 //   stays 0x81-0xFE, so both walks pair the same bytes, upper_ascii folds
 //   exactly the bytes below 0x80 that stand alone, and it can fold each
 //   one as it is stored;
@@ -466,14 +494,13 @@ static bool plain_headword(const unsigned char* p, const unsigned char* end, cha
             out[i++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
             continue;
         }
-        unsigned char lead = c, trail = p[i + 1];
-        if (c == 0x80 || c == 0xFF || trail <= 13) return false;
-        ks_to_johab(lead, trail);
-        if (lead <= 0x80) return false;  // no table gives this; keep to the argument above
+        const unsigned char trail = p[i + 1];
+        // Only leads 0x81-0xFE (0x80 and 0xFF as one test) with a kept trail.
+        if (unsigned(c) - 0x81u > 0xFEu - 0x81u || trail <= 13) return false;
         // A lead at byte 78 takes its trail into out[79], where the NUL
         // below cuts it off as the limit does.
-        out[i] = static_cast<char>(lead);
-        out[i + 1] = static_cast<char>(trail);
+        const unsigned char* code = johab_code_of(c, trail);
+        std::memcpy(out + i, code ? code : p + i, 2);
         i += 2;
     }
     if (i > HEADWORD_MAX_BYTES) i = HEADWORD_MAX_BYTES;
@@ -514,6 +541,31 @@ static bool headword_in(const file_bytes& f, int32_t n, char* out) {
     return whole;
 }
 
+// read_entry from the bytes in memory: the same line_buffer, headword and
+// definition, as long as the files stay whole (plat_file_bytes_intact),
+// which the caller asks once its reads are done.  The line is taken a
+// view at a time, and a file found cut short before the next view ends
+// the line there: the caller then takes none of it.
+static void read_entry_in(const file_bytes& f, int32_t n) {
+    const int32_t offset = offset_in(f, n);
+    size_t k = 0;
+    if (starts_line_in(f.text, f.text_size, offset)) {
+        int64_t at = offset;
+        k = take_kept_line([&](const unsigned char** data, size_t max) -> size_t {
+            if (at >= f.text_size) return 0;
+            if (at > offset && !plat_file_bytes_intact(lookup.text_file)) return 0;
+            const int64_t left = f.text_size - at;
+            const size_t got = left < int64_t(max) ? size_t(left) : max;
+            *data = f.text + at;
+            at += int64_t(got);
+            return got;
+        });
+    } else {
+        lookup.line_buffer[0] = 0;
+    }
+    convert_and_split(k);
+}
+
 // The probe of the range lo..hi (lo <= hi + 1, both non-negative), as
 // find_entry bisects: (lo + hi) / 2 without the overflow of lo + hi near
 // INT32_MAX.
@@ -523,15 +575,14 @@ static int32_t probe_of(int32_t lo, int32_t hi) { return lo + int32_t(uint32_t(h
 static headword_cache_slot& slot_of(int32_t n) { return lookup.headword_cache[uint32_t(n) % HEADWORD_CACHE_SLOTS]; }
 
 // read_ahead for one range lo..hi that the search may go on with: the line
-// of its probe (unless the cache holds it) and the index entries of the
-// probes of its two halves.
+// of its probe and the index entries of the probes of its two halves.  The
+// cache is not looked into: a line it holds is asked for all the same,
+// which costs less than the look and the branch it would take.
 __attribute__((always_inline)) static inline void read_ahead_range(const file_bytes& f, int32_t lo, int32_t hi) {
     if (lo > hi) return;
     const int32_t next = probe_of(lo, hi);
-    if (slot_of(next).entry != next) {
-        const int32_t offset = offset_in(f, next);
-        if (offset >= 0 && offset < f.text_size) __builtin_prefetch(f.text + offset);
-    }
+    const int32_t offset = offset_in(f, next);
+    if (offset >= 0 && offset < f.text_size) __builtin_prefetch(f.text + offset);
     if (lo < next) {
         const int64_t at = int64_t(probe_of(lo, next - 1)) * INDEX_ENTRY_SIZE;
         if (at < f.index_size) __builtin_prefetch(f.index + at);
@@ -543,7 +594,7 @@ __attribute__((always_inline)) static inline void read_ahead_range(const file_by
 }
 
 // A hint to the memory system while the search compares at mid: the lines
-// of the two probes that can follow (those not in the cache) and the
+// of the two probes that can follow and the
 // index entries of the four after them, so that their loads overlap this
 // comparison instead of following it.  Reads only index entries inside
 // the index, and changes nothing.  Always inlined: a compiler takes a
@@ -551,6 +602,28 @@ __attribute__((always_inline)) static inline void read_ahead_range(const file_by
 __attribute__((always_inline)) static inline void read_ahead(const file_bytes& f, int32_t lo, int32_t mid, int32_t hi) {
     read_ahead_range(f, lo, mid - 1);
     read_ahead_range(f, mid + 1, hi);
+}
+
+// A range of entries this small, once the search reaches it, is asked for
+// whole: its index entries lie in a cache line or two, and its lines,
+// which follow each other in the text, in a few more; the probes left in
+// it (four at most) then find them on their way instead of waiting for
+// each in turn.
+const int32_t NEAR_RANGE_ENTRIES = 16;
+// The most text bytes such a range is asked for: sixteen lines of a real
+// dictionary and more; an index whose offsets do not follow the text's
+// lines asks for no more than this.
+const int64_t NEAR_RANGE_BYTES = 2048;
+
+// read_ahead for the whole of a range lo..hi of at most NEAR_RANGE_ENTRIES
+// (0 <= lo <= hi): the index entries of it and the text from the line of
+// lo up to that of hi.  Reads the index entries of lo and hi, when they
+// lie inside the index; changes nothing.
+__attribute__((always_inline)) static inline void read_ahead_near(const file_bytes& f, int32_t lo, int32_t hi) {
+    const int32_t first = offset_in(f, lo), last = offset_in(f, hi);
+    if (first < 0 || last < first || first >= f.text_size) return;
+    const int64_t end = last - first > NEAR_RANGE_BYTES ? first + NEAR_RANGE_BYTES : last;
+    for (int64_t at = first; at <= end && at < f.text_size; at += 64) __builtin_prefetch(f.text + at);
 }
 
 // True when only spaces stand from p to the NUL.
@@ -591,21 +664,34 @@ const int MAX_PROBES = 31;
 // probes through the cache as fetch_headword takes it, but a miss makes
 // only the headword: from the bytes in memory when f is given, else
 // through the file calls.  Sets current_entry at every probe and *result
-// to 0 (found) or -1 (the last probe is the nearest).  The bytes in memory
-// are vouched for once, at the end, not at every probe: when a file
-// turned out shorter under the search (plat_file_bytes_intact), every
-// headword this search took from them is forgotten and it returns false,
-// to be made again through the file calls, which read the files as they
-// are now.  Otherwise returns true.
+// to 0 (found) or -1 (the last probe is the nearest), then reads that
+// entry (read_entry), from the same bytes as the probes.  The bytes in
+// memory are vouched for once, at the end, not at every probe: when a
+// file turned out shorter under the search (plat_file_bytes_intact),
+// every headword this search took from them is forgotten and it returns
+// false, to be made again through the file calls, which read the files as
+// they are now; what it read into the buffers is then not to be trusted.
+// Otherwise returns true.
 static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
     int32_t taken[MAX_PROBES];  // the probes whose headwords came from f
     int taken_count = 0;
     bool whole = true;
     int32_t lo = 0, hi = lookup.entry_count - 1;
+    bool near = false;  // read_ahead_near done
     for (;;) {
         const int32_t mid = probe_of(lo, hi);
         lookup.current_entry = mid;
-        if (f) read_ahead(*f, lo, mid, hi);
+        if (f) {
+            // Once the near range is asked for, all the search can go on
+            // with is.
+            if (near) {
+            } else if (hi - lo < NEAR_RANGE_ENTRIES) {
+                read_ahead_near(*f, lo, hi);
+                near = true;
+            } else {
+                read_ahead(*f, lo, mid, hi);
+            }
+        }
         headword_cache_slot& slot = slot_of(mid);
         if (slot.entry != mid) {
             if (f) {
@@ -631,8 +717,12 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
             break;
         }
     }
-    if (!f || (whole && plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file)))
+    if (!f) {
+        read_entry(lookup.current_entry);
         return true;
+    }
+    if (whole) read_entry_in(*f, lookup.current_entry);
+    if (whole && plat_file_bytes_intact(lookup.text_file) && plat_file_bytes_intact(lookup.index_file)) return true;
     for (int t = 0; t < taken_count; ++t) {
         headword_cache_slot& slot = slot_of(taken[t]);
         slot.entry = -1;
@@ -644,8 +734,9 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
 // Upper-cases word in place.  Leaves current_entry on the entry found or on
 // the last one probed, with headword (trimmed) and definition read; with no
 // entries it reads nothing and changes nothing but word.  The probes use the
-// cache as fetch_headword does, but a miss makes only the headword, and
-// from the bytes in memory when the files are held there.
+// cache as fetch_headword does, but a miss makes only the headword; the
+// probes and the final read take the bytes in memory when the files are
+// held there.
 int16_t find_entry(char* word) {
     upper_ascii(word);
     follow_file_changes();
@@ -655,10 +746,6 @@ int16_t find_entry(char* word) {
     f.text = plat_file_bytes(lookup.text_file, &f.text_size);
     int16_t result = -1;
     if (!f.index || !f.text || !bisect(word, &f, &result)) bisect(word, nullptr, &result);
-    // headword as the last probe leaves it, trimmed; read_entry writes over it.
-    std::memcpy(lookup.headword, slot_of(lookup.current_entry).headword, HEADWORD_SIZE);
-    trim_spaces(lookup.headword);
-    read_entry(lookup.current_entry);
     trim_spaces(lookup.headword);
     return result;
 }

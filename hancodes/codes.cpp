@@ -2,6 +2,7 @@
 #include "hancodes/codes.h"
 
 #include <cstddef>
+#include <cstring>
 
 // Converts every KS code of a NUL-terminated string in place.  ASCII bytes
 // and 0xFF stand alone; a byte 0x80-0xFE starts a two-byte code, decided on
@@ -9,15 +10,37 @@
 // taken for ASCII.  A lead byte right before the NUL is left as it is and
 // nothing past the NUL is read.
 void string_ks_to_johab(char* text) {
+    size_t n = 0;
+    while (text[n] != 0) ++n;
+    span_ks_to_johab(text, n);
+}
+
+// The pairing of string_ks_to_johab over a known count of bytes.  ASCII,
+// which no conversion changes, is stepped over eight bytes at a time where
+// eight of them follow each other: a dictionary line's ASCII stands in
+// runs (words, numbers), and the walk over them costs an eighth.  A code
+// is put back two bytes at once.
+void span_ks_to_johab(char* text, size_t n) {
     unsigned char* s = reinterpret_cast<unsigned char*>(text);
+    const uint64_t high_bits = 0x8080808080808080ull;
     size_t i = 0;
-    while (s[i] != 0) {
-        if (!is_ks_lead(s[i])) {
+    // A code can start at every byte but the last, which a lead leaves
+    // unchanged.
+    while (i + 1 < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            uint64_t eight;
+            if (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & high_bits) == 0))
+                i += 8;
+            else
+                ++i;
+            continue;
+        }
+        if (!is_ks_lead(c)) {
             ++i;
             continue;
         }
-        if (s[i + 1] == 0) break;
-        ks_to_johab(s[i], s[i + 1]);
+        if (const unsigned char* code = johab_code_of(c, s[i + 1])) std::memcpy(s + i, code, 2);
         i += 2;
     }
 }

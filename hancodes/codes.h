@@ -2,6 +2,7 @@
 // which bytes start a two-byte code.  Strings are changed in place and
 // never change length.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 extern const unsigned char ks_johab_table[3760 * 2];       // rows 0xA1-0xC8, high byte first
@@ -37,23 +38,27 @@ const unsigned KS_FIRST_TRAIL = 0xA1;
 const unsigned KS_LAST_TRAIL = 0xFE;
 const unsigned KS_ROW_LENGTH = 94;
 
+// The Johab code of the KS code lead, trail: its two bytes, high byte
+// first, in the table of its row, or nullptr for a code the tables do not
+// cover (lead 0x80-0xA0, the user-defined rows 0xC9 and 0xFE, 0xFF, or a
+// trail outside 0xA1-0xFE).  Changes nothing.  Inline: the search
+// converts every headword byte pair it probes.
+inline const unsigned char* johab_code_of(unsigned lead, unsigned trail) {
+    const unsigned column = trail - KS_FIRST_TRAIL;  // wraps for a trail below the range
+    if (column > KS_LAST_TRAIL - KS_FIRST_TRAIL) return nullptr;
+    if (lead - KS_TABLE_FIRST_LEAD <= KS_TABLE_LAST_LEAD - KS_TABLE_FIRST_LEAD)
+        return &ks_johab_table[2 * ((lead - KS_TABLE_FIRST_LEAD) * KS_ROW_LENGTH + column)];
+    if (lead - HANJA_FIRST_LEAD <= HANJA_LAST_LEAD - HANJA_FIRST_LEAD)
+        return &hanja_reading_table[2 * ((lead - HANJA_FIRST_LEAD) * KS_ROW_LENGTH + column)];
+    return nullptr;
+}
 // Replaces the two bytes of one KS code by its Johab code, high byte
-// first.  A code the tables do not cover (lead 0x80-0xA0, the
-// user-defined rows 0xC9 and 0xFE, 0xFF, or a trail outside 0xA1-0xFE) is
-// left unchanged: there is no glyph it could stand for, and the string
-// keeps its bytes.  Returns nothing; changes only lead and trail.  Inline:
-// the search converts every headword byte pair it probes.
+// first.  A code the tables do not cover (johab_code_of) is left
+// unchanged: there is no glyph it could stand for, and the string keeps
+// its bytes.  Returns nothing; changes only lead and trail.
 inline void ks_to_johab(unsigned char& lead, unsigned char& trail) {
-    const unsigned l = lead, t = trail;
-    if (t < KS_FIRST_TRAIL || t > KS_LAST_TRAIL) return;
-    const unsigned column = t - KS_FIRST_TRAIL;
-    const unsigned char* code;
-    if (l >= KS_TABLE_FIRST_LEAD && l <= KS_TABLE_LAST_LEAD)
-        code = &ks_johab_table[2 * ((l - KS_TABLE_FIRST_LEAD) * KS_ROW_LENGTH + column)];
-    else if (l >= HANJA_FIRST_LEAD && l <= HANJA_LAST_LEAD)
-        code = &hanja_reading_table[2 * ((l - HANJA_FIRST_LEAD) * KS_ROW_LENGTH + column)];
-    else
-        return;
+    const unsigned char* code = johab_code_of(lead, trail);
+    if (!code) return;
     lead = code[0];
     trail = code[1];
 }
@@ -61,6 +66,11 @@ inline void ks_to_johab(unsigned char& lead, unsigned char& trail) {
 // from the left on the bytes before conversion (is_ks_lead).  A lead byte
 // right before the NUL is kept; nothing past the NUL is read or written.
 void string_ks_to_johab(char* text);
+// The same over the n bytes at text, which need no NUL: every KS code of
+// them is converted, a lead byte at text[n - 1] is kept, and only text[0]
+// to text[n - 1] are read or written.  On a string of length n it does
+// what string_ks_to_johab does.
+void span_ks_to_johab(char* text, size_t n);
 // The Johab code of a precomposed Hangul syllable, U+AC00-U+D7A3: the
 // standard's field codes of its initial, vowel and final (fill code 1 for
 // no final).  Returns 0 for any other character; changes nothing.

@@ -106,6 +106,8 @@ TEST_F(Lookup, SplitLineCases) {
         {"77-byte headword keeps its definition", '/', x77 + "/def", std::string(77, 'X'), "def"},
         {"78-byte headword loses it", '/', x78 + "/def", std::string(78, 'X'), ""},
         {"headword cut at 79 bytes", '/', x100 + "/def", std::string(79, 'X'), ""},
+        {"79 bytes, then the separator", '/', x78 + "x/def", std::string(79, 'X'), ""},
+        {"a code cut at byte 79 keeps its lead", '/', x78 + "\x88\x61/def", std::string(78, 'X') + "\x88", ""},
     };
     for (const auto& c : cases) {
         settings.separator = (unsigned char)c.separator;
@@ -443,6 +445,37 @@ TEST_F(Lookup, FindsEveryEntryWhereKsOrderDisagrees) {
         EXPECT_EQ(find_entry(word), 0) << i;
         EXPECT_EQ(lookup.current_entry, (int32_t)i) << i;
         EXPECT_EQ(definition(), std::to_string(i + 1)) << i;
+    }
+}
+
+// read_entry leaves in line_buffer the kept bytes of the line converted, and
+// in headword and definition exactly what split_line makes of them, over
+// lines of awkward bytes and separators that converted bytes, leads and
+// trails equal.
+TEST_F(Lookup, ReadEntryIsTheSplitOfTheConvertedLine) {
+    const std::vector<std::string> lines = awkward_lines(31);
+    open_lines(lines);
+    const unsigned char separators[] = {'/', '1', 'a', 'A', 0x88, 0xA1, 0xFF};
+    for (unsigned char separator : separators) {
+        settings.separator = separator;
+        for (size_t n = 0; n < lines.size(); ++n) {
+            // The line as the entry reader keeps it: up to the CR.
+            std::string kept;
+            for (char c : lines[n]) {
+                if (c == '\r') break;
+                if ((unsigned char)c > 13) kept += c;
+            }
+            std::vector<char> converted(kept.begin(), kept.end());
+            converted.push_back(0);
+            string_ks_to_johab(converted.data());
+            char hw[HEADWORD_SIZE], def[DEFINITION_SIZE];
+            split_line(hw, def, converted.data());
+            read_entry((int32_t)n);
+            const std::string where = "separator " + std::to_string(separator) + ", line " + hex(lines[n]);
+            ASSERT_EQ(hex(lookup.line_buffer), hex(converted.data())) << where;
+            EXPECT_EQ(hex(headword()), hex(hw)) << where;
+            EXPECT_EQ(hex(definition()), hex(def)) << where;
+        }
     }
 }
 

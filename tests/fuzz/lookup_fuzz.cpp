@@ -26,7 +26,7 @@
 namespace {
 
 struct model_entry {
-    std::string headword, definition;
+    std::string line, headword, definition;  // line: the kept bytes, converted
 };
 
 // What entry n of (text, index) is by the reading rule, written out plainly.
@@ -73,6 +73,7 @@ model_entry model_read(const std::string& text, const std::string& index, int32_
     // The separator counts only as a character of its own: a byte from
     // 0x80 up and the byte after it are one code.
     model_entry e;
+    e.line = converted.data();
     int i = 0;
     bool in_headword = true;
     bool trail = false;
@@ -202,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (unsigned char c : text) fprintf(stderr, "%02x", c);
             fprintf(stderr, "\n");
         }
+        CHECK(e.line == lookup.line_buffer);
         CHECK(e.headword == lookup.headword);
         CHECK(e.definition == lookup.definition);
     };
@@ -241,6 +243,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     CHECK(result == expect);
                     CHECK(lookup.current_entry == mid);
                     check_entry(mid, true);
+                    // Every slot holds its entry's headword, spaces kept.
+                    for (const headword_cache_slot& slot : lookup.headword_cache)
+                        if (slot.entry >= 0)
+                            CHECK(model_read(text, index, slot.entry, separator).headword == slot.headword);
                 }
             }
             break;

@@ -54,12 +54,32 @@ TEST(StringKsToJohab, ConvertsInPlaceWithoutChangingLength) {
                        "a",
          "\xB0\xFF"
          "a"},
+        // ASCII is stepped over eight bytes at a time where it can be:
+        // the codes right after such a run, inside one, and a lone lead
+        // after one are converted (or kept) as anywhere else.
+        {"eight ASCII, then a code", "abcdefgh\xB0\xA1", "abcdefgh\x88\x61"},
+        {"seven ASCII, then a code", "abcdefg\xB0\xA1z", "abcdefg\x88\x61z"},
+        {"a code inside sixteen ASCII", "abcdefghij\xB0\xA1klmn", "abcdefghij\x88\x61klmn"},
+        {"eight ASCII, then a lone lead", "abcdefgh\xB0", "abcdefgh\xB0"},
     };
     for (const conversion_case& c : cases) {
         std::string buf = c.ks;
         string_ks_to_johab(&buf[0]);
         EXPECT_EQ(hex(buf), hex(c.johab)) << c.what;
+        std::string span = c.ks;
+        span_ks_to_johab(&span[0], span.size());
+        EXPECT_EQ(hex(span), hex(c.johab)) << c.what << " (span)";
     }
+}
+
+// The count of bytes is the end: a lead byte at its last byte is kept, and
+// nothing past it is read or written, whatever stands there.
+TEST(SpanKsToJohab, TouchesNothingPastItsCount) {
+    char buf[] = "abcdefgh\xB0\xA1\xB0\xA1";
+    span_ks_to_johab(buf, 9);
+    EXPECT_EQ(hex(std::string(buf, 12)), hex(std::string("abcdefgh\xB0\xA1\xB0\xA1", 12)));
+    span_ks_to_johab(buf, 10);
+    EXPECT_EQ(hex(std::string(buf, 12)), hex(std::string("abcdefgh\x88\x61\xB0\xA1", 12)));
 }
 
 TEST(StringKsToJohab, ReadsNothingPastTheTerminator) {
@@ -87,6 +107,17 @@ TEST(KsToJohab, ConvertsOneCodeThroughItsReferences) {
     ks_to_johab(pair[0], pair[1]);
     EXPECT_EQ(pair[0], 0x88);
     EXPECT_EQ(pair[1], 0x61);
+}
+
+// What the entry reader relies on: a converted byte is never a byte 0-13,
+// which a line drops, and a converted lead is above 0x80, so the pairs of
+// the conversion stay the pairs of case folding.
+TEST(ConversionTables, ConvertedBytesStayKeptAndLeadsStayLeads) {
+    for (const auto& table : {std::make_pair(ks_johab_table, 3760), std::make_pair(hanja_reading_table, 4888)})
+        for (int i = 0; i < table.second; ++i) {
+            ASSERT_GT(table.first[2 * i], 0x80) << i;
+            ASSERT_GT(table.first[2 * i + 1], 13) << i;
+        }
 }
 
 // The invariants the sort order of dictionaries rests on.
