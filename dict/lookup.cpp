@@ -62,6 +62,8 @@ int follow_file_changes() {
     // A look-up before the files were opened (or after they were closed)
     // has nothing to follow.
     if (lookup.text_path == nullptr || lookup.index_path == nullptr) return 0;
+    // Both are asked (|, not ||): each call takes its own file's notices.
+    if (!(plat_file_may_have_changed(lookup.text_file) | plat_file_may_have_changed(lookup.index_file))) return 0;
     if (!plat_file_changed(lookup.text_file) && !plat_file_changed(lookup.index_file)) return 0;
     close_dictionary();
     lookup.text_file = plat_open_read(lookup.text_path);

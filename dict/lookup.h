@@ -89,9 +89,11 @@ int previous_entry();
 int next_entry();
 
 // The one check of a look-up (find_entry, previous_entry, next_entry),
-// made once before it and never for each probe: when either dictionary
-// file is no longer what was opened (plat_file_changed: another file at
-// its path, or its size or modification time changed), both are closed
+// made once before it and never for each probe, and at no host call while
+// the host's notices say neither file changed (plat_file_may_have_changed):
+// when either dictionary file is no longer what was opened
+// (plat_file_changed: another file at its path, or its size or
+// modification time changed), both are closed
 // and opened again by their paths, entry_count is counted again and the
 // cache emptied, so the look-up reads the files as they are now, with
 // nothing of what they held before.  current_entry is kept inside the

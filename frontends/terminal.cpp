@@ -334,6 +334,17 @@ int char_key_code(wint_t ch) {
     return 0;
 }
 
+// get_wch with the file layer's notice signal held: ncurses takes a wait
+// for the rest of an escape sequence that a signal cut short as the end
+// of it, which would make an arrow key an Esc and two characters.  A
+// notice that came meanwhile is taken as get_wch returns, before its key.
+int read_wch(wint_t* ch) {
+    plat_hold_notice_signal(1);
+    const int r = get_wch(ch);
+    plat_hold_notice_signal(0);
+    return r;
+}
+
 // After an Esc: whether it came together with a printable character, as
 // a terminal sends Alt (Meta) and a key.  The PC keyboard gives such a
 // key as an extended key the viewer ignores, never as Esc, so both bytes
@@ -341,7 +352,7 @@ int char_key_code(wint_t ch) {
 int alt_combination() {
     timeout(0);
     wint_t next = 0;
-    int r = get_wch(&next);
+    int r = read_wch(&next);
     if (r == OK && next >= 32 && next < 127)
         return 1;
     if (r == OK)
@@ -358,7 +369,7 @@ int read_terminal(int wait_ms) {
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     wint_t ch = 0;
-    int r = get_wch(&ch);
+    int r = read_wch(&ch);
     term.curses_may_hold = r != ERR;
     if (r == ERR) {
         clock_gettime(CLOCK_MONOTONIC, &t1);

@@ -122,6 +122,7 @@ static void take_fault(open_file* of) {
 }
 
 void close_mapped(open_file* of) {
+    forget_notices(of);
     unmap_file(of);
     host_calls.close(of->fd);
 }

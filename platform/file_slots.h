@@ -22,6 +22,11 @@ enum file_kind { FILE_FREE,
                  FILE_MAPPED,
                  FILE_WRITE };
 
+// Whether the change notices of a file open for reading can answer for it.
+enum file_notice { NOTICE_NOT_ASKED,    // not yet set up: plat_file_may_have_changed sets them up
+                   NOTICE_WATCHED,      // they come, and say when it may have changed
+                   NOTICE_UNTRUSTED };  // they cannot be had or trusted: it may always have changed
+
 struct open_file {
     file_kind kind;
     int fd;  // kept open while the file is, to learn its size again
@@ -66,6 +71,14 @@ struct open_file {
     ino_t opened_ino;
     int64_t opened_size;
     struct timespec opened_mtime;
+    // Mapped: the host's change notices for the file (file_notices.cpp):
+    // whether they were set up and can be trusted, its watch and that of
+    // its folder (0: none), and whether a notice came for either since
+    // plat_file_may_have_changed last asked.
+    file_notice notice;
+    int file_watch;
+    int folder_watch;
+    bool noticed;
     // Write: a new version of a file, put in place by plat_install; empty
     // (no temp_path) for other files.  Its fd is the file's own while open.
     replacement rep;
@@ -105,6 +118,10 @@ void finish_write_behind(open_file* of);
 // Asks the helper to bring in the pages of [at, at + len); nothing when it
 // cannot run.
 void populate_behind(unsigned char* at, size_t len);
+
+// Change notices: gives up the watches of a file open for reading that no
+// other open file shares; changes nothing else.
+void forget_notices(open_file* of);
 
 // Replacing: true for a replacement not yet installed or discarded.
 bool is_replacement(const open_file* of);

@@ -14,6 +14,10 @@
 // the same way and stops the program; when it continues (after SIGTSTP
 // or SIGSTOP), the hooks registered for that take the terminal again and
 // plat_take_continued says so once, so that the screen is drawn again.
+// The one signal not in the table is that of the file change notices
+// (plat_catch_notice_signal): a real-time signal, whose default also ends
+// the program, caught before its descriptor can send it and kept caught
+// to the end of the run; a notice only sets a flag.
 // Everything done inside a handler is async-signal-safe: stores to
 // volatile flags, write(2), tcsetattr(3), unlink(2), sigaction(2), raise(3)
 // and, for a fault on a file mapping, mmap(2) (a plain system call here).
@@ -27,6 +31,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -278,6 +283,61 @@ void save_signal_dispositions(signal_dispositions* d) {
 
 void restore_signal_dispositions(const signal_dispositions* d) {
     for (int i = 0; i < CAUGHT_COUNT; i++) sigaction(CAUGHT[i].sig, &d->old[i], nullptr);
+}
+
+// The file change notices come by SIGRTMIN + NOTICE_SIGNAL_STEP.  glibc
+// keeps the real-time signals below SIGRTMIN for its threads; SIGRTMIN
+// itself and the next few are those that timers and other libraries take
+// first, so the notices keep out of their way, and the check below leaves
+// the signal to anyone who took it before.
+const int NOTICE_SIGNAL_STEP = 4;
+
+// The notice signal once caught, else 0.
+static int notice_signal = 0;
+
+int plat_notice_signal() {
+#ifdef SIGRTMIN
+    const int sig = SIGRTMIN + NOTICE_SIGNAL_STEP;
+    return sig <= SIGRTMAX ? sig : 0;
+#else
+    return 0;
+#endif
+}
+
+int plat_catch_notice_signal(void (*on_notice)(int, siginfo_t*, void*)) {
+#ifdef SIGRTMIN
+    const int sig = plat_notice_signal();
+    if (sig == 0) return 0;
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0) return 0;
+    const bool ours = (old.sa_flags & SA_SIGINFO) && old.sa_sigaction == on_notice;
+    if (!ours) {
+        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return 0;
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_sigaction = on_notice;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        if (sigaction(sig, &sa, nullptr) != 0) return 0;
+    }
+    sigset_t self;
+    sigemptyset(&self);
+    sigaddset(&self, sig);
+    pthread_sigmask(SIG_UNBLOCK, &self, nullptr);
+    notice_signal = sig;
+    return sig;
+#else
+    (void)on_notice;
+    return 0;
+#endif
+}
+
+void plat_hold_notice_signal(int hold) {
+    if (notice_signal == 0) return;
+    sigset_t self;
+    sigemptyset(&self);
+    sigaddset(&self, notice_signal);
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &self, nullptr);
 }
 
 int plat_stop_signal() { return stop_signal; }

@@ -1,5 +1,5 @@
-// What the console and the terminal frontend need from the signal
-// handling (host_signals.cpp).
+// What the console, the terminal frontend and the file layer's change
+// notices need from the signal handling (host_signals.cpp).
 #pragma once
 
 #include <csignal>
@@ -25,3 +25,22 @@ struct signal_dispositions {
 };
 void save_signal_dispositions(signal_dispositions* d);
 void restore_signal_dispositions(const signal_dispositions* d);
+
+// The signal by which the file layer's change notices come
+// (file_notices.cpp), caught by on_notice with SA_RESTART and unblocked in
+// the calling thread, which the notices are sent to.  Installed on the
+// first call and kept for the rest of the run, whatever a test or an
+// in-process run puts back (save_signal_dispositions does not touch it):
+// the default of a real-time signal ends the program, and a notice may
+// come whenever a descriptor for it is set up.  Returns the signal, or 0
+// with nothing changed when the host has no such signal or something else
+// in the process already has it (a handler of its own, or ignored).
+int plat_catch_notice_signal(void (*on_notice)(int, siginfo_t*, void*));
+// The signal the notices take when it is free; 0 on a host without one.
+int plat_notice_signal();
+// Holds the notice signal in the calling thread (hold nonzero) or lets it
+// come again (0), when it was caught: a notice that came meanwhile is
+// taken as the signal is let through, before the call returns.  For a
+// reader of keys that takes a wait cut short by a signal as the end of an
+// escape sequence.  Nothing before the notices were set up.
+void plat_hold_notice_signal(int hold);

@@ -94,6 +94,20 @@ const unsigned char* plat_file_bytes(plat_file f, int64_t* size);
 // is now.  One host call (a stat of the path); changes nothing.  A host
 // whose files cannot change under a running program returns 0.
 int plat_file_changed(plat_file f);
+// Returns 0 when the host has said that the file at the path f was opened
+// by has not changed since the last call for f, at no host call: its
+// change notices came for neither the file nor its folder.  Otherwise
+// nonzero, and the caller asks plat_file_changed: on the first call for f
+// (which sets up its notices, so that a change after this call is noticed
+// and one before it is left to plat_file_changed), after a notice, and
+// always when notices cannot be had or trusted for f (no file open for
+// reading, a host without them, a file system that other machines write
+// to, the host's limits reached, notices lost).  A change complete before
+// the calling thread last made a system call (as it does to read a key
+// or a message sent after the change) is always answered nonzero.
+// Writes through another program's shared mapping of the file are not
+// noticed.  A host without notices always returns nonzero.
+int plat_file_may_have_changed(plat_file f);
 // Returns nonzero once a read of f has found a read error; changes nothing.
 int plat_read_failed(plat_file f);
 // Returns nonzero while the bytes plat_file_bytes gave for f are the
@@ -234,7 +248,9 @@ void plat_start();
 // shorter or failed (see Reading above).  Every other signal whose
 // default ends the program (SIGBUS elsewhere, SIGSEGV, SIGILL, SIGFPE,
 // SIGABRT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGXFSZ... all but
-// SIGKILL), and a second stop signal, give the terminal back
+// SIGKILL and the real-time signals, of which the file layer's change
+// notices take one that only says a file may have changed:
+// plat_file_may_have_changed), and a second stop signal, give the terminal back
 // (plat_on_fatal_signal), remove unfinished replacements and end the
 // program with the signal's own status.  SIGTSTP gives the terminal back
 // and stops; when the program continues, the terminal is taken again.

@@ -20,6 +20,12 @@ void plat_fail_close_at(long n);    // the nth plat_close from now reports failu
 long plat_alloc_calls();            // returns the plat_alloc calls since the last plat_reset_faults
 void plat_reset_faults();           // disarms every countdown and zeroes the call counters
 
+// Gives up the host's change notices of the files (plat_file_may_have_changed):
+// their descriptor is closed, its watches with it, and each open file sets
+// them up again when next asked, through the host calls as they are then.
+// The notice signal stays caught.
+void plat_reset_notices();
+
 // Called each time an injected fault fires (an allocation, a write or a
 // close that fails, a read cut short by the read limit); it does nothing.
 // Set a breakpoint here to stop at the moment a test's fault happens.

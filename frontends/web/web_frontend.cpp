@@ -51,14 +51,19 @@ EM_JS(int, page_keys_queued, (), {
     return Module.kalmorKeys ? Module.kalmorKeys.length : 0;
 });
 
-// Returns to the browser until a key is queued or ms have passed.
+// Returns to the browser until a key is queued or ms have passed.  A
+// run the page stops (Module.kalmorStopped, then kalmorWake) never
+// returns: its timer is cleared and the wait left pending, as page_park
+// leaves an ended run, so none of its code runs again and nothing of the
+// browser's holds its module.  The page's script runs only while the
+// program waits, so a stop always finds it here or parked.
 EM_ASYNC_JS(void, page_wait, (int ms), {
     await new Promise(function(resolve) {
         var timer = 0;
         function wake() {
             clearTimeout(timer);
             Module.kalmorWake = null;
-            resolve();
+            if (!Module.kalmorStopped) resolve();
         }
         timer = setTimeout(wake, ms);
         Module.kalmorWake = wake;

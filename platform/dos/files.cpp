@@ -277,6 +277,7 @@ int plat_read_failed(plat_file f) { return file_of(f) && files[f].read_failed; }
 
 // DOS runs one program at a time: nothing rewrites a file while it is open.
 int plat_file_changed(plat_file) { return 0; }
+int plat_file_may_have_changed(plat_file) { return 1; }
 
 int plat_write(plat_file f, const void* buf, size_t n) {
     dos_file* d = file_of(f);

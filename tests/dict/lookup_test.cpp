@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include "dict/lookup.h"
 #include "dict/settings.h"
 #include "hancodes/codes.h"
+#include "platform/host_calls.h"
+#include "platform/host_signals.h"
 #include "platform/platform.h"
 #include "platform/test_hooks.h"
 #include "tests/support/bytes.h"
@@ -27,6 +31,7 @@ protected:
         reset_lookup();
         reset_settings();
         plat_reset_faults();
+        plat_reset_notices();
     }
     void TearDown() override {
         plat_reset_faults();
@@ -231,7 +236,9 @@ TEST_F(Lookup, AnIndexOfAnotherTextReadsItsUnfitEntriesAsEmpty) {
     for (int32_t n = 0; n < int32_t(heads.size()); ++n) {
         read_entry(n);
         EXPECT_EQ(headword(), heads[n]) << "entry " << n;
-        if (heads[n].empty()) EXPECT_EQ(definition(), "") << "entry " << n;
+        if (heads[n].empty()) {
+            EXPECT_EQ(definition(), "") << "entry " << n;
+        }
     }
     for (const char* piece : {"ruit", "berry", ""}) {
         SCOPED_TRACE(piece);
@@ -241,7 +248,9 @@ TEST_F(Lookup, AnIndexOfAnotherTextReadsItsUnfitEntriesAsEmpty) {
         const int16_t result = find_entry(word);
         EXPECT_TRUE(result != 0 || headword().empty()) << headword();  // "found" only the empty word as an empty entry
         for (const headword_cache_slot& slot : lookup.headword_cache)
-            if (slot.entry >= 0) EXPECT_EQ(slot.headword, heads[slot.entry]) << "entry " << slot.entry;
+            if (slot.entry >= 0) {
+                EXPECT_EQ(slot.headword, heads[slot.entry]) << "entry " << slot.entry;
+            }
     }
 }
 
@@ -690,50 +699,166 @@ TEST_F(Lookup, OpenDictionaryReportsTheFirstFileMissing) {
     EXPECT_EQ(lookup.index_file, PLAT_NO_FILE);
 }
 
-// A look-up checks whether the files changed once, not for each probe: one
-// stat of each file through the host-call table, and no other host call
-// while they stay as they are.
-TEST_F(Lookup, ALookUpChecksTheFilesOnceAndAChangeIsTakenAsItIsNow) {
+// The dictionary of the tests of the check of the files: 1000 entries.
+dictionary_files thousand_entries() {
     std::vector<std::string> lines;
     for (int i = 0; i < 1000; i++) lines.push_back("w" + std::to_string(10000 + i) + "/d");
-    const dictionary_files d = dictionary_of(lines);
+    return dictionary_of(lines);
+}
+
+// A look-up asks the host about the files once, not for each probe, and
+// only after the host said one may have changed: the first look-up after
+// they were opened sets up their notices and stats each; while nothing
+// changes, a look-up then makes no host call.  A change made on the
+// look-up's own thread right before it is taken by it.
+TEST_F(Lookup, ALookUpAsksAboutTheFilesOnlyAfterANoticeAndAChangeIsTakenAsItIsNow) {
+    const dictionary_files d = thousand_entries();
     write_file("kalmor/kalmor.txt", d.text);
     write_file("kalmor/kalmor.idx", d.index);
     ASSERT_EQ(open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx"), DICTIONARY_OPEN);
+    char word[HEADWORD_SIZE] = "w10777";
     {
         host_call_counts calls;
-        char word[HEADWORD_SIZE] = "w10777";
         EXPECT_EQ(find_entry(word), 0);
-        EXPECT_EQ(calls.of("stat"), 2);
-        EXPECT_EQ(calls.total(), 2) << calls.list();
+        EXPECT_EQ(calls.of("stat"), 2) << calls.list();
+    }
+    {
+        host_call_counts calls;
+        std::strcpy(word, "w10777");
+        EXPECT_EQ(find_entry(word), 0);
         EXPECT_EQ(next_entry(), 1);
         EXPECT_EQ(previous_entry(), 1);
-        EXPECT_EQ(calls.total(), 6) << calls.list();
         EXPECT_EQ(follow_file_changes(), 0);
+        EXPECT_EQ(calls.total(), 0) << calls.list();
     }
     // Written again in place with fewer entries: counted again, the cache
     // emptied, and the entry stayed on kept inside them.
     const dictionary_files fewer = dictionary_of({"a/1", "b/2"});
     write_file("kalmor/kalmor.txt", fewer.text);
     write_file("kalmor/kalmor.idx", fewer.index);
-    EXPECT_EQ(next_entry(), 0);
+    {
+        host_call_counts calls;
+        EXPECT_EQ(next_entry(), 0);
+        EXPECT_GE(calls.of("stat"), 1) << calls.list();
+    }
     EXPECT_EQ(lookup.entry_count, 2);
     EXPECT_EQ(lookup.current_entry, 1);
     EXPECT_EQ(headword(), "B");
     for (const headword_cache_slot& slot : lookup.headword_cache) EXPECT_EQ(slot.entry, -1);
-    // Gone: no entries and nothing of the old ones; back: read again.
+    // The files opened again are watched again: one look-up stats them,
+    // the next makes no host call, and a change after it is taken.
+    EXPECT_EQ(next_entry(), 0);
+    {
+        host_call_counts calls;
+        EXPECT_EQ(previous_entry(), 1);
+        EXPECT_EQ(calls.total(), 0) << calls.list();
+    }
+    // Gone: no entries and nothing of the old ones, and looked for at
+    // every look-up; back: read again.
     std::remove("kalmor/kalmor.idx");
-    char word[HEADWORD_SIZE] = "b";
+    std::strcpy(word, "b");
     EXPECT_EQ(find_entry(word), -1);
     EXPECT_EQ(lookup.entry_count, 0);
     EXPECT_EQ(headword(), "");
     EXPECT_EQ(definition(), "");
+    {
+        host_call_counts calls;
+        std::strcpy(word, "b");
+        EXPECT_EQ(find_entry(word), -1);
+        EXPECT_GE(calls.of("open"), 1) << calls.list();
+    }
     write_file("kalmor/kalmor.idx", fewer.index);
     std::strcpy(word, "b");
     EXPECT_EQ(find_entry(word), 0);
     EXPECT_EQ(definition(), "2");
     close_dictionary();
 }
+
+// Where the host's notices cannot be had or trusted, every look-up stats
+// both files, as when there were none, and a change is taken.
+int no_inotify(int) {
+    errno = EMFILE;
+    return -1;
+}
+int no_watch(int, const char*, uint32_t) {
+    errno = ENOSPC;
+    return -1;
+}
+int on_nfs(int fd, struct statfs* st) {
+    const int r = host_calls_default.fstatfs(fd, st);
+    st->f_type = 0x6969;
+    return r;
+}
+
+// The notice signal's disposition before a test gave it a handler of its
+// own, to be put back.
+struct sigaction notice_disposition;
+bool notice_disposition_saved = false;
+void foreign_handler(int) {}
+void take_the_notice_signal() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = foreign_handler;
+    sigemptyset(&sa.sa_mask);
+    ASSERT_EQ(sigaction(plat_notice_signal(), &sa, &notice_disposition), 0);
+    notice_disposition_saved = true;
+}
+
+struct untrusted_case {
+    const char* name;
+    void (*arm)();
+};
+
+void PrintTo(const untrusted_case& c, std::ostream* os) { *os << c.name; }
+
+class UntrustedNotices : public Lookup, public ::testing::WithParamInterface<untrusted_case> {
+protected:
+    void TearDown() override {
+        reset_host_calls();
+        if (notice_disposition_saved) sigaction(plat_notice_signal(), &notice_disposition, nullptr);
+        notice_disposition_saved = false;
+        Lookup::TearDown();
+    }
+};
+
+TEST_P(UntrustedNotices, EveryLookUpStatsBothFilesAndAChangeIsTaken) {
+    GetParam().arm();
+    const dictionary_files d = thousand_entries();
+    write_file("kalmor/kalmor.txt", d.text);
+    write_file("kalmor/kalmor.idx", d.index);
+    ASSERT_EQ(open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx"), DICTIONARY_OPEN);
+    char word[HEADWORD_SIZE] = "w10777";
+    EXPECT_EQ(find_entry(word), 0);
+    {
+        host_call_counts calls;
+        std::strcpy(word, "w10777");
+        EXPECT_EQ(find_entry(word), 0);
+        EXPECT_EQ(calls.of("stat"), 2) << calls.list();
+        EXPECT_EQ(next_entry(), 1);
+        EXPECT_EQ(calls.of("stat"), 4) << calls.list();
+        EXPECT_EQ(calls.total(), 4) << calls.list();
+    }
+    const dictionary_files fewer = dictionary_of({"a/1", "b/2"});
+    write_file("kalmor/kalmor.txt", fewer.text);
+    write_file("kalmor/kalmor.idx", fewer.index);
+    EXPECT_EQ(next_entry(), 0);
+    EXPECT_EQ(lookup.entry_count, 2);
+    EXPECT_EQ(headword(), "B");
+    {
+        host_call_counts calls;
+        EXPECT_EQ(previous_entry(), 1);
+        EXPECT_EQ(calls.of("stat"), 2) << calls.list();
+    }
+    close_dictionary();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, UntrustedNotices,
+    ::testing::Values(untrusted_case{"no_inotify", [] { host_calls.inotify_init1 = no_inotify; }},
+                      untrusted_case{"no_watch", [] { host_calls.inotify_add_watch = no_watch; }},
+                      untrusted_case{"network_file_system", [] { host_calls.fstatfs = on_nfs; }},
+                      untrusted_case{"signal_taken", take_the_notice_signal}),
+    [](const ::testing::TestParamInfo<untrusted_case>& i) { return std::string(i.param.name); });
 
 // The steps stop at the first and the last entry and read what they reach.
 TEST_F(Lookup, StepsStopAtBothEnds) {

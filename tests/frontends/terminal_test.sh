@@ -582,7 +582,9 @@ expect_normal_modes "after the stops: the pane's modes are back to normal"
 
 # ----------------------------------------- a rebuild while kalmor is open
 # The text is rewritten in place (shorter, as an editor saves it) and
-# kalmidx rebuilds the index: kalmor goes on answering and leaves as ever.
+# kalmidx rebuilds the index while kalmor waits for a key, its wait cut
+# short by the notice of the change: kalmor goes on answering from the
+# new files, every key typed after it taken once, and leaves as ever.
 mkdir -p "$WORK/rebuild/kalmor"
 cp "$WORK/dict/kalmor/"* "$WORK/rebuild/kalmor/"
 start "$WORK/rebuild"
@@ -597,8 +599,10 @@ else
     fail "kalmidx failed while kalmor was open"
 fi
 keys b o o k Enter Down Down Up z z z Enter
-expect_rows "after the rebuild: look-ups and moves go on" 1 1 <<EOF
+expect_rows "after the rebuild: look-ups and moves go on" 1 3 <<EOF
 검색단어  : _
+찾는 단어 : ZZZ
+근접 단어 : BEE
 EOF
 expect_rows "after the rebuild: the frame is intact" 4 4 <<EOF
 $TOP

@@ -3,14 +3,18 @@
 // the end, also when a signal ends the program.
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -43,6 +47,14 @@ std::string wait_for(int master, char marker) {
         }
     }
     return "";
+}
+
+// Appends bytes to the file at path, as another program would.
+void append_to(const char* path, const std::string& bytes) {
+    const int fd = open(path, O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+    ASSERT_EQ(close(fd), 0);
 }
 
 void send(int master, const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), (ssize_t)s.size()); }
@@ -108,6 +120,59 @@ TEST(Terminal, TerminatingSignalGivesTheTerminalBack) {
     struct termios after;
     ASSERT_EQ(tcgetattr(master, &after), 0);
     EXPECT_TRUE(line_mode(after));
+    close(master);
+}
+
+// Whether process pid sleeps (blocked in a wait), by /proc; changes nothing.
+bool sleeping(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+// Waits up to 10 s for pid to sleep; false when it never did.
+bool wait_until_sleeping(pid_t pid) {
+    for (int i = 0; i < 1000; i++) {
+        if (sleeping(pid)) return true;
+        struct pollfd none = {-1, 0, 0};
+        poll(&none, 0, 10);
+    }
+    return false;
+}
+
+// The notice signal of a file rewritten while the keyboard waits on the
+// terminal cuts that wait short: the wait goes on, and every key typed
+// after it comes once, in order, an escape sequence whole.
+class NoticeDuringKeyWait : public FolderTest {};
+
+TEST_F(NoticeDuringKeyWait, LosesAndDoublesNoKey) {
+    write_file("kalmor/kalmor.txt", "A/1\r\n");
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);
+        const plat_file f = plat_open_read("a:\\kalmor\\kalmor.txt");
+        if (f == PLAT_NO_FILE) _exit(20);
+        plat_file_may_have_changed(f);  // sets up its notices
+        if (plat_file_may_have_changed(f)) _exit(21);
+        plat_use_backend(plat_console_backend());
+        plat_key_waiting();
+        plat_console_puts("R");
+        const int expect[] = {0, 72, 'x', 'y', 13};
+        for (int i = 0; i < 5; i++)
+            if (plat_wait_key() != expect[i]) _exit(1 + i);
+        if (!plat_file_may_have_changed(f)) _exit(22);  // the notice came while the keys were awaited
+        plat_exit(0);
+    }
+    EXPECT_NE(wait_for(master, 'R'), "");
+    ASSERT_TRUE(wait_until_sleeping(pid));
+    append_to("kalmor/kalmor.txt", "B/2\r\n");
+    ASSERT_TRUE(wait_until_sleeping(pid));
+    send(master, "\x1b[Axy\r");
+    EXPECT_EQ(child_status(pid), 0);
     close(master);
 }
 

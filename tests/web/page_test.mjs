@@ -4,8 +4,10 @@
 // compared pixel for pixel with the screen the viewer draws for the same
 // keys on a scripted keyboard (frontend_reference_screen); then
 // dictionaries opened through the page's file input, a word list and a
-// ready kalmor.txt; then the page on a phone: its size, taps on the
-// screen and on the row of keys, and text from the phone's keyboard.
+// ready kalmor.txt, each replacing the viewer before it for good (its
+// clock frames, its screen and its module gone); then the page on a
+// phone: its size, taps on the screen and on the row of keys, and text
+// from the phone's keyboard.
 //
 //     node page_test.mjs DIST WORK CHROMIUM REFERENCE KALMIDX KALMPREP FIXTURE_MAKER
 //
@@ -203,6 +205,29 @@ async function expectScreen(page, name, folder, keys) {
   return ref;
 }
 
+// How long an idle page is watched: a few of the viewer's clock frames,
+// one a second.
+const IDLE_WATCH_MS = 5000;
+
+// Watches the idle page until IDLE_WATCH_MS have passed: the frames
+// drawn meanwhile and, when a reference screen is given (folder and
+// keys), the first look at the canvas that did not show it (null when
+// every look did).  A viewer still running behind the one on the screen
+// draws its own status line over it between two of its clock frames.
+async function watchIdle(page, folder = null, keys = []) {
+  const b64 = folder ? Buffer.from(referenceScreen(folder, keys).raster).toString('base64') : null;
+  const before = await page.evaluate('kalmorPage.frames');
+  let wrong = null;
+  for (const end = Date.now() + IDLE_WATCH_MS; Date.now() < end;) {
+    if (b64 && !wrong) {
+      const r = await page.evaluate(COMPARE_IN_PAGE + '("' + b64 + '")');
+      if (!r.same) wrong = r.why;
+    }
+    await new Promise((r) => setTimeout(r, POLL_MS));
+  }
+  return { frames: await page.evaluate('kalmorPage.frames') - before, wrong };
+}
+
 // ------------------------------------------------------------ fixtures
 function folderWith(name, text, index) {
   const dir = path.join(work, name);
@@ -267,6 +292,39 @@ const profile = path.join(work, 'profile');
 fs.mkdirSync(profile);
 const browser = await launchChromium(chromium, profile);
 const page = await browser.openPage();
+// Every module of the program the page makes is counted in
+// kalmorModules.alive until the garbage collector has taken it
+// (createKalmor, which kalmor.js declares, is wrapped as it is set).
+// Each document counts its own: the registry of the one before may still
+// report its modules after a navigation, to its own count.
+await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(function () {
+  const modules = window.kalmorModules = { alive: 0 };
+  const gone = new FinalizationRegistry(() => { modules.alive--; });
+  let create = null;
+  Object.defineProperty(window, 'createKalmor', {
+    configurable: true,
+    set(f) { create = f; },
+    get() {
+      return create && ((options) => create(options).then((module) => {
+        modules.alive++;
+        gone.register(module, 0);
+        return module;
+      }));
+    },
+  });
+})()` });
+
+// Collects the page's garbage until only that many of the program's
+// modules are alive, or the step deadline has passed; the number alive.
+async function modulesAliveAfterCollecting(page, wanted) {
+  const end = Date.now() + STEP_DEADLINE_MS;
+  for (;;) {
+    await page.send('HeapProfiler.collectGarbage');
+    const alive = await page.evaluate('kalmorModules.alive');
+    if (alive <= wanted || Date.now() > end) return alive;
+    await new Promise((r) => setTimeout(r, POLL_MS));
+  }
+}
 const pageErrors = [];
 browser.on('Runtime.exceptionThrown', (p) => pageErrors.push(p.exceptionDetails.exception?.description || p.exceptionDetails.text));
 
@@ -394,9 +452,16 @@ async function textBehind() {
     else fail("the sample's text as " + how, JSON.stringify(await page.evaluate('kalmorPage')) + ' ' +
       await page.evaluate("document.getElementById('report').textContent"));
   }
+  // The viewer given up on, under the message, is stopped: it draws no
+  // more, and nothing holds its module.
+  const idle = await watchIdle(page);
+  const alive = await modulesAliveAfterCollecting(page, 0);
+  if (idle.frames === 0 && alive === 0) ok('the viewer the page gave up on draws no more and is gone');
+  else fail('the viewer the page gave up on draws no more and is gone', idle.frames + ' frames in ' + IDLE_WATCH_MS / 1000 + ' s, ' + alive + ' modules alive');
   textAnswer = null;
 }
 
+let fresh = null;   // watchIdle of the fresh page
 try {
   await page.send('Page.navigate', { url });
   if (await runningViewer(1, 'the page starts the viewer on the sample')) {
@@ -425,6 +490,12 @@ try {
       return expectScreen(page, name, sampleDir, keys);
     };
     await step('start-up screen', []);
+    // The idle rhythm of the one viewer of a fresh page, which the page
+    // after reopening a dictionary must keep.
+    fresh = await watchIdle(page, sampleDir, []);
+    console.log('info: ' + fresh.frames + ' frames in ' + IDLE_WATCH_MS / 1000 + ' s of an idle fresh page');
+    if (fresh.frames >= 2 && !fresh.wrong) ok('the idle viewer of a fresh page draws its clock, and nothing else changes');
+    else fail('the idle viewer of a fresh page', JSON.stringify(fresh));
     await step('a look-up', ['a', 'p', 'p', 'l', 'e', 'Return']);
     await step('Down, Right', ['Down', 'l', 'o', 'n', 'g', 'Return', 'Right']);
     await step('the help window', ['F1']);
@@ -477,6 +548,24 @@ try {
     if (w.report.length >= 2 && missing.length === 0)
       ok(w.name + ': the preparation report is shown beside the screen, as kalmprep gives it');
     else fail(w.name + ': the preparation report', 'kalmprep said ' + JSON.stringify(w.report) + ', the page ' + JSON.stringify(said));
+    if (w === wordLists[1] && fresh) {
+      // The page has replaced two viewers (the sample's, and the first
+      // list's in Hangul mode, whose status line differs from a fresh
+      // one's): only the new one runs and draws on the canvas.  Its
+      // frames are a fresh page's, give or take one at either end of the
+      // watch (half as many again, plus one); each viewer left running
+      // would add as many.
+      await expectScreen(page, w.name + ': the start-up screen', w.dir, []);
+      const idle = await watchIdle(page, w.dir, []);
+      console.log('info: ' + idle.frames + ' frames in ' + IDLE_WATCH_MS / 1000 + ' s of the idle page after two reopens');
+      if (idle.frames <= 1.5 * fresh.frames + 1) ok('after two reopens the idle page draws as many frames as a fresh one');
+      else fail('after two reopens the idle page draws as many frames as a fresh one', idle.frames + ' frames, ' + fresh.frames + ' fresh');
+      if (!idle.wrong) ok("after two reopens the canvas shows only the new viewer's screen");
+      else fail("after two reopens the canvas shows only the new viewer's screen", idle.wrong);
+      const alive = await modulesAliveAfterCollecting(page, 1);
+      if (alive === 1) ok("after two reopens nothing holds the replaced viewers' modules");
+      else fail("after two reopens nothing holds the replaced viewers' modules", alive + ' modules alive');
+    }
     const keys = ['F2', 'q', 'k', 'e', 'k', 'Return'];
     await typeKeys(page, keys);
     await expectScreen(page, w.name + ': a word of the list is found', w.dir, keys);

@@ -233,6 +233,7 @@
     const module = await freshModule({
       kalmorKeys: [],
       kalmorWake: null,
+      kalmorStopped: false,
       kalmorPresent: present,
       kalmorVideoMode: (mode) => showTextMode(mode !== 6),
       kalmorConsole: (bytes) => { textMode.textContent += eucKr.decode(bytes); },
@@ -273,6 +274,7 @@
     if (d.config) module.FS.writeFile('/kalmor/kalmor.cfg', d.config);
     module.kalmorHeld = d.text ? null : [];
     textMode.textContent = '';
+    stopViewer(viewer);
     viewer = module;
     page.runs++;
     page.phase = 'running';
@@ -298,14 +300,25 @@
   }
 
   // The text never came: the viewer, which has only its empty file, is
-  // covered by the message and takes no more keys.
+  // stopped and covered by the message.
   function textFailed(module, error) {
     if (viewer !== module) return;
+    stopViewer(module);
     viewer = null;
     page.textPending = false;
     textMode.textContent = 'Error: ' + error.message;
     showTextMode(true);
     fail(error);
+  }
+
+  // Stops a run of the viewer for good, wherever it waits: it wakes no
+  // more, draws no more and takes no keys, and once the page lets go of
+  // its module nothing holds it (page_wait, web_frontend.cpp).  A run
+  // that has ended is parked already.
+  function stopViewer(module) {
+    if (!module) return;
+    module.kalmorStopped = true;
+    if (module.kalmorWake) module.kalmorWake();
   }
 
   function fail(error) {
