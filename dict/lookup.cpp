@@ -705,11 +705,10 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
     for (;;) {
         const int32_t mid = probe_of(lo, hi);
         lookup.current_entry = mid;
-        if (f) {
-            // Once the near range is asked for, all the search can go on
-            // with is.
-            if (near) {
-            } else if (hi - lo < NEAR_RANGE_ENTRIES) {
+        // Once the near range is asked for, all the search can go on with
+        // is.
+        if (f && !near) {
+            if (hi - lo < NEAR_RANGE_ENTRIES) {
                 read_ahead_near(*f, lo, hi);
                 near = true;
             } else {
