@@ -25,33 +25,78 @@ void string_ks_to_johab(char* text) {
     span_ks_to_johab(text, n);
 }
 
-// The pairing of string_ks_to_johab over a known count of bytes.  ASCII,
-// which no conversion changes, is stepped over eight bytes at a time where
-// eight of them follow each other: a dictionary line's ASCII stands in
-// runs (words, numbers), and the walk over them costs an eighth.  A code
-// is put back two bytes at once.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lead masks take byte k of a word as its k-th byte");
+
+// One bit for each of the eight bytes of w (bit k for byte k) that is a
+// KS lead (is_ks_lead: 0x80-0xFE).  The top bits of the leads are gathered
+// into one byte by a multiply whose partial products never overlap.
+static inline uint32_t lead_bits_of_eight(uint64_t w) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t y = ~w;                                  // a byte 0xFF of w is a zero byte here
+    const uint64_t ff = ~(((y & low7) + low7) | y | low7);  // 0x80 in each such byte, exactly
+    const uint64_t leads = w & ~ff & ~low7;
+    return uint32_t(((leads >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// The bytes a conversion block looks at together: one bit a byte in a
+// 32-bit mask.
+const size_t PAIRING_BLOCK = 32;
+
+// The leads of a block (is_ks_lead bytes: bits of may_lead) that start a
+// code, as the walk from the left pairs them: a lead takes the byte after
+// it, whatever it is, so in each run of lead bytes every other byte from
+// the run's first starts a code.  trail_first says the block's byte 0 is
+// the trail of a code that started before it.  A run's first byte at an
+// even place is found by the carry its bit sends through the run.
+static inline uint32_t code_starts(uint32_t may_lead, bool trail_first) {
+    const uint32_t even = 0x55555555u;
+    const uint32_t run_starts = may_lead & ~((may_lead << 1) | uint32_t(trail_first));
+    const uint32_t in_even_runs = may_lead & ~(may_lead + (run_starts & even));
+    return (in_even_runs & even) | (may_lead & ~in_even_runs & ~even);
+}
+
+// The lead bytes (is_ks_lead) among the count bytes at p (count at most
+// PAIRING_BLOCK), one bit a byte; reads only those bytes.
+static inline uint32_t block_leads(const unsigned char* p, size_t count) {
+    uint32_t may_lead = 0;
+    size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        may_lead |= lead_bits_of_eight(w) << k;
+    }
+    uint64_t w = 0;  // the last few bytes, one at a time and no further
+    for (size_t j = 0; k + j < count; ++j) w |= uint64_t(p[k + j]) << (8 * j);
+    return may_lead | lead_bits_of_eight(w) << k;
+}
+
+// The pairing of string_ks_to_johab over a known count of bytes, without a
+// branch for each byte: a block of PAIRING_BLOCK bytes at a time, its
+// leads found from one mask of its bytes (code_starts), and each code it
+// starts converted on its own.  A dictionary line mixes codes with
+// spaces and ASCII at random, and a walk that tested each byte mispredicted
+// at most of those changes.  Each block's mask is taken from the bytes
+// before any of them is converted; a code whose trail is the first byte
+// of the next block is converted with its own block, after that block's
+// mask is taken.
 void span_ks_to_johab(char* text, size_t n) {
     unsigned char* s = reinterpret_cast<unsigned char*>(text);
-    const uint64_t high_bits = 0x8080808080808080ull;
-    size_t i = 0;
-    // A code can start at every byte but the last, which a lead leaves
-    // unchanged.
-    while (i + 1 < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            uint64_t eight;
-            if (i + 8 <= n && (std::memcpy(&eight, s + i, 8), (eight & high_bits) == 0))
-                i += 8;
-            else
-                ++i;
-            continue;
+    if (n < 2) return;
+    // A lead at the last byte has no trail and stays as it is.
+    const size_t last = n - 1;
+    bool trail_first = false;
+    uint32_t may_lead = block_leads(s, n < PAIRING_BLOCK ? n : PAIRING_BLOCK);
+    for (size_t base = 0; base < last; base += PAIRING_BLOCK) {
+        uint32_t starts = code_starts(may_lead, trail_first);
+        trail_first = (starts >> (PAIRING_BLOCK - 1)) & 1;
+        const size_t next = base + PAIRING_BLOCK;
+        if (next < n) may_lead = block_leads(s + next, n - next < PAIRING_BLOCK ? n - next : PAIRING_BLOCK);
+        if (last - base < PAIRING_BLOCK) starts &= (uint32_t(1) << (last - base)) - 1;
+        while (starts) {
+            unsigned char* p = s + base + __builtin_ctz(starts);
+            starts &= starts - 1;
+            if (const unsigned char* code = johab_code_of(p[0], p[1])) std::memcpy(p, code, 2);
         }
-        if (!is_ks_lead(c)) {
-            ++i;
-            continue;
-        }
-        if (const unsigned char* code = johab_code_of(c, s[i + 1])) std::memcpy(s + i, code, 2);
-        i += 2;
     }
 }
 

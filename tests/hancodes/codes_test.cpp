@@ -82,6 +82,37 @@ TEST(SpanKsToJohab, TouchesNothingPastItsCount) {
     EXPECT_EQ(hex(std::string(buf, 12)), hex(std::string("abcdefgh\x88\x61\xB0\xA1", 12)));
 }
 
+// The conversion takes its bytes a block at a time; whatever the mix of
+// codes, ASCII, lone leads and 0xFF, and wherever a code meets a block's
+// end or the count, it pairs and converts as the walk from the left does,
+// one byte at a time.
+TEST(SpanKsToJohab, PairsAsTheWalkFromTheLeftDoesAcrossBlocks) {
+    const unsigned char bytes[] = {'a', ' ', 0x41, 0x80, 0xA0, 0xA1, 0xB0, 0xC8, 0xC9, 0xCA, 0xFD, 0xFE, 0xFF};
+    uint32_t seed = 20261225;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int round = 0; round < 4000; ++round) {
+        const size_t n = next() % 100;
+        std::string ks(n, ' ');
+        // Long runs of lead bytes now and then, so that runs cross blocks
+        // with either parity.
+        const bool leads_only = next() % 4 == 0;
+        for (char& c : ks) c = char(leads_only ? bytes[5 + next() % 6] : bytes[next() % sizeof bytes]);
+        std::string walked = ks;
+        for (size_t i = 0; i + 1 < n;) {
+            unsigned char& lead = reinterpret_cast<unsigned char&>(walked[i]);
+            if (!is_ks_lead(lead)) {
+                ++i;
+                continue;
+            }
+            ks_to_johab(lead, reinterpret_cast<unsigned char&>(walked[i + 1]));
+            i += 2;
+        }
+        std::string span = ks + "\xB0\xA1";  // past the count: never touched
+        span_ks_to_johab(&span[0], n);
+        ASSERT_EQ(hex(span), hex(walked + "\xB0\xA1")) << hex(ks);
+    }
+}
+
 TEST(StringKsToJohab, ReadsNothingPastTheTerminator) {
     char buf[] = {'\xB0', 0, '\xA1', '\xB0', '\xA1', 0};
     string_ks_to_johab(buf);
