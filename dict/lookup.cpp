@@ -27,6 +27,7 @@ void reset_lookup() {
     lookup.text_path = nullptr;
     lookup.index_path = nullptr;
     init_headword_cache();
+    forget_top_probes();
 }
 
 void init_headword_cache() {
@@ -36,7 +37,17 @@ void init_headword_cache() {
     }
 }
 
+void forget_top_probes() {
+    for (int p = 0; p < TOP_PROBE_PLACES; ++p) {
+        lookup.top_probes[p].entry = -1;
+        lookup.top_probes[p].headword[0] = 0;
+    }
+    lookup.top_probes_count = 0;
+    lookup.top_probes_separator = 0;
+}
+
 int open_dictionary(const char* text_path, const char* index_path) {
+    forget_top_probes();
     lookup.text_file = PLAT_NO_FILE;
     lookup.index_file = PLAT_NO_FILE;
     lookup.text_path = text_path;
@@ -70,6 +81,7 @@ int follow_file_changes() {
     lookup.index_file = lookup.text_file == PLAT_NO_FILE ? PLAT_NO_FILE : plat_open_read(lookup.index_path);
     lookup.entry_count = lookup.index_file == PLAT_NO_FILE ? 0 : count_entries();
     init_headword_cache();
+    forget_top_probes();
     if (lookup.current_entry >= lookup.entry_count)
         lookup.current_entry = lookup.entry_count > 0 ? lookup.entry_count - 1 : 0;
     if (lookup.entry_count == 0) {
@@ -695,13 +707,25 @@ const int MAX_PROBES = 31;
 // every headword this search took from them is forgotten and it returns
 // false, to be made again through the file calls, which read the files as
 // they are now; what it read into the buffers is then not to be trusted.
-// Otherwise returns true.
+// Otherwise returns true.  With f the probes of the first levels are
+// taken from top_probes once made there, and made there when not; the
+// cache slots are filled from there just as a miss fills them, so the
+// slots end as they would without.  top_probes is emptied first when it
+// was made under another count of entries or separator, and after a search
+// whose bytes were not whole, if it made a place from them.
 static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
     int32_t taken[MAX_PROBES];  // the probes whose headwords came from f
     int taken_count = 0;
     bool whole = true;
     int32_t lo = 0, hi = lookup.entry_count - 1;
-    bool near = false;  // read_ahead_near done
+    bool near = false;      // read_ahead_near done
+    uint32_t place = 1;     // mid's place in the bisection (top_probes)
+    bool made_top = false;  // a place of top_probes made from f
+    if (f && (lookup.top_probes_count != lookup.entry_count || lookup.top_probes_separator != settings.separator)) {
+        forget_top_probes();
+        lookup.top_probes_count = lookup.entry_count;
+        lookup.top_probes_separator = settings.separator;
+    }
     for (;;) {
         const int32_t mid = probe_of(lo, hi);
         lookup.current_entry = mid;
@@ -711,22 +735,37 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
             if (hi - lo < NEAR_RANGE_ENTRIES) {
                 read_ahead_near(*f, lo, hi);
                 near = true;
-            } else {
+            } else if (4 * place + 3 >= uint32_t(TOP_PROBE_PLACES)) {
+                // Above that, the next two levels are kept places: the
+                // lines and index entries read_ahead asks for are not read.
                 read_ahead(*f, lo, mid, hi);
             }
         }
         headword_cache_slot& slot = slot_of(mid);
-        if (slot.entry != mid) {
-            if (f) {
-                taken[taken_count++] = mid;
-                whole = headword_in(*f, mid, slot.headword);
-            } else {
-                read_headword(mid, slot.headword);
+        // The probes of the first levels, once made, come from their
+        // places; the cache slot is filled from there as a miss fills it.
+        headword_cache_slot* top = f && place < uint32_t(TOP_PROBE_PLACES) ? &lookup.top_probes[place] : nullptr;
+        const char* head = slot.headword;
+        if (top && top->entry == mid) {
+            head = top->headword;
+            if (slot.entry != mid) slot = *top;
+        } else {
+            if (slot.entry != mid) {
+                if (f) {
+                    taken[taken_count++] = mid;
+                    whole = headword_in(*f, mid, slot.headword);
+                } else {
+                    read_headword(mid, slot.headword);
+                }
+                slot.entry = mid;
+                if (!whole) break;
             }
-            slot.entry = mid;
-            if (!whole) break;
+            if (top) {
+                *top = slot;
+                made_top = true;
+            }
         }
-        const int c = compare_trimmed(word, slot.headword);
+        const int c = compare_trimmed(word, head);
         if (c == 0) {
             *result = 0;
             break;
@@ -739,6 +778,7 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
             *result = -1;
             break;
         }
+        if (place < uint32_t(TOP_PROBE_PLACES)) place = 2 * place + (c > 0);
     }
     if (!f) {
         read_entry(lookup.current_entry);
@@ -753,6 +793,7 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
         slot.entry = -1;
         slot.headword[0] = 0;
     }
+    if (made_top) forget_top_probes();
     return false;
 }
 

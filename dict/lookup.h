@@ -46,6 +46,18 @@ struct headword_cache_slot {
     char headword[HEADWORD_SIZE];  // as split_line left it
 };
 
+// The levels of the bisection whose headwords a search keeps beside the
+// cache, by their place in it (top_probes).  Every search of one
+// dictionary starts with the same probes, and the cache cannot hold them:
+// their entry numbers fall on a few slots (of 10,000 entries the first
+// three probes, 4999, 2499 and 7499, share slot 99).  Ten levels are the
+// first ten probes of every search, 1023 headwords in 86 KB.  They are
+// made only from files held in memory (plat_file_bytes), whose bytes a
+// search vouches for once it is done (bisect in lookup.cpp); a DOS
+// program holds none, and keeps no level.
+const int TOP_PROBE_LEVELS = PLAT_HAS_FILE_BYTES ? 10 : 0;
+const int TOP_PROBE_PLACES = 1 << TOP_PROBE_LEVELS;
+
 struct lookup_rec {
     char line_buffer[LINE_BUFFER_SIZE];  // kept bytes of the line last read, converted
     char headword[HEADWORD_SIZE];        // at most 79 bytes and a NUL
@@ -57,6 +69,14 @@ struct lookup_rec {
     const char* text_path;               // the paths they were opened by, to open
     const char* index_path;              // them again when they change
     headword_cache_slot headword_cache[HEADWORD_CACHE_SLOTS];
+    // The headword of the probe at each place of the bisection's first
+    // TOP_PROBE_LEVELS levels: place 1 the first probe, 2p and 2p + 1 the
+    // probes after place p when the word is smaller and greater; entry -1
+    // = not made yet (place 0 is never used).  Made by the searches, kept
+    // until the files are opened again.
+    headword_cache_slot top_probes[TOP_PROBE_PLACES];
+    int32_t top_probes_count;            // entry_count and separator the places
+    unsigned char top_probes_separator;  // were made under
 };
 
 extern lookup_rec lookup;
@@ -112,7 +132,14 @@ int follow_file_changes();
 int32_t count_entries();
 
 // Marks every cache slot empty (entry -1, headword ""); changes nothing else.
+// The headwords of the bisection's first levels (top_probes) stay.
 void init_headword_cache();
+// Marks every place of top_probes empty, as opening the files does;
+// changes nothing else.  A search forgets them by itself when the count
+// of entries or the separator is no longer what they were made under;
+// whoever opens other files into the record by hand, not through
+// open_dictionary, must call it too.
+void forget_top_probes();
 // Reads entry n: its line (kept bytes) into line_buffer, converted to
 // Johab, then split_line into headword and definition.  An n the index
 // has no offset for reads an empty line.  Changes line_buffer, headword,
@@ -126,7 +153,8 @@ void fetch_headword(int32_t n);
 // compare_keys against the trimmed headwords.  Returns 0 when an entry's
 // headword equals word, -1 otherwise (the nearest: the last entry
 // probed).  Leaves current_entry on that entry with headword (trimmed)
-// and definition read, and fills cache slots with the probed headwords.
+// and definition read, and fills cache slots with the probed headwords
+// (and places of top_probes with those of the first levels).
 // It first takes the files as they are now (follow_file_changes); with no
 // entries it then returns -1 and changes nothing else but word.
 int16_t find_entry(char* word);

@@ -124,6 +124,13 @@ const size_t PLAT_WRITE_GATHER_BYTES = 8 * 1024;
 #else
 const size_t PLAT_WRITE_GATHER_BYTES = 64 * 1024;
 #endif
+// Whether plat_file_bytes can hold a file in memory at all; a DOS program
+// reads through the calls above only.
+#ifdef KALMOR_DOS_HOST
+const bool PLAT_HAS_FILE_BYTES = false;
+#else
+const bool PLAT_HAS_FILE_BYTES = true;
+#endif
 // A file open for reading: moves to byte pos from the start (past the end
 // is allowed: reads there find the end); returns 0, or -1 when pos is
 // negative or f is no file open for reading.

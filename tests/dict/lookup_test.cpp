@@ -53,6 +53,7 @@ protected:
         ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
         lookup.entry_count = (int32_t)(index.size() / 4);
         init_headword_cache();
+        forget_top_probes();
     }
     void open_dict(const std::string& text, const std::vector<int64_t>& offsets) {
         open_files(text, index_bytes(offsets));
@@ -711,6 +712,32 @@ dictionary_files thousand_entries() {
 // they were opened sets up their notices and stats each; while nothing
 // changes, a look-up then makes no host call.  A change made on the
 // look-up's own thread right before it is taken by it.
+// The headwords of the first probes outlast an emptied cache, but never
+// what they were made from: a search under another separator, and one over
+// files written again with as many entries, make them again.
+TEST_F(Lookup, KeptFirstProbesFollowTheSeparatorAndTheFiles) {
+    const dictionary_files before = dictionary_of({"a#b/c"});
+    write_file("kalmor/kalmor.txt", before.text);
+    write_file("kalmor/kalmor.idx", before.index);
+    ASSERT_EQ(open_dictionary("a:\\kalmor\\kalmor.txt", "a:\\kalmor\\kalmor.idx"), DICTIONARY_OPEN);
+    char word[HEADWORD_SIZE] = "a#b";
+    EXPECT_EQ(find_entry(word), 0);
+    EXPECT_EQ(definition(), "c");
+    init_headword_cache();
+    settings.separator = '#';
+    std::strcpy(word, "a");
+    EXPECT_EQ(find_entry(word), 0);
+    EXPECT_EQ(headword(), "A");
+    EXPECT_EQ(definition(), "b/c");
+    const dictionary_files after = dictionary_of({"zz#1"});
+    write_file("kalmor/kalmor.txt", after.text);
+    write_file("kalmor/kalmor.idx", after.index);
+    std::strcpy(word, "zz");
+    EXPECT_EQ(find_entry(word), 0);
+    EXPECT_EQ(headword(), "ZZ");
+    EXPECT_EQ(definition(), "1");
+}
+
 TEST_F(Lookup, ALookUpAsksAboutTheFilesOnlyAfterANoticeAndAChangeIsTakenAsItIsNow) {
     const dictionary_files d = thousand_entries();
     write_file("kalmor/kalmor.txt", d.text);

@@ -60,6 +60,7 @@ protected:
         ASSERT_NE(lookup.index_file, PLAT_NO_FILE);
         lookup.entry_count = (int32_t)(index.size() / 4);
         init_headword_cache();
+        forget_top_probes();
     }
     void close_dictionary() {
         if (lookup.text_file != PLAT_NO_FILE) plat_close(lookup.text_file);

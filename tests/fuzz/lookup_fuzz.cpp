@@ -183,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lookup.entry_count = (int32_t)(plat_seek_end(lookup.index_file) / 4);
     CHECK(lookup.entry_count == (int32_t)(index.size() / 4));
     init_headword_cache();
+    forget_top_probes();
     // A fault makes every read past the budget find the end of the file:
     // the model no longer applies, the invariants still do.
     if (faults) plat_fail_read_after(read_budget);
