@@ -39,8 +39,7 @@ void init_headword_cache() {
 
 void forget_top_probes() {
     for (int p = 0; p < TOP_PROBE_PLACES; ++p) {
-        lookup.top_probes[p].entry = -1;
-        lookup.top_probes[p].headword[0] = 0;
+        lookup.top_probe_entries[p] = -1;
     }
     lookup.top_probes_count = 0;
     lookup.top_probes_separator = 0;
@@ -708,10 +707,11 @@ const int MAX_PROBES = 31;
 // false, to be made again through the file calls, which read the files as
 // they are now; what it read into the buffers is then not to be trusted.
 // Otherwise returns true.  With f the probes of the first levels are
-// taken from top_probes once made there, and made there when not; the
+// taken from their places once made there (top_probe_entries), and made
+// there when not; the
 // cache slots are filled from there just as a miss fills them, so the
-// slots end as they would without.  top_probes is emptied first when it
-// was made under another count of entries or separator, and after a search
+// slots end as they would without.  The places are emptied first when they
+// were made under another count of entries or separator, and after a search
 // whose bytes were not whole, if it made a place from them.
 static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
     int32_t taken[MAX_PROBES];  // the probes whose headwords came from f
@@ -719,8 +719,8 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
     bool whole = true;
     int32_t lo = 0, hi = lookup.entry_count - 1;
     bool near = false;      // read_ahead_near done
-    uint32_t place = 1;     // mid's place in the bisection (top_probes)
-    bool made_top = false;  // a place of top_probes made from f
+    uint32_t place = 1;     // mid's place in the bisection (top_probe_entries)
+    bool made_top = false;  // a place made from f
     if (f && (lookup.top_probes_count != lookup.entry_count || lookup.top_probes_separator != settings.separator)) {
         forget_top_probes();
         lookup.top_probes_count = lookup.entry_count;
@@ -735,20 +735,25 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
             if (hi - lo < NEAR_RANGE_ENTRIES) {
                 read_ahead_near(*f, lo, hi);
                 near = true;
-            } else if (4 * place + 3 >= uint32_t(TOP_PROBE_PLACES)) {
-                // Above that, the next two levels are kept places: the
-                // lines and index entries read_ahead asks for are not read.
+            } else if (4 * place + 3 >= uint32_t(TOP_PROBE_PLACES) || lookup.top_probe_entries[2 * place] < 0 ||
+                       lookup.top_probe_entries[2 * place + 1] < 0) {
+                // Else both probes that can follow are made, in places
+                // that lie above others: nothing read_ahead asks for is
+                // read.
                 read_ahead(*f, lo, mid, hi);
             }
         }
         headword_cache_slot& slot = slot_of(mid);
         // The probes of the first levels, once made, come from their
         // places; the cache slot is filled from there as a miss fills it.
-        headword_cache_slot* top = f && place < uint32_t(TOP_PROBE_PLACES) ? &lookup.top_probes[place] : nullptr;
+        const bool kept = f && place < uint32_t(TOP_PROBE_PLACES);  // a place of the first levels
         const char* head = slot.headword;
-        if (top && top->entry == mid) {
-            head = top->headword;
-            if (slot.entry != mid) slot = *top;
+        if (kept && lookup.top_probe_entries[place] == mid) {
+            head = lookup.top_probe_headwords[place];
+            if (slot.entry != mid) {
+                slot.entry = mid;
+                std::memcpy(slot.headword, head, HEADWORD_SIZE);
+            }
         } else {
             if (slot.entry != mid) {
                 if (f) {
@@ -760,8 +765,9 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
                 slot.entry = mid;
                 if (!whole) break;
             }
-            if (top) {
-                *top = slot;
+            if (kept) {
+                lookup.top_probe_entries[place] = mid;
+                std::memcpy(lookup.top_probe_headwords[place], slot.headword, HEADWORD_SIZE);
                 made_top = true;
             }
         }

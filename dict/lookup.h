@@ -47,7 +47,7 @@ struct headword_cache_slot {
 };
 
 // The levels of the bisection whose headwords a search keeps beside the
-// cache, by their place in it (top_probes).  Every search of one
+// cache, by their place in it (top_probe_entries, top_probe_headwords).  Every search of one
 // dictionary starts with the same probes, and the cache cannot hold them:
 // their entry numbers fall on a few slots (of 10,000 entries the first
 // three probes, 4999, 2499 and 7499, share slot 99).  Ten levels are the
@@ -69,14 +69,16 @@ struct lookup_rec {
     const char* text_path;               // the paths they were opened by, to open
     const char* index_path;              // them again when they change
     headword_cache_slot headword_cache[HEADWORD_CACHE_SLOTS];
-    // The headword of the probe at each place of the bisection's first
-    // TOP_PROBE_LEVELS levels: place 1 the first probe, 2p and 2p + 1 the
-    // probes after place p when the word is smaller and greater; entry -1
-    // = not made yet (place 0 is never used).  Made by the searches, kept
-    // until the files are opened again.
-    headword_cache_slot top_probes[TOP_PROBE_PLACES];
-    int32_t top_probes_count;            // entry_count and separator the places
-    unsigned char top_probes_separator;  // were made under
+    // The probes at the places of the bisection's first TOP_PROBE_LEVELS
+    // levels: place 1 the first probe, 2p and 2p + 1 the probes after
+    // place p when the word is smaller and greater (place 0 is never
+    // used).  Made by the searches, kept until the files are opened again.
+    // The entries apart from the headwords, so that emptying the places
+    // and asking whether one is made touch a few cache lines, not 86 KB.
+    int32_t top_probe_entries[TOP_PROBE_PLACES];                // the entry at each place; -1 = not made
+    char top_probe_headwords[TOP_PROBE_PLACES][HEADWORD_SIZE];  // its headword as split_line left it
+    int32_t top_probes_count;                                   // entry_count and separator the places
+    unsigned char top_probes_separator;                         // were made under
 };
 
 extern lookup_rec lookup;
@@ -132,9 +134,10 @@ int follow_file_changes();
 int32_t count_entries();
 
 // Marks every cache slot empty (entry -1, headword ""); changes nothing else.
-// The headwords of the bisection's first levels (top_probes) stay.
+// The places of the bisection's first levels (top_probe_entries) stay.
 void init_headword_cache();
-// Marks every place of top_probes empty, as opening the files does;
+// Marks every place of the bisection's first levels empty (entry -1), as
+// opening the files does;
 // changes nothing else.  A search forgets them by itself when the count
 // of entries or the separator is no longer what they were made under;
 // whoever opens other files into the record by hand, not through
@@ -154,7 +157,7 @@ void fetch_headword(int32_t n);
 // headword equals word, -1 otherwise (the nearest: the last entry
 // probed).  Leaves current_entry on that entry with headword (trimmed)
 // and definition read, and fills cache slots with the probed headwords
-// (and places of top_probes with those of the first levels).
+// (and the places of the first levels, top_probe_entries, with theirs).
 // It first takes the files as they are now (follow_file_changes); with no
 // entries it then returns -1 and changes nothing else but word.
 int16_t find_entry(char* word);

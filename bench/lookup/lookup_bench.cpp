@@ -8,6 +8,8 @@
 // opens it through the platform's file layer as the viewer does, and
 // times find_entry per look-up with the headword cache emptied before
 // each look-up ("cold") and left as earlier look-ups filled it ("warm"),
+// and, for the record, with the kept headwords of the first levels
+// emptied too, as right after the files are opened ("fresh"),
 // interleaved with std::lower_bound over the same keys held in memory, in
 // the same run.  Prints the medians, their ratio to the in-memory search,
 // the probes each side made (both counted), the file system calls and the
@@ -134,19 +136,22 @@ double median(std::vector<double> v) {
 }
 
 // The entries find_entry reads from the files for one look-up: its probes
-// that miss the cache as it stands (replayed over the in-memory keys, the
-// same bisection), and the final read of the entry it leaves.
+// that find their headword neither in the cache nor in the kept places of
+// the first levels (top_probe_entries) as they stand (replayed over the in-memory
+// keys, the same bisection), and the final read of the entry it leaves.
 int entries_read(const std::vector<entry>& entries, size_t q, long* probes) {
     int32_t slots[HEADWORD_CACHE_SLOTS];
     for (int s = 0; s < HEADWORD_CACHE_SLOTS; ++s) slots[s] = lookup.headword_cache[s].entry;
     int reads = 1;
     int32_t lo = 0, hi = (int32_t)entries.size() - 1;
+    uint32_t place = 1;
     while (lo <= hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         ++*probes;
+        const bool kept = place < uint32_t(TOP_PROBE_PLACES) && lookup.top_probe_entries[place] == mid;
         if (slots[mid % HEADWORD_CACHE_SLOTS] != mid) {
             slots[mid % HEADWORD_CACHE_SLOTS] = mid;
-            ++reads;
+            if (!kept) ++reads;
         }
         const int c = compare_keys(entries[q].key.c_str(), entries[mid].key.c_str());
         if (c == 0) break;
@@ -154,6 +159,7 @@ int entries_read(const std::vector<entry>& entries, size_t q, long* probes) {
             lo = mid + 1;
         else
             hi = mid - 1;
+        if (place < uint32_t(TOP_PROBE_PLACES)) place = 2 * place + (c > 0);
     }
     return reads;
 }
@@ -166,13 +172,21 @@ struct pass_result {
     long failures;
 };
 
-pass_result run_pass(const std::vector<entry>& entries, const std::vector<size_t>& queries, bool cold) {
+// How a pass leaves what earlier look-ups kept before each look-up.
+enum pass_kind {
+    PASS_WARM,   // the cache and the kept first levels as earlier look-ups left them
+    PASS_COLD,   // the cache emptied; the kept first levels stay, as in a running viewer
+    PASS_FRESH,  // both emptied, as right after the files are opened
+};
+
+pass_result run_pass(const std::vector<entry>& entries, const std::vector<size_t>& queries, pass_kind kind) {
     std::vector<double> times;
     times.reserve(queries.size());
     long failures = 0, misses = 0, probes = 0;
     host_call_counts host;  // the file layer's host calls, through its table
     for (size_t q : queries) {
-        if (cold) init_headword_cache();
+        if (kind != PASS_WARM) init_headword_cache();
+        if (kind == PASS_FRESH) forget_top_probes();
         misses += entries_read(entries, q, &probes);
         char word[HEADWORD_SIZE];
         std::memcpy(word, entries[q].key.c_str(), entries[q].key.size() + 1);
@@ -214,7 +228,7 @@ double run_in_memory(const std::vector<std::string>& keys, const std::vector<siz
 struct size_result {
     size_t count;
     double mem_ns, mem_probes;
-    pass_result cold, warm;
+    pass_result cold, warm, fresh;
     long failures;
 };
 
@@ -249,23 +263,25 @@ bool run_size(size_t count, size_t query_count, size_result* out) {
 
     // One untimed pass maps the pages of both files and fills the cache,
     // so that neither measured pass pays for the first touch of a page.
-    run_pass(entries, queries, false);
+    run_pass(entries, queries, PASS_WARM);
     long memory_failures = 0;
     double mem_probes = 0;
     run_in_memory(keys, queries, &memory_failures, &mem_probes);
 
-    // Interleave the three measurements and keep the best median of each,
+    // Interleave the four measurements and keep the best median of each,
     // so that a burst of other work on the machine does not skew one side.
     double mem = 1e300;
-    pass_result cold{1e300, 0, 0, 0, 0}, warm{1e300, 0, 0, 0, 0};
+    pass_result cold{1e300, 0, 0, 0, 0}, warm{1e300, 0, 0, 0, 0}, fresh{1e300, 0, 0, 0, 0};
     long failures = 0;
     for (int round = 0; round < 5; ++round) {
         mem = std::min(mem, run_in_memory(keys, queries, &memory_failures, &mem_probes));
-        pass_result c = run_pass(entries, queries, true);
+        pass_result c = run_pass(entries, queries, PASS_COLD);
         if (c.median_ns < cold.median_ns) cold = c;
-        pass_result w = run_pass(entries, queries, false);
+        pass_result w = run_pass(entries, queries, PASS_WARM);
         if (w.median_ns < warm.median_ns) warm = w;
-        failures += c.failures + w.failures;
+        pass_result fr = run_pass(entries, queries, PASS_FRESH);
+        if (fr.median_ns < fresh.median_ns) fresh = fr;
+        failures += c.failures + w.failures + fr.failures;
     }
     failures += memory_failures;
 
@@ -273,17 +289,19 @@ bool run_size(size_t count, size_t query_count, size_result* out) {
                 text_bytes / 1048576.0, count * 4 / 1048576.0, gen_s, load_average().c_str());
     std::printf("  in-memory std::lower_bound  %7.0f ns  %5.1f ns a probe  %4.1f probes\n", mem, mem / mem_probes,
                 mem_probes);
-    for (const pass_result* p : {&cold, &warm})
-        std::printf("  find_entry, %s cache      %7.0f ns  %5.1f ns a probe  %4.1f probes  %4.1fx in-memory  "
+    for (const pass_result* p : {&cold, &warm, &fresh})
+        std::printf("  find_entry, %s      %7.0f ns  %5.1f ns a probe  %4.1f probes  %4.1fx in-memory  "
                     "%4.2f syscalls  %4.1f entries read\n",
-                    p == &cold ? "cold" : "warm", p->median_ns, p->median_ns / p->probes_per_lookup,
+                    p == &cold ? "cold cache" : p == &warm ? "warm cache"
+                                                           : "fresh     ",
+                    p->median_ns, p->median_ns / p->probes_per_lookup,
                     p->probes_per_lookup, p->median_ns / mem, p->syscalls_per_lookup, p->misses_per_lookup);
     std::fflush(stdout);
 
     close_dictionary();
     std::remove("kalmor/kalmor.txt");
     std::remove("kalmor/kalmor.idx");
-    *out = {count, mem, mem_probes, cold, warm, failures};
+    *out = {count, mem, mem_probes, cold, warm, fresh, failures};
     if (failures) std::fprintf(stderr, "lookup_bench: %ld look-ups of %zu entries went wrong\n", failures, count);
     return true;
 }
@@ -326,14 +344,16 @@ int main(int argc, char** argv) {
         results.push_back(r);
         wrong = wrong || r.failures;
     }
-    std::printf("\n%10s %12s %12s %12s   target: cold and warm within 3x of in-memory\n", "entries", "in-memory",
-                "cold", "warm");
+    std::printf("\n%10s %12s %12s %12s   target: cold and warm within 3x of in-memory   %12s\n", "entries",
+                "in-memory", "cold", "warm", "(fresh)");
     bool met = true;
     for (const size_result& r : results) {
         const bool ok = r.cold.median_ns <= 3 * r.mem_ns && r.warm.median_ns <= 3 * r.mem_ns;
         met = met && ok;
-        std::printf("%10zu %9.0f ns %6.0f ns %3.1fx %6.0f ns %3.1fx   %s\n", r.count, r.mem_ns, r.cold.median_ns,
-                    r.cold.median_ns / r.mem_ns, r.warm.median_ns, r.warm.median_ns / r.mem_ns, ok ? "met" : "MISSED");
+        std::printf("%10zu %9.0f ns %6.0f ns %3.1fx %6.0f ns %3.1fx   %-6s %42s(%.0f ns %3.1fx)\n", r.count,
+                    r.mem_ns, r.cold.median_ns, r.cold.median_ns / r.mem_ns, r.warm.median_ns,
+                    r.warm.median_ns / r.mem_ns, ok ? "met" : "MISSED", "", r.fresh.median_ns,
+                    r.fresh.median_ns / r.mem_ns);
     }
     std::printf("target %s; load %s\n", met ? "met at every size" : "MISSED", load_average().c_str());
     return wrong ? 1 : 0;
