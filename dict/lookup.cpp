@@ -691,6 +691,47 @@ int compare_keys(const char* word, const char* headword) {
     return int(*a) - int(*b);
 }
 
+// The probes of a search that find their places made, from the first on:
+// each is a comparison with a headword at hand (top_probe_headwords), its
+// cache slot filled from there as a miss fills it, and current_entry set
+// to it.  Moves lo, hi and place as the bisection does.  Returns true once
+// the search has ended there, with *result 0 (found) or -1 (the last probe
+// is the nearest); false at the first probe whose place is not made or
+// lies below the places, of which nothing is done yet.  Reads no file; the
+// read-ahead of the places' last two levels asks for the probes below them.
+static bool probe_kept_places(const char* word, const file_bytes& f, int32_t& lo, int32_t& hi, uint32_t& place,
+                              int16_t* result) {
+    while (place < uint32_t(TOP_PROBE_PLACES)) {
+        const int32_t mid = probe_of(lo, hi);
+        if (lookup.top_probe_entries[place] != mid) return false;
+        lookup.current_entry = mid;
+        if (4 * place + 3 >= uint32_t(TOP_PROBE_PLACES) || lookup.top_probe_entries[2 * place] < 0 ||
+            lookup.top_probe_entries[2 * place + 1] < 0)
+            read_ahead(f, lo, mid, hi);
+        const char* head = lookup.top_probe_headwords[place];
+        headword_cache_slot& slot = slot_of(mid);
+        if (slot.entry != mid) {
+            slot.entry = mid;
+            std::memcpy(slot.headword, head, HEADWORD_SIZE);
+        }
+        const int c = compare_trimmed(word, head);
+        if (c == 0) {
+            *result = 0;
+            return true;
+        }
+        if (c > 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+        if (lo > hi) {
+            *result = -1;
+            return true;
+        }
+        place = 2 * place + (c > 0);
+    }
+    return false;
+}
+
 // The most probes one bisection makes: one for each halving of at most
 // INT32_MAX entries.
 const int MAX_PROBES = 31;
@@ -726,7 +767,8 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
         lookup.top_probes_count = lookup.entry_count;
         lookup.top_probes_separator = settings.separator;
     }
-    for (;;) {
+    const bool ended = f && probe_kept_places(word, *f, lo, hi, place, result);
+    while (!ended) {
         const int32_t mid = probe_of(lo, hi);
         lookup.current_entry = mid;
         // Once the near range is asked for, all the search can go on with
