@@ -65,7 +65,8 @@ static inline uint32_t block_leads(const unsigned char* p, size_t count) {
         std::memcpy(&w, p + k, 8);
         may_lead |= lead_bits_of_eight(w) << k;
     }
-    uint64_t w = 0;  // the last few bytes, one at a time and no further
+    if (k == count) return may_lead;  // (a shift by the mask's width is no shift)
+    uint64_t w = 0;                   // the last few bytes, one at a time and no further
     for (size_t j = 0; k + j < count; ++j) w |= uint64_t(p[k + j]) << (8 * j);
     return may_lead | lead_bits_of_eight(w) << k;
 }
