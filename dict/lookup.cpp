@@ -691,10 +691,29 @@ int compare_keys(const char* word, const char* headword) {
     return int(*a) - int(*b);
 }
 
+// Whether a probe at place needs read_ahead: not when both probes that
+// can follow it are made, in places that lie above others, whose lines
+// and index entries the search does not read.
+static bool reads_ahead_at(uint32_t place) {
+    return 4 * place + 3 >= uint32_t(TOP_PROBE_PLACES) || lookup.top_probe_entries[2 * place] < 0 ||
+           lookup.top_probe_entries[2 * place + 1] < 0;
+}
+
+// The headword of the probe mid from its place, made: the cache slot of mid
+// is filled from there as a miss fills it.  Returns the place's headword.
+static const char* take_kept_place(uint32_t place, int32_t mid) {
+    const char* head = lookup.top_probe_headwords[place];
+    headword_cache_slot& slot = slot_of(mid);
+    if (slot.entry != mid) {
+        slot.entry = mid;
+        std::memcpy(slot.headword, head, HEADWORD_SIZE);
+    }
+    return head;
+}
+
 // The probes of a search that find their places made, from the first on:
-// each is a comparison with a headword at hand (top_probe_headwords), its
-// cache slot filled from there as a miss fills it, and current_entry set
-// to it.  Moves lo, hi and place as the bisection does.  Returns true once
+// each is a comparison with a headword at hand (take_kept_place), and
+// current_entry is set to it.  Moves lo, hi and place as the bisection does.  Returns true once
 // the search has ended there, with *result 0 (found) or -1 (the last probe
 // is the nearest); false at the first probe whose place is not made or
 // lies below the places, of which nothing is done yet.  Reads no file; the
@@ -705,16 +724,8 @@ static bool probe_kept_places(const char* word, const file_bytes& f, int32_t& lo
         const int32_t mid = probe_of(lo, hi);
         if (lookup.top_probe_entries[place] != mid) return false;
         lookup.current_entry = mid;
-        if (4 * place + 3 >= uint32_t(TOP_PROBE_PLACES) || lookup.top_probe_entries[2 * place] < 0 ||
-            lookup.top_probe_entries[2 * place + 1] < 0)
-            read_ahead(f, lo, mid, hi);
-        const char* head = lookup.top_probe_headwords[place];
-        headword_cache_slot& slot = slot_of(mid);
-        if (slot.entry != mid) {
-            slot.entry = mid;
-            std::memcpy(slot.headword, head, HEADWORD_SIZE);
-        }
-        const int c = compare_trimmed(word, head);
+        if (reads_ahead_at(place)) read_ahead(f, lo, mid, hi);
+        const int c = compare_trimmed(word, take_kept_place(place, mid));
         if (c == 0) {
             *result = 0;
             return true;
@@ -748,12 +759,12 @@ const int MAX_PROBES = 31;
 // false, to be made again through the file calls, which read the files as
 // they are now; what it read into the buffers is then not to be trusted.
 // Otherwise returns true.  With f the probes of the first levels are
-// taken from their places once made there (top_probe_entries), and made
-// there when not; the
+// taken from their places once made there (top_probe_entries), first in a
+// loop of their own (probe_kept_places), and made there when not; the
 // cache slots are filled from there just as a miss fills them, so the
-// slots end as they would without.  The places are emptied first when they
-// were made under another count of entries or separator, and after a search
-// whose bytes were not whole, if it made a place from them.
+// slots end as they would without.  The places are emptied first when
+// they were made under another count of entries or separator, and after
+// a search whose bytes were not whole, if it made a place from them.
 static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
     int32_t taken[MAX_PROBES];  // the probes whose headwords came from f
     int taken_count = 0;
@@ -777,25 +788,15 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
             if (hi - lo < NEAR_RANGE_ENTRIES) {
                 read_ahead_near(*f, lo, hi);
                 near = true;
-            } else if (4 * place + 3 >= uint32_t(TOP_PROBE_PLACES) || lookup.top_probe_entries[2 * place] < 0 ||
-                       lookup.top_probe_entries[2 * place + 1] < 0) {
-                // Else both probes that can follow are made, in places
-                // that lie above others: nothing read_ahead asks for is
-                // read.
+            } else if (reads_ahead_at(place)) {
                 read_ahead(*f, lo, mid, hi);
             }
         }
         headword_cache_slot& slot = slot_of(mid);
-        // The probes of the first levels, once made, come from their
-        // places; the cache slot is filled from there as a miss fills it.
         const bool kept = f && place < uint32_t(TOP_PROBE_PLACES);  // a place of the first levels
         const char* head = slot.headword;
         if (kept && lookup.top_probe_entries[place] == mid) {
-            head = lookup.top_probe_headwords[place];
-            if (slot.entry != mid) {
-                slot.entry = mid;
-                std::memcpy(slot.headword, head, HEADWORD_SIZE);
-            }
+            head = take_kept_place(place, mid);
         } else {
             if (slot.entry != mid) {
                 if (f) {
