@@ -3,13 +3,13 @@
 //
 //   conversion_bench [ROUNDS]        (default: 30)
 //
-// The lines are made as the look-up bench makes its definitions (Hangul
-// syllables with a space now and then, after a short ASCII head), 4,096 of
-// them, each copied into a line buffer and converted there, many times a
-// round; a round of plain copies alternates with each round of
-// conversions.  Prints the best round of each (the one least disturbed by
-// other work on the machine), per line and per code, the ratio of the two,
-// and the load.
+// The lines are the look-up bench's (bench/dictionary_lines.h: a
+// headword, mostly Hangul, and a definition of Hangul words after a short
+// ASCII head), 4,096 of them, each copied into a line buffer and
+// converted there, many times a round; a round of plain copies alternates
+// with each round of conversions.  Prints the best round of each (the one
+// least disturbed by other work on the machine), per line and per code,
+// the ratio of the two, and the load.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,27 +18,25 @@
 #include <string>
 #include <vector>
 
+#include "bench/dictionary_lines.h"
 #include "bench/machine_load.h"
 #include "hancodes/codes.h"
 
 namespace {
 
+// count lines as the look-up bench makes them; *codes gets the count of
+// their two-byte codes.
 std::vector<std::string> make_lines(size_t count, size_t* codes) {
     std::mt19937 rng(20261225);
     std::vector<std::string> lines;
     *codes = 0;
     for (size_t n = 0; n < count; ++n) {
-        std::string line = "XY/def " + std::to_string(n) + " ";
-        const int syllables = 5 + rng() % 40;
-        for (int i = 0; i < syllables; ++i) {
-            if (rng() % 6 == 0) {
-                line += ' ';
-            } else {
-                line += char(0xB0 + rng() % 25);
-                line += char(0xA1 + rng() % 94);
+        const std::string line = random_headword(rng) + "/" + random_definition(rng, n);
+        for (size_t i = 0; i < line.size(); ++i)
+            if ((unsigned char)line[i] >= 0x80) {
                 ++*codes;
+                ++i;
             }
-        }
         lines.push_back(line);
     }
     return lines;
@@ -54,6 +52,12 @@ double round_ns(const std::vector<std::string>& lines, bool convert, unsigned* s
     for (int r = 0; r < REPEATS; ++r)
         for (const std::string& line : lines) {
             std::memcpy(buf, line.data(), line.size());
+            // The copy is made whatever follows it: the compiler may not
+            // take the one byte read below from the line instead.
+            asm volatile(""
+                         :
+                         : "r"(buf)
+                         : "memory");
             if (convert) span_ks_to_johab(buf, line.size());
             *sum += (unsigned char)buf[line.size() / 2];
         }

@@ -30,6 +30,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/dictionary_lines.h"
 #include "bench/machine_load.h"
 #include "dict/lookup.h"
 #include "dict/settings.h"
@@ -48,43 +49,6 @@ struct entry {
     std::string key;   // the viewer's comparison key (Johab)
     std::string line;  // the KS line, without its CR LF
 };
-
-// A KS Hangul syllable, ASCII word or hanja, chosen at random.
-std::string random_headword(std::mt19937& rng) {
-    std::string h;
-    const unsigned kind = rng() % 100;
-    if (kind < 20) {  // an English word, either case
-        const int len = 3 + rng() % 9;
-        for (int i = 0; i < len; ++i) h += char((rng() % 4 ? 'a' : 'A') + rng() % 26);
-    } else {  // 2-4 syllables, now and then a hanja
-        const int len = 2 + rng() % 3;
-        for (int i = 0; i < len; ++i) {
-            if (rng() % 20 == 0) {
-                h += char(0xCA + rng() % 52);
-                h += char(0xA1 + rng() % 94);
-            } else {
-                h += char(0xB0 + rng() % 25);
-                h += char(0xA1 + rng() % 94);
-            }
-        }
-    }
-    if (rng() % 100 == 0) h = "  " + h + " ";  // spaces that the search trims
-    return h;
-}
-
-std::string random_definition(std::mt19937& rng, size_t n) {
-    std::string d = "def " + std::to_string(n) + " ";
-    const int syllables = 5 + rng() % 40;
-    for (int i = 0; i < syllables; ++i) {
-        if (rng() % 6 == 0) {
-            d += ' ';
-        } else {
-            d += char(0xB0 + rng() % 25);
-            d += char(0xA1 + rng() % 94);
-        }
-    }
-    return d;
-}
 
 // FNV-1a of a key, to drop duplicate keys without holding a second copy
 // of each (a collision only drops one more entry).
