@@ -47,10 +47,11 @@ struct headword_cache_slot {
 };
 
 // The levels of the bisection whose headwords a search keeps beside the
-// cache, by their place in it (top_probe_entries, top_probe_headwords).  Every search of one
-// dictionary starts with the same probes, and the cache cannot hold them:
-// their entry numbers fall on a few slots (of 10,000 entries the first
-// three probes, 4999, 2499 and 7499, share slot 99).  Ten levels are the
+// cache, by their place in it (top_probe_entries, top_probe_headwords).
+// Every search of one dictionary starts with the same probes, and the
+// cache cannot hold them: their entry numbers fall on a few slots (of
+// 10,000 entries the first three probes, 4999, 2499 and 7499, share slot
+// 99).  Ten levels are the
 // first ten probes of every search, 1023 headwords in 86 KB.  They are
 // made only from files held in memory (plat_file_bytes), whose bytes a
 // search vouches for once it is done (bisect in lookup.cpp); a DOS
@@ -137,11 +138,10 @@ int32_t count_entries();
 // The places of the bisection's first levels (top_probe_entries) stay.
 void init_headword_cache();
 // Marks every place of the bisection's first levels empty (entry -1), as
-// opening the files does;
-// changes nothing else.  A search forgets them by itself when the count
-// of entries or the separator is no longer what they were made under;
-// whoever opens other files into the record by hand, not through
-// open_dictionary, must call it too.
+// opening the files does; changes nothing else.  A search forgets them by
+// itself when the count of entries or the separator is no longer what
+// they were made under; whoever opens other files into the record by
+// hand, not through open_dictionary, must call it too.
 void forget_top_probes();
 // Reads entry n: its line (kept bytes) into line_buffer, converted to
 // Johab, then split_line into headword and definition.  An n the index

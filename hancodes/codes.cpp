@@ -46,8 +46,9 @@ const size_t PAIRING_BLOCK = 32;
 // code, as the walk from the left pairs them: a lead takes the byte after
 // it, whatever it is, so in each run of lead bytes every other byte from
 // the run's first starts a code.  trail_first says the block's byte 0 is
-// the trail of a code that started before it.  A run's first byte at an
-// even place is found by the carry its bit sends through the run.
+// the trail of a code that started before it.  The runs whose first byte
+// stands at an even place are found by the carry that byte's bit sends
+// through the run when added to it.
 static inline uint32_t code_starts(uint32_t may_lead, bool trail_first) {
     const uint32_t even = 0x55555555u;
     const uint32_t run_starts = may_lead & ~((may_lead << 1) | uint32_t(trail_first));
