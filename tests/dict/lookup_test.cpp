@@ -707,11 +707,6 @@ dictionary_files thousand_entries() {
     return dictionary_of(lines);
 }
 
-// A look-up asks the host about the files once, not for each probe, and
-// only after the host said one may have changed: the first look-up after
-// they were opened sets up their notices and stats each; while nothing
-// changes, a look-up then makes no host call.  A change made on the
-// look-up's own thread right before it is taken by it.
 // The headwords of the first probes outlast an emptied cache, but never
 // what they were made from: a search under another separator, and one over
 // files written again with as many entries, make them again.
@@ -738,6 +733,11 @@ TEST_F(Lookup, KeptFirstProbesFollowTheSeparatorAndTheFiles) {
     EXPECT_EQ(definition(), "1");
 }
 
+// A look-up asks the host about the files once, not for each probe, and
+// only after the host said one may have changed: the first look-up after
+// they were opened sets up their notices and stats each; while nothing
+// changes, a look-up then makes no host call.  A change made on the
+// look-up's own thread right before it is taken by it.
 TEST_F(Lookup, ALookUpAsksAboutTheFilesOnlyAfterANoticeAndAChangeIsTakenAsItIsNow) {
     const dictionary_files d = thousand_entries();
     write_file("kalmor/kalmor.txt", d.text);
