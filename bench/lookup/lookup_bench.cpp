@@ -101,8 +101,9 @@ double median(std::vector<double> v) {
 
 // The entries find_entry reads from the files for one look-up: its probes
 // that find their headword neither in the cache nor in the kept places of
-// the first levels (top_probe_entries) as they stand (replayed over the in-memory
-// keys, the same bisection), and the final read of the entry it leaves.
+// the first levels (top_probe_entries) as they stand (replayed over the
+// in-memory keys, the same bisection), and the final read of the entry it
+// leaves.
 int entries_read(const std::vector<entry>& entries, size_t q, long* probes) {
     int32_t slots[HEADWORD_CACHE_SLOTS];
     for (int s = 0; s < HEADWORD_CACHE_SLOTS; ++s) slots[s] = lookup.headword_cache[s].entry;
