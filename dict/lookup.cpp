@@ -691,29 +691,10 @@ int compare_keys(const char* word, const char* headword) {
     return int(*a) - int(*b);
 }
 
-// Whether a probe at place needs read_ahead: not when both probes that
-// can follow it are made, in places that lie above others, whose lines
-// and index entries the search does not read.
-static bool reads_ahead_at(uint32_t place) {
-    return 4 * place + 3 >= uint32_t(TOP_PROBE_PLACES) || lookup.top_probe_entries[2 * place] < 0 ||
-           lookup.top_probe_entries[2 * place + 1] < 0;
-}
-
-// The headword of the probe mid from its place, made: the cache slot of mid
-// is filled from there as a miss fills it.  Returns the place's headword.
-static const char* take_kept_place(uint32_t place, int32_t mid) {
-    const char* head = lookup.top_probe_headwords[place];
-    headword_cache_slot& slot = slot_of(mid);
-    if (slot.entry != mid) {
-        slot.entry = mid;
-        std::memcpy(slot.headword, head, HEADWORD_SIZE);
-    }
-    return head;
-}
-
 // The probes of a search that find their places made, from the first on:
-// each is a comparison with a headword at hand (take_kept_place), and
-// current_entry is set to it.  Moves lo, hi and place as the bisection does.  Returns true once
+// each is a comparison with a headword at hand (top_probe_headwords), its
+// cache slot filled from there as a miss fills it, and current_entry set
+// to it.  Moves lo, hi and place as the bisection does.  Returns true once
 // the search has ended there, with *result 0 (found) or -1 (the last probe
 // is the nearest); false at the first probe whose place is not made or
 // lies below the places, of which nothing is done yet.  Reads no file; the
@@ -724,8 +705,18 @@ static bool probe_kept_places(const char* word, const file_bytes& f, int32_t& lo
         const int32_t mid = probe_of(lo, hi);
         if (lookup.top_probe_entries[place] != mid) return false;
         lookup.current_entry = mid;
-        if (reads_ahead_at(place)) read_ahead(f, lo, mid, hi);
-        const int c = compare_trimmed(word, take_kept_place(place, mid));
+        // No read-ahead when both probes that can follow are made, in places
+        // above others: their lines and index entries are not read.
+        if (4 * place + 3 >= uint32_t(TOP_PROBE_PLACES) || lookup.top_probe_entries[2 * place] < 0 ||
+            lookup.top_probe_entries[2 * place + 1] < 0)
+            read_ahead(f, lo, mid, hi);
+        const char* head = lookup.top_probe_headwords[place];
+        headword_cache_slot& slot = slot_of(mid);
+        if (slot.entry != mid) {
+            slot.entry = mid;
+            std::memcpy(slot.headword, head, HEADWORD_SIZE);
+        }
+        const int c = compare_trimmed(word, head);
         if (c == 0) {
             *result = 0;
             return true;
@@ -778,6 +769,10 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
         lookup.top_probes_count = lookup.entry_count;
         lookup.top_probes_separator = settings.separator;
     }
+    // A place is made only by a search that passed its place's parent,
+    // making it too, and all are forgotten together: below a place that
+    // is not made none is.  So once probe_kept_places stops, every place
+    // the search reaches is one to make, and every probe reads ahead.
     const bool ended = f && probe_kept_places(word, *f, lo, hi, place, result);
     while (!ended) {
         const int32_t mid = probe_of(lo, hi);
@@ -788,33 +783,28 @@ static bool bisect(const char* word, const file_bytes* f, int16_t* result) {
             if (hi - lo < NEAR_RANGE_ENTRIES) {
                 read_ahead_near(*f, lo, hi);
                 near = true;
-            } else if (reads_ahead_at(place)) {
+            } else {
                 read_ahead(*f, lo, mid, hi);
             }
         }
         headword_cache_slot& slot = slot_of(mid);
-        const bool kept = f && place < uint32_t(TOP_PROBE_PLACES);  // a place of the first levels
-        const char* head = slot.headword;
-        if (kept && lookup.top_probe_entries[place] == mid) {
-            head = take_kept_place(place, mid);
-        } else {
-            if (slot.entry != mid) {
-                if (f) {
-                    taken[taken_count++] = mid;
-                    whole = headword_in(*f, mid, slot.headword);
-                } else {
-                    read_headword(mid, slot.headword);
-                }
-                slot.entry = mid;
-                if (!whole) break;
+        if (slot.entry != mid) {
+            if (f) {
+                taken[taken_count++] = mid;
+                whole = headword_in(*f, mid, slot.headword);
+            } else {
+                read_headword(mid, slot.headword);
             }
-            if (kept) {
-                lookup.top_probe_entries[place] = mid;
-                std::memcpy(lookup.top_probe_headwords[place], slot.headword, HEADWORD_SIZE);
-                made_top = true;
-            }
+            slot.entry = mid;
+            if (!whole) break;
         }
-        const int c = compare_trimmed(word, head);
+        // A place of the first levels reached here is not made (see above).
+        if (f && place < uint32_t(TOP_PROBE_PLACES)) {
+            lookup.top_probe_entries[place] = mid;
+            std::memcpy(lookup.top_probe_headwords[place], slot.headword, HEADWORD_SIZE);
+            made_top = true;
+        }
+        const int c = compare_trimmed(word, slot.headword);
         if (c == 0) {
             *result = 0;
             break;
